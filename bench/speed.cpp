@@ -1,0 +1,133 @@
+// sntrup761-speed: cycles per call of every primitive built, with the peers
+// measured in the same run and the ratios ours/peer.
+//
+//   sntrup761-speed [--csv] [--quick] [group-or-name-substring...]
+#include "speed.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "cpucycles.h"
+
+namespace speed {
+namespace {
+
+struct Group {
+  const char *name;
+  GroupFunction run;
+};
+
+std::vector<Group> &groups() {
+  static std::vector<Group> all;
+  return all;
+}
+
+std::vector<Row> &rows() {
+  static std::vector<Row> all;
+  return all;
+}
+
+std::vector<std::string> filters;
+int samples = 101;
+
+bool selected(const std::string &group, const std::string &name) {
+  if (filters.empty()) return true;
+  for (const auto &f : filters)
+    if (group.find(f) != std::string::npos || name.find(f) != std::string::npos) return true;
+  return false;
+}
+
+long long counter_overhead() {
+  std::vector<long long> d(samples);
+  for (auto &x : d) {
+    long long t0 = cpucycles_amd64cpuinfo();
+    long long t1 = cpucycles_amd64cpuinfo();
+    x = t1 - t0;
+  }
+  std::nth_element(d.begin(), d.begin() + samples / 2, d.end());
+  return d[samples / 2];
+}
+
+// Median cycles of one call.  A sample times `batch` calls, with batch
+// grown until a sample takes at least 4000 cycles.
+double median_cycles(const std::function<void()> &fn) {
+  static const long long overhead = counter_overhead();
+  fn();  // warm caches and branch predictors
+  long long batch = 1;
+  for (;;) {
+    long long t0 = cpucycles_amd64cpuinfo();
+    for (long long i = 0; i < batch; ++i) fn();
+    long long t = cpucycles_amd64cpuinfo() - t0;
+    if (t >= 4000 || batch >= (1 << 20)) break;
+    batch *= 2;
+  }
+  std::vector<double> d(samples);
+  for (auto &x : d) {
+    long long t0 = cpucycles_amd64cpuinfo();
+    for (long long i = 0; i < batch; ++i) fn();
+    long long t1 = cpucycles_amd64cpuinfo();
+    x = double(t1 - t0 - overhead) / double(batch);
+  }
+  std::nth_element(d.begin(), d.begin() + samples / 2, d.end());
+  return d[samples / 2];
+}
+
+}  // namespace
+
+Registrar::Registrar(const char *name, GroupFunction run) { groups().push_back({name, run}); }
+
+void Session::measure(const std::string &name, const std::function<void()> &fn, double bytes) {
+  if (!selected(group_, name)) return;
+  rows().push_back({group_, name, median_cycles(fn), bytes, ""});
+}
+
+void Session::peer(const std::string &name, const std::string &ours, const std::function<void()> &fn, double bytes) {
+  if (!selected(group_, name) && !selected(group_, ours)) return;
+  rows().push_back({group_, name, median_cycles(fn), bytes, ours});
+}
+
+}  // namespace speed
+
+int main(int argc, char **argv) {
+  bool csv = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--csv") == 0) {
+      csv = true;
+    } else if (std::strcmp(argv[i], "--quick") == 0) {
+      speed::samples = 15;
+    } else {
+      speed::filters.push_back(argv[i]);
+    }
+  }
+  for (const auto &g : speed::groups()) {
+    speed::Session s(g.name);
+    g.run(s);
+  }
+
+  std::map<std::string, double> ours;
+  for (const auto &r : speed::rows())
+    if (r.versus.empty()) ours[r.name] = r.cycles;
+
+  if (csv) {
+    std::printf("group,name,cycles,cycles_per_byte,versus,ratio\n");
+  } else {
+    std::printf("cycles per call: median of %d samples (cpucycles_amd64cpuinfo)\n", speed::samples);
+    std::printf("%-12s %-58s %12s %10s  %s\n", "group", "name", "cycles", "cyc/byte", "ours/peer");
+  }
+  for (const auto &r : speed::rows()) {
+    double cpb = r.bytes > 0 ? r.cycles / r.bytes : 0;
+    double ratio = 0;
+    if (!r.versus.empty() && ours.count(r.versus) && r.cycles > 0) ratio = ours[r.versus] / r.cycles;
+    if (csv) {
+      std::printf("%s,%s,%.1f,%.3f,%s,%.3f\n", r.group.c_str(), r.name.c_str(), r.cycles, cpb, r.versus.c_str(), ratio);
+      continue;
+    }
+    char cpbs[32] = "", ratios[96] = "";
+    if (r.bytes > 0) std::snprintf(cpbs, sizeof cpbs, "%.2f", cpb);
+    if (ratio > 0) std::snprintf(ratios, sizeof ratios, "%.3f (vs %s)", ratio, r.versus.c_str());
+    std::printf("%-12s %-58s %12.1f %10s  %s\n", r.group.c_str(), r.name.c_str(), r.cycles, cpbs, ratios);
+  }
+  return 0;
+}

@@ -1,0 +1,6 @@
+// crypto_decode_761xint32: 761 32-bit integers <-> 3044 little-endian bytes.
+#include "common/crypto_namespace.h"
+#include "common/little_endian.h"
+#include "crypto_decode.h"
+
+extern "C" void CRYPTO_NAMESPACETOP(void *v, const unsigned char *s) { sntrup::copy_le_image(v, s, 3044); }

@@ -1,0 +1,26 @@
+/* sntrup761 for protocol code: short names bound to the build with no
+   secret-dependent branch or memory address.
+
+     unsigned char pk[SNTRUP761_PUBLICKEYBYTES], sk[SNTRUP761_SECRETKEYBYTES];
+     unsigned char ct[SNTRUP761_CIPHERTEXTBYTES], k[SNTRUP761_BYTES];
+     sntrup761_keypair(pk, sk);
+     sntrup761_enc(ct, k, pk);    // k: the session key
+     sntrup761_dec(k, ct, sk);    // the same k, or a pseudo-random one for a forged ct
+
+   Link with -lsntrup761avx -lrandombytes_fast -lcrypto_declassify, or with
+   the shared library. */
+#ifndef SNTRUP761AVX_SNTRUP761_H
+#define SNTRUP761AVX_SNTRUP761_H
+
+#include "crypto_kem.h"
+
+#define SNTRUP761_PUBLICKEYBYTES crypto_kem_sntrup761_avx_constbranchindex_PUBLICKEYBYTES
+#define SNTRUP761_SECRETKEYBYTES crypto_kem_sntrup761_avx_constbranchindex_SECRETKEYBYTES
+#define SNTRUP761_CIPHERTEXTBYTES crypto_kem_sntrup761_avx_constbranchindex_CIPHERTEXTBYTES
+#define SNTRUP761_BYTES crypto_kem_sntrup761_avx_constbranchindex_BYTES
+
+#define sntrup761_keypair crypto_kem_sntrup761_avx_constbranchindex_keypair
+#define sntrup761_enc crypto_kem_sntrup761_avx_constbranchindex_enc
+#define sntrup761_dec crypto_kem_sntrup761_avx_constbranchindex_dec
+
+#endif
