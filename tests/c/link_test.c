@@ -19,7 +19,7 @@
 #include "sntrup761.h"
 
 int main(void) {
-  unsigned char x[crypto_verify_1039_avx_constbranchindex_BYTES];
+  unsigned char x[crypto_decode_761xint16_little_constbranchindex_STRBYTES];
   unsigned char y[sizeof x];
   int16_t v[crypto_decode_761xint16_little_constbranchindex_ITEMS];
   unsigned char s[crypto_encode_761xint16_little_constbranchindex_STRBYTES];
@@ -27,6 +27,7 @@ int main(void) {
   int i;
 
   for (i = 0; i < (int)sizeof x; ++i) x[i] = y[i] = (unsigned char)(i * 7);
+  y[crypto_verify_1039_avx_constbranchindex_BYTES] ^= 1; /* beyond the compared bytes */
   if (crypto_verify_1039_avx_constbranchindex(x, y) != 0) return 1;
   y[1038] ^= 1;
   if (crypto_verify_1039_avx_constbranchindex(x, y) != -1) return 2;
