@@ -45,4 +45,6 @@ SPEED_GROUP(frame) {
     speed::keep(bytes[0]);
   });
   s.measure("cpucycles_amd64cpuinfo", [] { speed::keep(cpucycles_amd64cpuinfo()); });
+  // What the frame itself adds to every row: one indirect call of an empty function.
+  s.measure("(empty call: the measuring overhead per row)", [] {});
 }

@@ -31,6 +31,7 @@ static_assert(kWholeBlocks == 32 && kLastBlock == 1007);
 // so neither the time nor the addresses depend on the contents.
 extern "C" int CRYPTO_NAMESPACETOP(const unsigned char *x, const unsigned char *y) {
   __m256i diff = _mm256_setzero_si256();
+#pragma GCC unroll 8
   for (int i = 0; i < kWholeBlocks; ++i) diff = _mm256_or_si256(diff, block_difference(x, y, 32 * i));
   diff = _mm256_or_si256(diff, block_difference(x, y, kLastBlock));
 
