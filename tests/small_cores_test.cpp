@@ -88,7 +88,7 @@ Rq sweep(int lo, int hi, int s) {
 }
 
 TEST(Scale3, KnownValues) {
-  const std::pair<int16_t, int16_t> cases[] = {{0, 0},       {1, 3},       {765, 2295},  {766, -2293},
+  const std::pair<int16_t, int16_t> cases[] = {{0, 0},       {1, 3},       {765, 2295},    {766, -2293},
                                                {-766, 2293}, {2295, 2294}, {-2295, -2294}, {-765, -2295}};
   for (const auto &s : kScalers)
     for (auto [x, r] : cases) {
@@ -177,7 +177,8 @@ TEST(Weight, KnownValues) {
       {filled(0), 0}, {filled(-1), kP}, {filled(1), kP}, {with_weight(kW), kW}, {twos_and_threes, 100},
   };
   for (const auto &w : kWeights)
-    for (size_t n = 0; n < std::size(cases); ++n) EXPECT_EQ(weight(w.fn, cases[n].first), cases[n].second) << w.name << " case " << n;
+    for (size_t n = 0; n < std::size(cases); ++n)
+      EXPECT_EQ(weight(w.fn, cases[n].first), cases[n].second) << w.name << " case " << n;
 }
 
 // One nonzero byte at each position counts once: positions 729..735, read by
@@ -221,17 +222,22 @@ TEST(WeightForce, KeepsWeight286AndForcesTheRest) {
   // pass through unchanged.
   Small odd_bytes = with_weight(kW);
   for (int i = 0; i < kP; ++i)
-    if (odd_bytes[i] == 0 && i % 5 == 0) odd_bytes[i] = 2;
-    else if (odd_bytes[i] == 1 && i % 3 == 0) odd_bytes[i] = 3;
+    if (odd_bytes[i] == 0 && i % 5 == 0)
+      odd_bytes[i] = 2;
+    else if (odd_bytes[i] == 1 && i % 3 == 0)
+      odd_bytes[i] = 3;
   struct Case {
     const char *what;
     Small in;
     bool kept;
   };
   const Case cases[] = {
-      {"weight 286", with_weight(kW), true},   {"weight 286 with bytes 2 and 3", odd_bytes, true},
-      {"weight 285", with_weight(kW - 1), false}, {"weight 287", with_weight(kW + 1), false},
-      {"all zero", filled(0), false},          {"all -1", filled(-1), false},
+      {"weight 286", with_weight(kW), true},
+      {"weight 286 with bytes 2 and 3", odd_bytes, true},
+      {"weight 285", with_weight(kW - 1), false},
+      {"weight 287", with_weight(kW + 1), false},
+      {"all zero", filled(0), false},
+      {"all -1", filled(-1), false},
       {"the default", reference::default_short(), true},
   };
   for (const auto &f : kForcers)

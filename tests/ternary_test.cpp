@@ -177,9 +177,9 @@ int8_t documented_freeze3(int x) {
 }
 
 TEST(Freeze3, KnownValues) {
-  const std::pair<int16_t, int8_t> cases[] = {{2295, 0},  {-2295, 0}, {2, -1}, {-2, 1}, {4, 1}, {-4, -1},
-                                              {0, 0},     {16383, 0}, {-16386, 0}, {16382, -1}, {-16385, 1},
-                                              {16384, -2}, {-16387, 2}, {32767, -2}, {-32768, 1}};
+  const std::pair<int16_t, int8_t> cases[] = {{2295, 0},   {-2295, 0},  {2, -1},     {-2, 1},     {4, 1},
+                                              {-4, -1},    {0, 0},      {16383, 0},  {-16386, 0}, {16382, -1},
+                                              {-16385, 1}, {16384, -2}, {-16387, 2}, {32767, -2}, {-32768, 1}};
   for (const auto &f : kFreezers)
     for (auto [x, r] : cases) {
       // At the first and the last position, which the tail step handles.
