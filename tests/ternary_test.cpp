@@ -128,7 +128,7 @@ TEST(Encode761x3, MatchesModel) {
       ASSERT_EQ(encode(e.fn, inputs[n]), reference::encode_761x3(inputs[n])) << e.name << " input " << n;
 }
 
-TEST(Decode761x3, MatchesModelOnEveryBitPattern) {
+TEST(Decode761x3, MatchesModelOnArbitraryBytes) {
   // Random bytes hold fields equal to 3 and high bits in byte 190.
   std::vector<SmallBytes> inputs;
   for (int i = 0; i < 300; ++i) inputs.push_back(random_encoding());
