@@ -28,23 +28,22 @@ constexpr int kBlock = 32;
   _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), x);
 }
 
-// Bytes 0..285, where the fixed polynomial is 1: ((in ^ 1) & keep) ^ 1 is in
+// Bytes 0..285, where the fixed polynomial is 1: ((x ^ 1) & keep) ^ 1 is x
 // when keep is all ones and 1 when it is zero.
-[[gnu::always_inline]] inline void force_to_one(unsigned char *out, const unsigned char *in, int at, __m256i keep) {
+[[gnu::always_inline]] inline __m256i force_to_one(__m256i x, __m256i keep) {
   const __m256i one = _mm256_set1_epi8(1);
-  store(out + at, _mm256_xor_si256(_mm256_and_si256(_mm256_xor_si256(load(in + at), one), keep), one));
+  return _mm256_xor_si256(_mm256_and_si256(_mm256_xor_si256(x, one), keep), one);
 }
 
-// Bytes 286..760, where the fixed polynomial is 0: in & keep.
-[[gnu::always_inline]] inline void force_to_zero(unsigned char *out, const unsigned char *in, int at, __m256i keep) {
-  store(out + at, _mm256_and_si256(load(in + at), keep));
-}
+// Bytes 286..760, where the fixed polynomial is 0: x & keep.
+[[gnu::always_inline]] inline __m256i force_to_zero(__m256i x, __m256i keep) { return _mm256_and_si256(x, keep); }
 
 // Blocks at 0, 32, .., 224 and a last one at 254 cover 0..285; blocks at
 // 286, 318, .., 702 and a last one at 729 cover 286..760.  The last blocks
-// overlap the ones before them; both forms are idempotent (forcing a forced
-// byte gives it again), so rereading a byte already written, in place,
-// writes the same value.
+// overlap the ones before them and rewrite the shared bytes with the same
+// values.  Their input is loaded before anything is stored, so that in place
+// they read the input rather than bytes just written (which would give the
+// same result, both forms being idempotent, but stall store forwarding).
 constexpr int kOnesEnd = kWeight;
 constexpr int kOnesBlocks = kOnesEnd / kBlock;
 constexpr int kOnesLast = kOnesEnd - kBlock;
@@ -67,9 +66,13 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
 
   // All ones when the weight is 286; |weight - 286| <= 761 cannot wrap.
   const __m256i keep = _mm256_set1_epi16(sntrup::mask_equal(weight, kWeight));
-  for (int b = 0; b < kOnesBlocks; ++b) force_to_one(out, in, kBlock * b, keep);
-  force_to_one(out, in, kOnesLast, keep);
-  for (int b = 0; b < kZerosBlocks; ++b) force_to_zero(out, in, kWeight + kBlock * b, keep);
-  force_to_zero(out, in, kZerosLast, keep);
+  const __m256i ones_last = load(in + kOnesLast), zeros_last = load(in + kZerosLast);
+  for (int b = 0; b < kOnesBlocks; ++b) store(out + kBlock * b, force_to_one(load(in + kBlock * b), keep));
+  store(out + kOnesLast, force_to_one(ones_last, keep));
+  for (int b = 0; b < kZerosBlocks; ++b) {
+    int at = kWeight + kBlock * b;
+    store(out + at, force_to_zero(load(in + at), keep));
+  }
+  store(out + kZerosLast, force_to_zero(zeros_last, keep));
   return 0;
 }
