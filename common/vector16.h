@@ -1,0 +1,51 @@
+// Thin typed wrappers over the AVX2 intrinsics on 16 lanes of int16, so that
+// a kernel reads as the arithmetic it does.  All lane arithmetic wraps
+// modulo 2^16 unless the name says otherwise.
+#ifndef SNTRUP_COMMON_VECTOR16_H
+#define SNTRUP_COMMON_VECTOR16_H
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace sntrup {
+
+struct i16x16 {
+  __m256i v;
+};
+
+#define SNTRUP_V16 [[gnu::always_inline]] inline
+
+SNTRUP_V16 i16x16 load16(const void *p) { return {_mm256_loadu_si256(static_cast<const __m256i *>(p))}; }
+SNTRUP_V16 void store16(void *p, i16x16 a) { _mm256_storeu_si256(static_cast<__m256i *>(p), a.v); }
+SNTRUP_V16 i16x16 broadcast16(int16_t c) { return {_mm256_set1_epi16(c)}; }
+
+SNTRUP_V16 i16x16 operator+(i16x16 a, i16x16 b) { return {_mm256_add_epi16(a.v, b.v)}; }
+SNTRUP_V16 i16x16 operator-(i16x16 a, i16x16 b) { return {_mm256_sub_epi16(a.v, b.v)}; }
+SNTRUP_V16 i16x16 operator&(i16x16 a, i16x16 b) { return {_mm256_and_si256(a.v, b.v)}; }
+SNTRUP_V16 i16x16 operator|(i16x16 a, i16x16 b) { return {_mm256_or_si256(a.v, b.v)}; }
+SNTRUP_V16 i16x16 operator^(i16x16 a, i16x16 b) { return {_mm256_xor_si256(a.v, b.v)}; }
+
+// Low 16 bits of the product.
+SNTRUP_V16 i16x16 mullo(i16x16 a, i16x16 b) { return {_mm256_mullo_epi16(a.v, b.v)}; }
+// High 16 bits of the 32-bit product: floor(a*b / 2^16).
+SNTRUP_V16 i16x16 mulhi(i16x16 a, i16x16 b) { return {_mm256_mulhi_epi16(a.v, b.v)}; }
+// Rounding multiply-high: floor((a*b + 2^14) / 2^15), a*b/2^15 rounded half up.
+SNTRUP_V16 i16x16 mulhrs(i16x16 a, i16x16 b) { return {_mm256_mulhrs_epi16(a.v, b.v)}; }
+
+// Arithmetic shift right: copies the sign bit, so shift_right<15> is the
+// all-ones / all-zero mask of the negative lanes.
+template <int n>
+SNTRUP_V16 i16x16 shift_right(i16x16 a) {
+  static_assert(0 <= n && n < 16);
+  return {_mm256_srai_epi16(a.v, n)};
+}
+
+// All ones in the lanes where a < 0, zero elsewhere.
+SNTRUP_V16 i16x16 mask_negative(i16x16 a) { return shift_right<15>(a); }
+
+#undef SNTRUP_V16
+
+}  // namespace sntrup
+
+#endif
