@@ -140,6 +140,13 @@ void minmax_vector(int32_t *x, int32_t *y, long long m) {
   }
 }
 
+// The stride-s stage on the partial block at j: minmax(x[i], x[i+s]) for
+// i = j, j+1, ... while i + s < n.  Pointers are formed only when some
+// pair exists.
+void minmax_partial(int32_t *x, long long n, long long j, long long s) {
+  if (n - s - j > 0) minmax_vector(x + j, x + j + s, n - s - j);
+}
+
 // One pass over memory: inside every complete block of 2^B * d elements,
 // each vector first gets the lane stages of L lane bits, then the merge
 // stages of strides 2^(B-1) * d, ..., d across the block's 2^B vectors of
@@ -239,9 +246,9 @@ void sort16(int32_t *x, int flagdown) {
 // int32_sort_2power for n = 2^k >= 64.
 //
 // Layout.  With q = n/8 = 2^W, the array is eight rows R0..R7 of q
-// consecutive elements; element (row r, column c, lane l) is x[r*q + 8c + l]
-// for c = 0..q/8-1.  During the sort that element holds the one of logical
-// index L = r + 8c + q*l, so that
+// consecutive elements, each row q/8 vectors; the vector of row r in column
+// block c is x[r*q + 8c .. r*q + 8c + 7].  During the sort its lane l holds
+// the element of logical index L = r + 8c + q*l, so that
 //   logical bits 0..2     are the row: minmax between rows, in registers;
 //   logical bits 3..W-1   are the column-block bits: minmax between vectors
 //                         at distances 8, 16, ..., q/2 within a row;
@@ -439,7 +446,7 @@ void merge_bitonic(int32_t *x, long long n, long long q) {
   while (q >= 64) {
     q /= 4;
     long long j = int32_threestages(x, n, q);
-    minmax_vector(x + j, x + j + 4 * q, n - 4 * q - j);
+    minmax_partial(x, n, j, 4 * q);
     if (j + 4 * q <= n) {
       for (long long i = j; i < j + q; i += 8) {
         vec v[4] = {load(x + i), load(x + i + q), load(x + i + 2 * q), load(x + i + 3 * q)};
@@ -448,7 +455,7 @@ void merge_bitonic(int32_t *x, long long n, long long q) {
       }
       j += 4 * q;
     }
-    minmax_vector(x + j, x + j + 2 * q, n - 2 * q - j);
+    minmax_partial(x, n, j, 2 * q);
     if (j + 2 * q <= n) {
       for (long long i = j; i < j + q; i += 8) {
         vec a = load(x + i), b = load(x + i + q);
@@ -458,7 +465,7 @@ void merge_bitonic(int32_t *x, long long n, long long q) {
       }
       j += 2 * q;
     }
-    minmax_vector(x + j, x + j + q, n - q - j);
+    minmax_partial(x, n, j, q);
     q /= 2;
   }
 
@@ -466,20 +473,20 @@ void merge_bitonic(int32_t *x, long long n, long long q) {
   long long j = 0;
   if (q == 32) {
     for (; j + 64 <= n; j += 64) merge_block64(x + j);
-    minmax_vector(x + j, x + j + 32, n - 32 - j);
+    minmax_partial(x, n, j, 32);
     q = 16;
   }
   if (q == 16) {
     for (; j + 32 <= n; j += 32) merge_block32(x + j);
-    minmax_vector(x + j, x + j + 16, n - 16 - j);
+    minmax_partial(x, n, j, 16);
   }
   for (; j + 16 <= n; j += 16) merge16_finish(x + j, load(x + j), load(x + j + 8), 0);
-  minmax_vector(x + j, x + j + 8, n - 8 - j);
+  minmax_partial(x, n, j, 8);
   if (j + 8 <= n) {
     store(x + j, lane_stages<3>(load(x + j)));
     j += 8;
   }
-  minmax_vector(x + j, x + j + 4, n - 4 - j);
+  minmax_partial(x, n, j, 4);
   if (j + 4 <= n) {
     merge_block4(x + j);
     j += 4;
