@@ -289,9 +289,10 @@ template <bool Down>
   minmax_dir<Down>(v[1], v[2]);
 }
 
-// Merges of sizes 2, 4 and 8 in every column: rows 0-3 sorted ascending,
-// rows 4-7 descending, then the three merge stages across the rows, all
-// with the values complemented by the direction of the size-8 merge.  The
+// Logical bits 0..2 in every column: rows 0-3 sorted ascending and rows 4-7
+// descending by five compare-exchanges each (in place of the merges of
+// sizes 2 and 4), then the three stages of the size-8 merge across the
+// rows, all on values complemented by the direction of that merge.  The
 // results leave complemented for the merge of size 16.
 void sort_columns(int32_t *x, long long q, int w, int flagdown) {
   for (long long c = 0; c < q / 8; ++c) {
