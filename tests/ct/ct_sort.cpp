@@ -1,8 +1,8 @@
 // The sorting networks with secret arrays: the length is public, the values
 // may steer neither a branch nor an address.  The lengths reach every path
-// of the driver: the bubble network (5), the padded copy (100, 255), powers
-// of two (256, 4096), the merge with partial blocks (761, 1000) and the
-// KEM's length (768).
+// of the driver: the bubble network (5), the padded copy onto each size of
+// the power-of-two sort (12, 20, 50, 100, 255), powers of two (256, 4096),
+// the merge with partial blocks (761, 1000) and the KEM's length (768).
 #include <cstdint>
 #include <cstring>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-const long long kLengths[] = {5, 100, 255, 256, 761, 768, 1000, 4096};
+const long long kLengths[] = {5, 12, 20, 50, 100, 255, 256, 761, 768, 1000, 4096};
 
 void sort_secret(void (*sort)(void *, long long), long long n) {
   auto s = ct::secret_bytes(size_t(n) * 4);
