@@ -6,19 +6,12 @@
 #include <cstdint>
 
 #include "common/crypto_namespace.h"
-#include "common/ct_mask.h"
-#include "crypto_core.h"
-#include "crypto_decode.h"
-
-extern "C" {
-CRYPTO_CORE_DECLARE(crypto_core_weightsntrup761);
-CRYPTO_DECODE_DECLARE(crypto_decode_int16);
-}
+#include "crypto_core/wforcesntrup761/keep_mask.h"
 
 namespace {
 
 constexpr int kCount = 761;
-constexpr int16_t kWeight = 286;
+constexpr int kWeight = sntrup::kShortWeight;
 constexpr int kBlock = 32;
 
 [[gnu::always_inline]] inline __m256i load(const unsigned char *p) {
@@ -59,13 +52,7 @@ static_assert(kOnesLast >= 0 && kOnesLast + kBlock == kWeight && kZerosLast >= k
 // the weight is.
 extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *,
                                    const unsigned char *) {
-  unsigned char encoded[2];
-  crypto_core_weightsntrup761(encoded, in, nullptr, nullptr);
-  int16_t weight;
-  crypto_decode_int16(&weight, encoded);
-
-  // All ones when the weight is 286; |weight - 286| <= 761 cannot wrap.
-  const __m256i keep = _mm256_set1_epi16(sntrup::mask_equal(weight, kWeight));
+  const __m256i keep = _mm256_set1_epi16(sntrup::keep_mask(in));
   const __m256i ones_last = load(in + kOnesLast), zeros_last = load(in + kZerosLast);
   for (int b = 0; b < kOnesBlocks; ++b) store(out + kBlock * b, force_to_one(load(in + kBlock * b), keep));
   store(out + kOnesLast, force_to_one(ones_last, keep));

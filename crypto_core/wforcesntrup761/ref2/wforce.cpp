@@ -3,19 +3,12 @@
 #include <cstdint>
 
 #include "common/crypto_namespace.h"
-#include "common/ct_mask.h"
-#include "crypto_core.h"
-#include "crypto_decode.h"
-
-extern "C" {
-CRYPTO_CORE_DECLARE(crypto_core_weightsntrup761);
-CRYPTO_DECODE_DECLARE(crypto_decode_int16);
-}
+#include "crypto_core/wforcesntrup761/keep_mask.h"
 
 namespace {
 
 constexpr int kCount = 761;
-constexpr int16_t kWeight = 286;
+constexpr int kWeight = sntrup::kShortWeight;
 
 // Coefficient i of the fixed short polynomial.
 constexpr uint8_t default_coefficient(int i) { return i < kWeight ? 1 : 0; }
@@ -26,13 +19,7 @@ constexpr uint8_t default_coefficient(int i) { return i < kWeight ? 1 : 0; }
 // way whatever the weight is.
 extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *,
                                    const unsigned char *) {
-  unsigned char encoded[2];
-  crypto_core_weightsntrup761(encoded, in, nullptr, nullptr);
-  int16_t weight;
-  crypto_decode_int16(&weight, encoded);
-
-  // All ones when the weight is 286; |weight - 286| <= 761 cannot wrap.
-  int16_t keep = sntrup::mask_equal(weight, kWeight);
+  int16_t keep = sntrup::keep_mask(in);
   for (int i = 0; i < kCount; ++i) out[i] = sntrup::select_byte(keep, in[i], default_coefficient(i));
   return 0;
 }
