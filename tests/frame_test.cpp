@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "crypto_declassify.h"
 #include "crypto_decode.h"
 #include "crypto_encode.h"
 #include "crypto_verify.h"
@@ -145,6 +146,14 @@ TEST(LittleEndianArrays, WriteNothingBeyondTheArray) {
   std::fill(out.begin(), out.end(), 0xa5);
   crypto_encode_761xint16_little_constbranchindex(out.data(), s.data());
   for (int i = 1522; i < 3100; ++i) ASSERT_EQ(out[i], 0xa5);
+}
+
+TEST(Declassify, LeavesTheBytesUnchanged) {
+  auto bytes = random_bytes(100, 5);
+  auto copy = bytes;
+  crypto_declassify(bytes.data(), bytes.size());
+  EXPECT_EQ(bytes, copy);
+  crypto_declassify(nullptr, 0);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 // The comparison and the little-endian codecs with secret inputs.
+#include <cstdlib>
+
+#include "crypto_declassify.h"
 #include "crypto_decode.h"
 #include "crypto_encode.h"
 #include "crypto_verify.h"
@@ -29,4 +32,15 @@ CT_CASE(little_endian_codecs) {
   int16_t one;
   crypto_decode_int16_ref_constbranchindex(&one, s.data());
   crypto_encode_int16_ref_constbranchindex(out, &one);
+}
+
+// The default crypto_declassify makes bytes public for valgrind: a branch
+// on a declassified secret is no error.
+CT_CASE(declassify_makes_public) {
+  auto s = ct::secret_bytes(16);
+  crypto_declassify(s.data(), s.size());
+  int odd = 0;
+  for (unsigned char b : s)
+    if (b & 1) ++odd;  // a branch on each byte: valid only once declassified
+  if (odd > 16) std::abort();
 }
