@@ -72,6 +72,9 @@ TEST(Sha512Hash, PublishedDigests) {
       {std::string(1000000, 'a'), "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973eb"
                                   "de0ff244877ea60a4cb0432ce577c31beb009c5c2c49aa2e4eadb217ad8cc09b"},
   };
+  // No message at all: a null pointer with length 0 is the empty message.
+  Digest empty = ours(nullptr, 0);
+  EXPECT_EQ(hex(empty.data(), empty.size()), cases[0].digest);
   for (const auto &c : cases) {
     SCOPED_TRACE(c.message.size());
     const auto *m = reinterpret_cast<const unsigned char *>(c.message.data());

@@ -36,6 +36,12 @@ constexpr std::array<unsigned char, kStateBytes> initial_state = make_initial_st
 static_assert(initial_state[0] == 0x6a && initial_state[7] == 0x08);    // H0 = 0x6a09e667f3bcc908
 static_assert(initial_state[56] == 0x5b && initial_state[63] == 0x79);  // H7 = 0x5be0cd19137e2179
 
+// The tail copy; an empty tail may come with a null message pointer, which
+// memcpy must not be given even for zero bytes.
+[[gnu::always_inline]] inline void copy_tail(unsigned char *padded, const unsigned char *tail_bytes, unsigned tail) {
+  if (tail != 0) std::memcpy(padded, tail_bytes, tail);
+}
+
 [[gnu::always_inline]] inline void clear32(unsigned char *p) {
   _mm256_store_si256(reinterpret_cast<__m256i *>(p), _mm256_setzero_si256());
 }
@@ -64,14 +70,14 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
 
   if (tail <= kMaxOneBlockTail) {
     for (int i = 0; i < kBlockBytes; i += 32) clear32(padded + i);
-    std::memcpy(padded, tail_bytes, tail);
+    copy_tail(padded, tail_bytes, tail);
     padded[tail] = 0x80;
     put_bit_length(padded + kBlockBytes, inlen);
     crypto_hashblocks_sha512(state, padded, kBlockBytes);
   } else {
     // The tail (at least 112 bytes) covers bytes 0..95: clear from 96 on.
     for (int i = 96; i < 2 * kBlockBytes; i += 32) clear32(padded + i);
-    std::memcpy(padded, tail_bytes, tail);
+    copy_tail(padded, tail_bytes, tail);
     padded[tail] = 0x80;
     put_bit_length(padded + 2 * kBlockBytes, inlen);
     crypto_hashblocks_sha512(state, padded, 2 * kBlockBytes);
