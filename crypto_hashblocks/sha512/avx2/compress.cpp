@@ -10,8 +10,8 @@
 // the second block's rounds then find their words ready.  A lone last block
 // goes through the same code with its lane duplicated.
 //
-// Nothing here depends on the message bytes but values: every branch, loop
-// count and address follows from the length alone.
+// The message and state bytes reach values only: every branch, loop count
+// and address follows from the length alone.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -70,8 +70,8 @@ template <int R>
   return lane_words[4 * (R / 2) + (R & 1)];
 }
 
-// Rounds R..R+7 of a run that reads its words from lane_words (the words of
-// rounds R0.. of that run begin at lane_words).
+// The rounds R... of a run whose words begin at lane_words (R counted from
+// the start of the run, which is a multiple of eight rounds).
 template <int... R>
 [[gnu::always_inline]] inline void rounds(Working &s, const u64 *lane_words, std::integer_sequence<int, R...>) {
   (round<R>(s, wk_word<R>(lane_words)), ...);
