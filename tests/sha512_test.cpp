@@ -167,7 +167,9 @@ TEST(Sha512Blocks, ModelGivesPublishedDigest) {
   auto state = reference::sha512_initial_state();
   reference::sha512_compress(state, block);
   auto bytes = reference::sha512_state_bytes(state);
-  EXPECT_EQ(hex(bytes.data(), 8), "ddaf35a193617aba");
+  EXPECT_EQ(hex(bytes.data(), bytes.size()),
+            "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+            "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f");
 }
 
 }  // namespace
