@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "crypto_extern.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -11,7 +13,7 @@ extern "C" {
 /* Every core: (out, in, key, const) -> 0.  Cores that do not use key or
    const ignore them (null pointers are fine there). */
 #define CRYPTO_CORE_DECLARE(name) \
-  extern int name(unsigned char *out, const unsigned char *in, const unsigned char *key, const unsigned char *c)
+  CRYPTO_EXTERN int name(unsigned char *out, const unsigned char *in, const unsigned char *key, const unsigned char *c)
 
 /* crypto_core_multsntrup761_avx800_constbranchindex: in*key in Rq: Rq761 bytes times a Small761 key */
 #define crypto_core_multsntrup761_avx800_constbranchindex_OUTPUTBYTES 1522

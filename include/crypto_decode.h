@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "crypto_extern.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -11,7 +13,7 @@ extern "C" {
 /* Every decoder: (out values, in bytes), no result.  out and in may be
    the same array where the KEM calls it that way. */
 #define CRYPTO_DECODE_DECLARE(name) \
-  extern void name(void *v, const unsigned char *s)
+  CRYPTO_EXTERN void name(void *v, const unsigned char *s)
 
 /* crypto_decode_761x4591_avx_constbranchindex: the 761x4591 format to 761 int16 in -2295..2295 */
 #define crypto_decode_761x4591_avx_constbranchindex_STRBYTES 1158

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "crypto_extern.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -11,7 +13,7 @@ extern "C" {
 /* Every encoder: (out bytes, in values), no result.  out and in may be
    the same array where the KEM calls it that way. */
 #define CRYPTO_ENCODE_DECLARE(name) \
-  extern void name(unsigned char *s, const void *v)
+  CRYPTO_EXTERN void name(unsigned char *s, const void *v)
 
 /* crypto_encode_761x1531_avx_constbranchindex: 761 int16, multiples of 3 in -2295..2295, to the 761x1531 format */
 #define crypto_encode_761x1531_avx_constbranchindex_STRBYTES 1007

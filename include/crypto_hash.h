@@ -4,12 +4,14 @@
 
 #include <stdint.h>
 
+#include "crypto_extern.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 #define CRYPTO_HASH_DECLARE(name) \
-  extern int name(unsigned char *h, const unsigned char *m, unsigned long long mlen)
+  CRYPTO_EXTERN int name(unsigned char *h, const unsigned char *m, unsigned long long mlen)
 
 /* crypto_hash_sha512_blocksplusavx_constbranchindex: the 64-byte SHA-512 digest */
 #define crypto_hash_sha512_blocksplusavx_constbranchindex_BYTES 64

@@ -4,12 +4,14 @@
 
 #include <stdint.h>
 
+#include "crypto_extern.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 #define CRYPTO_HASHBLOCKS_DECLARE(name) \
-  extern int name(unsigned char *statebytes, const unsigned char *in, unsigned long long inlen)
+  CRYPTO_EXTERN int name(unsigned char *statebytes, const unsigned char *in, unsigned long long inlen)
 
 /* crypto_hashblocks_sha512_avx2_constbranchindex: compresses every whole 128-byte block into the big-endian state */
 #define crypto_hashblocks_sha512_avx2_constbranchindex_STATEBYTES 64

@@ -4,12 +4,14 @@
 
 #include <stdint.h>
 
+#include "crypto_extern.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 #define CRYPTO_RNG_DECLARE(name) \
-  extern int name(unsigned char *r, unsigned char *n, const unsigned char *g)
+  CRYPTO_EXTERN int name(unsigned char *r, unsigned char *n, const unsigned char *g)
 
 /* crypto_rng_aes256_ref_constbranchindex: 736 bytes and a new key from AES-256 in counter mode */
 #define crypto_rng_aes256_ref_constbranchindex_KEYBYTES 32

@@ -4,12 +4,14 @@
 
 #include <stdint.h>
 
+#include "crypto_extern.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 #define CRYPTO_SORT_DECLARE(name) \
-  extern void name(void *x, long long n)
+  CRYPTO_EXTERN void name(void *x, long long n)
 
 /* crypto_sort_int32_avx2_constbranchindex: n int32 */
 CRYPTO_SORT_DECLARE(crypto_sort_int32_avx2_constbranchindex);

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "crypto_extern.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -11,8 +13,8 @@ extern "C" {
 /* Keystream: (out, length, nonce, key) -> 0; keystream XOR: (out, in,
    length, nonce, key) -> 0, out and in may be the same buffer. */
 #define CRYPTO_STREAM_DECLARE(name) \
-  extern int name(unsigned char *c, unsigned long long clen, const unsigned char *n, const unsigned char *k); \
-  extern int name##_xor(unsigned char *c, const unsigned char *m, unsigned long long mlen, const unsigned char *n, \
+  CRYPTO_EXTERN int name(unsigned char *c, unsigned long long clen, const unsigned char *n, const unsigned char *k); \
+  CRYPTO_EXTERN int name##_xor(unsigned char *c, const unsigned char *m, unsigned long long mlen, const unsigned char *n, \
                         const unsigned char *k)
 
 /* crypto_stream_salsa20_tamrik_amd64_xmm6int_constbranchindex: Salsa20, 256-bit key, 64-bit nonce */
@@ -37,16 +39,16 @@ typedef struct {
 } crypto_stream_ECRYPT_ctx;
 
 #define CRYPTO_STREAM_ECRYPT_DECLARE(prefix) \
-  extern void prefix##_ECRYPT_init(void); \
-  extern void prefix##_ECRYPT_keysetup(crypto_stream_ECRYPT_ctx *x, const uint8_t *k, uint32_t kbits, uint32_t ivbits); \
-  extern void prefix##_ECRYPT_ivsetup(crypto_stream_ECRYPT_ctx *x, const uint8_t *iv); \
-  extern void prefix##_ECRYPT_encrypt_bytes(crypto_stream_ECRYPT_ctx *x, const uint8_t *m, uint8_t *c, uint32_t bytes); \
-  extern void prefix##_ECRYPT_decrypt_bytes(crypto_stream_ECRYPT_ctx *x, const uint8_t *c, uint8_t *m, uint32_t bytes); \
-  extern void prefix##_ECRYPT_keystream_bytes(crypto_stream_ECRYPT_ctx *x, uint8_t *stream, uint32_t bytes)
+  CRYPTO_EXTERN void prefix##_ECRYPT_init(void); \
+  CRYPTO_EXTERN void prefix##_ECRYPT_keysetup(crypto_stream_ECRYPT_ctx *x, const uint8_t *k, uint32_t kbits, uint32_t ivbits); \
+  CRYPTO_EXTERN void prefix##_ECRYPT_ivsetup(crypto_stream_ECRYPT_ctx *x, const uint8_t *iv); \
+  CRYPTO_EXTERN void prefix##_ECRYPT_encrypt_bytes(crypto_stream_ECRYPT_ctx *x, const uint8_t *m, uint8_t *c, uint32_t bytes); \
+  CRYPTO_EXTERN void prefix##_ECRYPT_decrypt_bytes(crypto_stream_ECRYPT_ctx *x, const uint8_t *c, uint8_t *m, uint32_t bytes); \
+  CRYPTO_EXTERN void prefix##_ECRYPT_keystream_bytes(crypto_stream_ECRYPT_ctx *x, uint8_t *stream, uint32_t bytes)
 #define CRYPTO_STREAM_ECRYPT_PACKET_DECLARE(prefix) \
-  extern void prefix##_ECRYPT_encrypt_packet(crypto_stream_ECRYPT_ctx *x, const uint8_t *iv, const uint8_t *m, uint8_t *c, \
+  CRYPTO_EXTERN void prefix##_ECRYPT_encrypt_packet(crypto_stream_ECRYPT_ctx *x, const uint8_t *iv, const uint8_t *m, uint8_t *c, \
                                              uint32_t bytes); \
-  extern void prefix##_ECRYPT_decrypt_packet(crypto_stream_ECRYPT_ctx *x, const uint8_t *iv, const uint8_t *c, uint8_t *m, \
+  CRYPTO_EXTERN void prefix##_ECRYPT_decrypt_packet(crypto_stream_ECRYPT_ctx *x, const uint8_t *iv, const uint8_t *c, uint8_t *m, \
                                              uint32_t bytes)
 
 CRYPTO_STREAM_ECRYPT_DECLARE(crypto_stream_salsa20_tamrik_amd64_xmm6int_constbranchindex);

@@ -4,12 +4,14 @@
 
 #include <stdint.h>
 
+#include "crypto_extern.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 #define CRYPTO_VERIFY_DECLARE(name) \
-  extern int name(const unsigned char *x, const unsigned char *y)
+  CRYPTO_EXTERN int name(const unsigned char *x, const unsigned char *y)
 
 /* crypto_verify_1039_avx_constbranchindex: two arrays of 1039 bytes */
 #define crypto_verify_1039_avx_constbranchindex_BYTES 1039
