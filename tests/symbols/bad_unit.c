@@ -11,3 +11,8 @@ int crypto_kem_sntrup761_avx_constbranchindex_crypto_bad(const unsigned char *x)
 
 void randombytes(unsigned char *x, unsigned long long xlen);
 void randombytes(unsigned char *x, unsigned long long xlen) { (void)x; (void)xlen; }
+
+/* operator delete: a reference to the C++ runtime. */
+extern void _ZdlPv(void *p);
+void crypto_verify_bad_cxx_constbranchindex(void *p);
+void crypto_verify_bad_cxx_constbranchindex(void *p) { _ZdlPv(p); }
