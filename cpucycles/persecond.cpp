@@ -91,7 +91,7 @@ double search(Kind kind, const Name &name, const char *format) {
 
 }  // namespace
 
-extern "C" long long CRYPTO_NAMESPACE(under)(const char *root) {
+extern "C" long long CRYPTO_NAMESPACE(persecond_under)(const char *root) {
   double v = 0;
 
   // Files holding a number: the configured rate, the frequency the governor
@@ -126,4 +126,4 @@ extern "C" long long CRYPTO_NAMESPACE(under)(const char *root) {
   return 0;
 }
 
-extern "C" long long CRYPTO_NAMESPACETOP(void) { return CRYPTO_NAMESPACE(under)(""); }
+extern "C" long long CRYPTO_NAMESPACE(persecond)(void) { return CRYPTO_NAMESPACE(persecond_under)(""); }
