@@ -43,14 +43,27 @@ struct Working {
   u64 bc;
 };
 
+// Makes x opaque to the compiler at this point, so that it cannot reassociate
+// a sum across it.  No instruction is emitted.
+[[gnu::always_inline]] inline void pin(u64 &x) { asm("" : "+r"(x)); }
+
 // Round R with wk = W[t] + K[t].  Maj(a, b, c) = ((a ^ b) & (b ^ c)) ^ b: where
 // a = b it is b, elsewhere c.  The two terms of Ch are disjoint bit sets, so
 // their sum is their union.
+// T1 is summed in a fixed order: h + wk, which is ready rounds ahead, then Ch,
+// then Sigma1(e), the last term to be ready after e.  Left to reassociate the
+// sum, the compiler's order runs about 4% slower on the development machine
+// (Zen 3), whose two shift units make Sigma1 the slowest path from e.
 template <int R>
 [[gnu::always_inline]] inline void round(Working &s, u64 wk) {
   u64 &a = s.v[(0 - R) & 7], &b = s.v[(1 - R) & 7], &d = s.v[(3 - R) & 7];
   u64 &e = s.v[(4 - R) & 7], &f = s.v[(5 - R) & 7], &g = s.v[(6 - R) & 7], &h = s.v[(7 - R) & 7];
-  u64 t1 = h + wk + big_sigma1(e) + (e & f) + (~e & g);
+  u64 t1 = h + wk;
+  pin(t1);
+  u64 ch = (e & f) + (~e & g);
+  pin(ch);
+  t1 += ch;
+  t1 += big_sigma1(e);
   u64 ab = a ^ b;
   u64 maj = (ab & s.bc) ^ b;
   s.bc = ab;
