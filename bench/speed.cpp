@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "cpucycles.h"
 
@@ -50,28 +51,54 @@ long long counter_overhead() {
   return d[samples / 2];
 }
 
-// Median cycles of one call.  A sample times `batch` calls, with batch
-// grown until a sample takes at least 4000 cycles.
-double median_cycles(const std::function<void()> &fn) {
-  static const long long overhead = counter_overhead();
+// Calls per sample: doubled until a sample takes at least 4000 cycles.
+long long batch_for(const std::function<void()> &fn) {
   fn();  // warm caches and branch predictors
   long long batch = 1;
   for (;;) {
     long long t0 = cpucycles_amd64cpuinfo();
     for (long long i = 0; i < batch; ++i) fn();
     long long t = cpucycles_amd64cpuinfo() - t0;
-    if (t >= 4000 || batch >= (1 << 20)) break;
+    if (t >= 4000 || batch >= (1 << 20)) return batch;
     batch *= 2;
   }
+}
+
+// Cycles of one call in one sample of `batch` calls.
+double sample(const std::function<void()> &fn, long long batch) {
+  static const long long overhead = counter_overhead();
+  long long t0 = cpucycles_amd64cpuinfo();
+  for (long long i = 0; i < batch; ++i) fn();
+  long long t1 = cpucycles_amd64cpuinfo();
+  return double(t1 - t0 - overhead) / double(batch);
+}
+
+double median(std::vector<double> d) {
+  std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+  return d[d.size() / 2];
+}
+
+double median_cycles(const std::function<void()> &fn) {
+  long long batch = batch_for(fn);
   std::vector<double> d(samples);
-  for (auto &x : d) {
-    long long t0 = cpucycles_amd64cpuinfo();
-    for (long long i = 0; i < batch; ++i) fn();
-    long long t1 = cpucycles_amd64cpuinfo();
-    x = double(t1 - t0 - overhead) / double(batch);
+  for (auto &x : d) x = sample(fn, batch);
+  return median(d);
+}
+
+// The medians of ours and of the peer over samples taken in alternation.
+std::pair<double, double> paired_median_cycles(const std::function<void()> &ours, const std::function<void()> &peer) {
+  long long ours_batch = batch_for(ours), peer_batch = batch_for(peer);
+  std::vector<double> a(samples), b(samples);
+  for (int i = 0; i < samples; ++i) {
+    a[i] = sample(ours, ours_batch);
+    b[i] = sample(peer, peer_batch);
   }
-  std::nth_element(d.begin(), d.begin() + samples / 2, d.end());
-  return d[samples / 2];
+  return {median(a), median(b)};
+}
+
+std::map<std::string, std::function<void()>> &our_functions() {
+  static std::map<std::string, std::function<void()>> all;
+  return all;
 }
 
 }  // namespace
@@ -79,13 +106,20 @@ double median_cycles(const std::function<void()> &fn) {
 Registrar::Registrar(const char *name, GroupFunction run) { groups().push_back({name, run}); }
 
 void Session::measure(const std::string &name, const std::function<void()> &fn, double bytes) {
+  our_functions()[name] = fn;
   if (!selected(group_, name)) return;
-  rows().push_back({group_, name, median_cycles(fn), bytes, ""});
+  rows().push_back({group_, name, median_cycles(fn), bytes, "", 0});
 }
 
 void Session::peer(const std::string &name, const std::string &ours, const std::function<void()> &fn, double bytes) {
   if (!selected(group_, name) && !selected(group_, ours)) return;
-  rows().push_back({group_, name, median_cycles(fn), bytes, ours});
+  auto it = our_functions().find(ours);
+  if (it == our_functions().end()) {
+    rows().push_back({group_, name, median_cycles(fn), bytes, ours, 0});
+    return;
+  }
+  auto [ours_cycles, peer_cycles] = paired_median_cycles(it->second, fn);
+  rows().push_back({group_, name, peer_cycles, bytes, ours, peer_cycles > 0 ? ours_cycles / peer_cycles : 0});
 }
 
 }  // namespace speed
@@ -106,10 +140,6 @@ int main(int argc, char **argv) {
     g.run(s);
   }
 
-  std::map<std::string, double> ours;
-  for (const auto &r : speed::rows())
-    if (r.versus.empty()) ours[r.name] = r.cycles;
-
   if (csv) {
     std::printf("group,name,cycles,cycles_per_byte,versus,ratio\n");
   } else {
@@ -118,8 +148,7 @@ int main(int argc, char **argv) {
   }
   for (const auto &r : speed::rows()) {
     double cpb = r.bytes > 0 ? r.cycles / r.bytes : 0;
-    double ratio = 0;
-    if (!r.versus.empty() && ours.count(r.versus) && r.cycles > 0) ratio = ours[r.versus] / r.cycles;
+    double ratio = r.ratio;
     if (csv) {
       std::printf("%s,%s,%.1f,%.3f,%s,%.3f\n", r.group.c_str(), r.name.c_str(), r.cycles, cpb, r.versus.c_str(), ratio);
       continue;

@@ -3,8 +3,10 @@
 // A group (SPEED_GROUP) measures primitives and their peers.  Each
 // measurement is the median over many samples of the cycles of one call, a
 // sample timing a batch of calls long enough to dwarf the cost of reading the
-// counter.  A peer row names the row of ours it stands beside, and the table
-// prints the ratio ours/peer, so a figure holds on a noisy machine.
+// counter.  A peer row names the row of ours it stands beside; ours and the
+// peer are then sampled again in alternation, and the ratio ours/peer is the
+// ratio of those two medians, so that a burst of noise hits both alike and
+// the figure holds on a noisy machine.
 #ifndef SNTRUP_BENCH_SPEED_H
 #define SNTRUP_BENCH_SPEED_H
 
@@ -21,6 +23,7 @@ struct Row {
   double cycles = 0;       // median cycles per call
   double bytes = 0;        // bytes per call, for cycles per byte; 0 when none
   std::string versus;      // for a peer: the row of ours it is compared with
+  double ratio = 0;        // for a peer: ours/peer, from alternated samples
 };
 
 class Session {
