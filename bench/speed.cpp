@@ -40,42 +40,37 @@ bool selected(const std::string &group, const std::string &name) {
   return false;
 }
 
-long long counter_overhead() {
-  std::vector<long long> d(samples);
-  for (auto &x : d) {
-    long long t0 = cpucycles_amd64cpuinfo();
-    long long t1 = cpucycles_amd64cpuinfo();
-    x = t1 - t0;
-  }
-  std::nth_element(d.begin(), d.begin() + samples / 2, d.end());
-  return d[samples / 2];
+double median(std::vector<double> d) {
+  std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+  return d[d.size() / 2];
+}
+
+// Ticks of `batch` calls of fn, the cost of reading the counter included.
+long long ticks(const std::function<void()> &fn, long long batch) {
+  long long t0 = cpucycles_amd64cpuinfo();
+  for (long long i = 0; i < batch; ++i) fn();
+  return cpucycles_amd64cpuinfo() - t0;
+}
+
+// The cost of reading the counter, subtracted from every sample.
+double counter_overhead() {
+  std::vector<double> d(samples);
+  for (auto &x : d) x = double(ticks([] {}, 0));
+  return median(d);
 }
 
 // Calls per sample: doubled until a sample takes at least 4000 cycles.
 long long batch_for(const std::function<void()> &fn) {
   fn();  // warm caches and branch predictors
   long long batch = 1;
-  for (;;) {
-    long long t0 = cpucycles_amd64cpuinfo();
-    for (long long i = 0; i < batch; ++i) fn();
-    long long t = cpucycles_amd64cpuinfo() - t0;
-    if (t >= 4000 || batch >= (1 << 20)) return batch;
-    batch *= 2;
-  }
+  while (ticks(fn, batch) < 4000 && batch < (1 << 20)) batch *= 2;
+  return batch;
 }
 
 // Cycles of one call in one sample of `batch` calls.
 double sample(const std::function<void()> &fn, long long batch) {
-  static const long long overhead = counter_overhead();
-  long long t0 = cpucycles_amd64cpuinfo();
-  for (long long i = 0; i < batch; ++i) fn();
-  long long t1 = cpucycles_amd64cpuinfo();
-  return double(t1 - t0 - overhead) / double(batch);
-}
-
-double median(std::vector<double> d) {
-  std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
-  return d[d.size() / 2];
+  static const double overhead = counter_overhead();
+  return (double(ticks(fn, batch)) - overhead) / double(batch);
 }
 
 double median_cycles(const std::function<void()> &fn) {

@@ -36,24 +36,22 @@ struct Pool {
   }
 };
 
-void measure_sorts(speed::Session &s, long long n, bool with_int32) {
+void measure_sorts(speed::Session &s, long long n) {
   static std::vector<std::unique_ptr<Pool>> pools;  // live for the run of the tool
   Pool *p = pools.emplace_back(std::make_unique<Pool>(n)).get();
   std::string size = std::to_string(n);
   s.measure("copy of " + size + " words (included in the rows below)", [p] { speed::keep(p->fresh()[0]); });
   std::string ours_int32 = "crypto_sort_int32_avx2_constbranchindex " + size;
-  if (with_int32) {
-    s.measure(ours_int32, [p] {
-      int32_t *x = p->fresh();
-      crypto_sort_int32_avx2_constbranchindex(x, p->n);
-      speed::keep(x[0]);
-    });
-    s.peer("std::sort int32 " + size, ours_int32, [p] {
-      int32_t *x = p->fresh();
-      std::sort(x, x + p->n);
-      speed::keep(x[0]);
-    });
-  }
+  s.measure(ours_int32, [p] {
+    int32_t *x = p->fresh();
+    crypto_sort_int32_avx2_constbranchindex(x, p->n);
+    speed::keep(x[0]);
+  });
+  s.peer("std::sort int32 " + size, ours_int32, [p] {
+    int32_t *x = p->fresh();
+    std::sort(x, x + p->n);
+    speed::keep(x[0]);
+  });
   std::string ours_uint32 = "crypto_sort_uint32_useint32_constbranchindex " + size;
   s.measure(ours_uint32, [p] {
     int32_t *x = p->fresh();
@@ -70,6 +68,6 @@ void measure_sorts(speed::Session &s, long long n, bool with_int32) {
 }  // namespace
 
 SPEED_GROUP(sort) {
-  measure_sorts(s, 768, true);
-  measure_sorts(s, 4096, true);
+  measure_sorts(s, 768);
+  measure_sorts(s, 4096);
 }

@@ -9,13 +9,22 @@
 #include "crypto_decode.h"
 #include "crypto_encode.h"
 #include "crypto_verify.h"
+#include "instances.h"
 
 namespace {
 
-using Verify = int (*)(const unsigned char *, const unsigned char *);
-const Verify kVerifies[] = {crypto_verify_1039_avx_constbranchindex,
-                            crypto_kem_sntrup761_avx_constbranchindex_crypto_verify_1039,
-                            crypto_kem_sntrup761_avx_timingleaks_crypto_verify_1039};
+using instances::DecodeFn;
+using instances::EncodeFn;
+using instances::Instance;
+
+const Instance<instances::VerifyFn> kVerifies[] =
+    SNTRUP_ALL_INSTANCES(crypto_verify_1039_avx_constbranchindex, verify_1039);
+const Instance<DecodeFn> kInt16Decoders[] =
+    SNTRUP_ALL_INSTANCES(crypto_decode_761xint16_little_constbranchindex, decode_761xint16);
+const Instance<DecodeFn> kInt32Decoders[] =
+    SNTRUP_ALL_INSTANCES(crypto_decode_761xint32_little_constbranchindex, decode_761xint32);
+const Instance<EncodeFn> kInt16Encoders[] =
+    SNTRUP_ALL_INSTANCES(crypto_encode_761xint16_little_constbranchindex, encode_761xint16);
 
 std::vector<unsigned char> random_bytes(std::size_t n, unsigned seed) {
   std::mt19937 g(seed);
@@ -28,10 +37,10 @@ TEST(Verify1039, EqualArraysGiveZero) {
   for (unsigned seed = 0; seed < 4; ++seed) {
     auto x = random_bytes(1039, seed);
     auto y = x;
-    for (Verify verify : kVerifies) EXPECT_EQ(verify(x.data(), y.data()), 0);
+    for (const auto &[name, verify] : kVerifies) EXPECT_EQ(verify(x.data(), y.data()), 0);
   }
   std::vector<unsigned char> zeros(1039, 0), ones(1039, 0xff);
-  for (Verify verify : kVerifies) {
+  for (const auto &[name, verify] : kVerifies) {
     EXPECT_EQ(verify(zeros.data(), zeros.data()), 0);
     EXPECT_EQ(verify(ones.data(), ones.data()), 0);
   }
@@ -45,7 +54,7 @@ TEST(Verify1039, AnySingleBitDifferenceGivesMinusOne) {
     for (int bit = 0; bit < 8; ++bit) {
       auto y = x;
       y[at] ^= static_cast<unsigned char>(1 << bit);
-      for (Verify verify : kVerifies) ASSERT_EQ(verify(x.data(), y.data()), -1) << "byte " << at << " bit " << bit;
+      for (const auto &[name, verify] : kVerifies) ASSERT_EQ(verify(x.data(), y.data()), -1) << "byte " << at << " bit " << bit;
     }
   }
 }
@@ -56,7 +65,7 @@ TEST(Verify1039, ReadsNothingBeyondTheLastByte) {
   std::vector<unsigned char> a(1100, 0x11), b(1100, 0x22);
   std::memset(a.data(), 5, 1039);
   std::memset(b.data(), 5, 1039);
-  for (Verify verify : kVerifies) EXPECT_EQ(verify(a.data(), b.data()), 0);
+  for (const auto &[name, verify] : kVerifies) EXPECT_EQ(verify(a.data(), b.data()), 0);
 }
 
 TEST(Int16Codec, TwoBytesLowFirstAsTwosComplement) {
@@ -82,8 +91,6 @@ TEST(Int16Codec, TwoBytesLowFirstAsTwosComplement) {
   }
 }
 
-using Decoder = void (*)(void *, const unsigned char *);
-using Encoder = void (*)(unsigned char *, const void *);
 
 TEST(LittleEndianArrays, DecodeMapsBytesToElements) {
   auto s = random_bytes(3044, 3);
@@ -92,18 +99,14 @@ TEST(LittleEndianArrays, DecodeMapsBytesToElements) {
   s[2] = 0x00;
   s[3] = 0x80;
   int16_t v16[761];
-  for (Decoder d : {crypto_decode_761xint16_little_constbranchindex,
-                    crypto_kem_sntrup761_avx_constbranchindex_crypto_decode_761xint16,
-                    crypto_kem_sntrup761_avx_timingleaks_crypto_decode_761xint16}) {
+  for (const auto &[name, d] : kInt16Decoders) {
     d(v16, s.data());
     EXPECT_EQ(v16[0], 32767);
     EXPECT_EQ(v16[1], -32768);
     for (int i = 0; i < 761; ++i) ASSERT_EQ(uint16_t(v16[i]), s[2 * i] | (s[2 * i + 1] << 8)) << i;
   }
   int32_t v32[761];
-  for (Decoder d : {crypto_decode_761xint32_little_constbranchindex,
-                    crypto_kem_sntrup761_avx_constbranchindex_crypto_decode_761xint32,
-                    crypto_kem_sntrup761_avx_timingleaks_crypto_decode_761xint32}) {
+  for (const auto &[name, d] : kInt32Decoders) {
     d(v32, s.data());
     for (int i = 0; i < 761; ++i) {
       uint32_t expect = s[4 * i] | (s[4 * i + 1] << 8) | (s[4 * i + 2] << 16) | (uint32_t(s[4 * i + 3]) << 24);
@@ -120,9 +123,7 @@ TEST(LittleEndianArrays, RoundTripsAndInPlace) {
     int16_t v[761];
     std::vector<unsigned char> back(1522);
     crypto_decode_761xint16_little_constbranchindex(v, s.data());
-    for (Encoder e : {crypto_encode_761xint16_little_constbranchindex,
-                      crypto_kem_sntrup761_avx_constbranchindex_crypto_encode_761xint16,
-                      crypto_kem_sntrup761_avx_timingleaks_crypto_encode_761xint16}) {
+    for (const auto &[name, e] : kInt16Encoders) {
       e(back.data(), v);
       EXPECT_EQ(back, s);
     }

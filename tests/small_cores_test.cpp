@@ -12,6 +12,7 @@
 
 #include "crypto_core.h"
 #include "crypto_decode.h"
+#include "instances.h"
 #include "reference/small.h"
 
 namespace {
@@ -22,28 +23,13 @@ using reference::kW;
 using reference::Rq;
 using reference::Small;
 
-using CoreFn = int (*)(unsigned char *, const unsigned char *, const unsigned char *, const unsigned char *);
-struct Instance {
-  const char *name;
-  CoreFn fn;
-};
+using instances::CoreFn;
+using Instance = instances::Instance<CoreFn>;
 
-const Instance kScalers[] = {
-    {"generic", crypto_core_scale3sntrup761_avx_constbranchindex},
-    {"kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_scale3sntrup761},
-    {"kem timingleaks", crypto_kem_sntrup761_avx_timingleaks_crypto_core_scale3sntrup761},
-};
-const Instance kWeights[] = {
-    {"generic", crypto_core_weightsntrup761_avx_constbranchindex},
-    {"kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_weightsntrup761},
-    {"kem timingleaks", crypto_kem_sntrup761_avx_timingleaks_crypto_core_weightsntrup761},
-};
+const Instance kScalers[] = SNTRUP_ALL_INSTANCES(crypto_core_scale3sntrup761_avx_constbranchindex, core_scale3sntrup761);
+const Instance kWeights[] = SNTRUP_ALL_INSTANCES(crypto_core_weightsntrup761_avx_constbranchindex, core_weightsntrup761);
 // The timingleaks KEM's instance is the vector mask form, the others the scalar one.
-const Instance kForcers[] = {
-    {"generic", crypto_core_wforcesntrup761_ref2_constbranchindex},
-    {"kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_wforcesntrup761},
-    {"kem timingleaks (vector)", crypto_kem_sntrup761_avx_timingleaks_crypto_core_wforcesntrup761},
-};
+const Instance kForcers[] = SNTRUP_ALL_INSTANCES(crypto_core_wforcesntrup761_ref2_constbranchindex, core_wforcesntrup761);
 
 std::mt19937_64 &rng() {
   static std::mt19937_64 g(4591);

@@ -12,6 +12,7 @@
 
 #include "crypto_decode.h"
 #include "crypto_encode.h"
+#include "instances.h"
 #include "reference/small.h"
 
 namespace {
@@ -20,31 +21,14 @@ using reference::kP;
 using reference::Small;
 using reference::SmallBytes;
 
-using EncodeFn = void (*)(unsigned char *, const void *);
-using DecodeFn = void (*)(void *, const unsigned char *);
+using instances::DecodeFn;
+using instances::EncodeFn;
+using instances::Instance;
 
-template <class Fn>
-struct Instance {
-  const char *name;
-  Fn fn;
-};
-
-// The generic primitive and the two KEM builds' private instances.
-const Instance<EncodeFn> kEncoders[] = {
-    {"generic", crypto_encode_761x3_avx_constbranchindex},
-    {"kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_encode_761x3},
-    {"kem timingleaks", crypto_kem_sntrup761_avx_timingleaks_crypto_encode_761x3},
-};
-const Instance<DecodeFn> kDecoders[] = {
-    {"generic", crypto_decode_761x3_avx_constbranchindex},
-    {"kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_decode_761x3},
-    {"kem timingleaks", crypto_kem_sntrup761_avx_timingleaks_crypto_decode_761x3},
-};
-const Instance<EncodeFn> kFreezers[] = {
-    {"generic", crypto_encode_761xfreeze3_avx_constbranchindex},
-    {"kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_encode_761xfreeze3},
-    {"kem timingleaks", crypto_kem_sntrup761_avx_timingleaks_crypto_encode_761xfreeze3},
-};
+const Instance<EncodeFn> kEncoders[] = SNTRUP_ALL_INSTANCES(crypto_encode_761x3_avx_constbranchindex, encode_761x3);
+const Instance<DecodeFn> kDecoders[] = SNTRUP_ALL_INSTANCES(crypto_decode_761x3_avx_constbranchindex, decode_761x3);
+const Instance<EncodeFn> kFreezers[] =
+    SNTRUP_ALL_INSTANCES(crypto_encode_761xfreeze3_avx_constbranchindex, encode_761xfreeze3);
 
 std::mt19937_64 &rng() {
   static std::mt19937_64 g(761);

@@ -9,14 +9,15 @@
 #include "crypto_decode.h"
 
 // Bound by the build to this compilation's weight core and int16 decoder.
-extern "C" {
 CRYPTO_CORE_DECLARE(crypto_core_weightsntrup761);
 CRYPTO_DECODE_DECLARE(crypto_decode_int16);
-}
 
 namespace sntrup {
 
 inline constexpr int16_t kShortWeight = 286;
+// A weight lies in 0..761, so weight - 286 and 286 - weight stay below 2^15
+// in magnitude, as mask_equal needs.
+static_assert(761 - kShortWeight < (1 << 15) && kShortWeight < (1 << 15));
 
 // All ones when in (761 bytes) has weight 286, zero otherwise: the weight
 // goes through the weight core and back through the int16 decoder, and

@@ -8,12 +8,14 @@
 #include "crypto_decode.h"
 #include "crypto_encode.h"
 #include "ct/ct.h"
+#include "instances.h"
 
 namespace {
 
-using EncodeFn = void (*)(unsigned char *, const void *);
-using DecodeFn = void (*)(void *, const unsigned char *);
-using CoreFn = int (*)(unsigned char *, const unsigned char *, const unsigned char *, const unsigned char *);
+using instances::CoreFn;
+using instances::DecodeFn;
+using instances::EncodeFn;
+using instances::Instance;
 
 // A secret Small761: random coefficients -1, 0, 1 (a valid input, so the
 // data-dependent paths a leak would take are exercised).
@@ -35,19 +37,15 @@ void secret_short(unsigned char *a) {
 }  // namespace
 
 CT_CASE(ternary_codecs) {
-  const EncodeFn encoders[] = {crypto_encode_761x3_avx_constbranchindex,
-                               crypto_kem_sntrup761_avx_constbranchindex_crypto_encode_761x3,
-                               crypto_kem_sntrup761_avx_timingleaks_crypto_encode_761x3};
-  const DecodeFn decoders[] = {crypto_decode_761x3_avx_constbranchindex,
-                               crypto_kem_sntrup761_avx_constbranchindex_crypto_decode_761x3,
-                               crypto_kem_sntrup761_avx_timingleaks_crypto_decode_761x3};
+  const Instance<EncodeFn> encoders[] = SNTRUP_ALL_INSTANCES(crypto_encode_761x3_avx_constbranchindex, encode_761x3);
+  const Instance<DecodeFn> decoders[] = SNTRUP_ALL_INSTANCES(crypto_decode_761x3_avx_constbranchindex, decode_761x3);
   unsigned char a[761], s[191];
-  for (EncodeFn encode : encoders) {
+  for (const auto &[name, encode] : encoders) {
     secret_small(a);
     encode(s, a);
     ct::declassify(s, sizeof s);
   }
-  for (DecodeFn decode : decoders) {
+  for (const auto &[name, decode] : decoders) {
     auto bytes = ct::secret_bytes(191);
     decode(a, bytes.data());
     ct::declassify(a, sizeof a);
@@ -55,10 +53,8 @@ CT_CASE(ternary_codecs) {
 }
 
 CT_CASE(freeze3) {
-  const EncodeFn freezers[] = {crypto_encode_761xfreeze3_avx_constbranchindex,
-                               crypto_kem_sntrup761_avx_constbranchindex_crypto_encode_761xfreeze3,
-                               crypto_kem_sntrup761_avx_timingleaks_crypto_encode_761xfreeze3};
-  for (EncodeFn freeze : freezers) {
+  const Instance<EncodeFn> freezers[] = SNTRUP_ALL_INSTANCES(crypto_encode_761xfreeze3_avx_constbranchindex, encode_761xfreeze3);
+  for (const auto &[name, freeze] : freezers) {
     auto in = ct::secret_bytes(1522);
     unsigned char out[761];
     freeze(out, in.data());
@@ -69,10 +65,8 @@ CT_CASE(freeze3) {
 }
 
 CT_CASE(scale3) {
-  const CoreFn scalers[] = {crypto_core_scale3sntrup761_avx_constbranchindex,
-                            crypto_kem_sntrup761_avx_constbranchindex_crypto_core_scale3sntrup761,
-                            crypto_kem_sntrup761_avx_timingleaks_crypto_core_scale3sntrup761};
-  for (CoreFn scale : scalers) {
+  const Instance<CoreFn> scalers[] = SNTRUP_ALL_INSTANCES(crypto_core_scale3sntrup761_avx_constbranchindex, core_scale3sntrup761);
+  for (const auto &[name, scale] : scalers) {
     auto in = ct::secret_bytes(1522);
     unsigned char out[1522];
     scale(out, in.data(), nullptr, nullptr);
@@ -83,10 +77,8 @@ CT_CASE(scale3) {
 }
 
 CT_CASE(weight) {
-  const CoreFn weights[] = {crypto_core_weightsntrup761_avx_constbranchindex,
-                            crypto_kem_sntrup761_avx_constbranchindex_crypto_core_weightsntrup761,
-                            crypto_kem_sntrup761_avx_timingleaks_crypto_core_weightsntrup761};
-  for (CoreFn weight : weights) {
+  const Instance<CoreFn> weights[] = SNTRUP_ALL_INSTANCES(crypto_core_weightsntrup761_avx_constbranchindex, core_weightsntrup761);
+  for (const auto &[name, weight] : weights) {
     unsigned char a[761], out[2];
     secret_small(a);
     weight(out, a, nullptr, nullptr);
@@ -95,10 +87,8 @@ CT_CASE(weight) {
 }
 
 CT_CASE(weight_force) {
-  const CoreFn forcers[] = {crypto_core_wforcesntrup761_ref2_constbranchindex,
-                            crypto_kem_sntrup761_avx_constbranchindex_crypto_core_wforcesntrup761,
-                            crypto_kem_sntrup761_avx_timingleaks_crypto_core_wforcesntrup761};
-  for (CoreFn force : forcers) {
+  const Instance<CoreFn> forcers[] = SNTRUP_ALL_INSTANCES(crypto_core_wforcesntrup761_ref2_constbranchindex, core_wforcesntrup761);
+  for (const auto &[name, force] : forcers) {
     // Both outcomes, kept and forced, with the polynomial and its weight secret.
     unsigned char a[761], out[761];
     secret_short(a);

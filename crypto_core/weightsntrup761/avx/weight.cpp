@@ -11,9 +11,8 @@
 #include "crypto_core.h"
 #include "crypto_encode.h"
 
-extern "C" {
+// Bound by the build to this compilation's int16 encoder.
 CRYPTO_ENCODE_DECLARE(crypto_encode_int16);
-}
 
 namespace {
 

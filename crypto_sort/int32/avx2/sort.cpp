@@ -324,36 +324,35 @@ void merge_rows(int32_t *x, long long q, int m, int w, int flagdown) {
   }
 }
 
+// One pass of the column-block stages of a merge, from stride s down, with
+// the L lane stages riding on it; returns the next stride still to do (below
+// 8 when the merge's column-block stages are done).  Strides 64 and 32 with
+// no lane stages to carry take the two-stage pass.
+template <int L>
+long long column_pass(int32_t *x, long long n, long long s) {
+  if (L == 0 && s == 64) {
+    int32_twostages_32(x, n);
+    return 16;
+  }
+  if (s >= 32) {
+    stage_pass<3, L>(x, n, s / 4);
+    return s / 8;
+  }
+  if (s == 16) {
+    stage_pass<2, L>(x, n, 8);
+    return 4;
+  }
+  stage_pass<1, L>(x, n, 8);
+  return 4;
+}
+
 // The column-block stages of a merge, strides s, s/2, ..., 8 inside blocks
 // of 2s elements (s <= q/2, so blocks stay inside rows), grouped up to three
 // per pass; the L lane stages ride on the first pass.
 template <int L>
 void merge_columns(int32_t *x, long long n, long long s) {
-  if (s >= 32) {
-    stage_pass<3, L>(x, n, s / 4);
-    s /= 8;
-  } else if (s == 16) {
-    stage_pass<2, L>(x, n, 8);
-    s = 4;
-  } else {
-    stage_pass<1, L>(x, n, 8);
-    s = 4;
-  }
-  while (s >= 8) {
-    if (s == 64) {
-      int32_twostages_32(x, n);
-      s = 16;
-    } else if (s >= 32) {
-      int32_threestages(x, n, s / 4);
-      s /= 8;
-    } else if (s == 16) {
-      stage_pass<2, 0>(x, n, 8);
-      s = 4;
-    } else {
-      stage_pass<1, 0>(x, n, 8);
-      s = 4;
-    }
-  }
+  s = column_pass<L>(x, n, s);
+  while (s >= 8) s = column_pass<0>(x, n, s);
 }
 
 template <int L>
