@@ -1,12 +1,16 @@
 // AES-256 in counter mode at 64 B, 1 KiB and 64 KiB (key schedule included,
 // as in every call of ours) beside OpenSSL's and Crypto++'s, the AES-256
-// generator, and randombytes for 32 and 3044 bytes.
+// generator, and randombytes for 32 and 3044 bytes.  The tool links the
+// fast source; the known one is measured as the same buffer walk over the
+// ChaCha20 generator on a state of its own (the known randombytes adds only
+// the call of its empty hook).
 #include <openssl/evp.h>
 #include <cryptopp/aes.h>
 #include <cryptopp/modes.h>
 
 #include <string>
 
+#include "../randombytes/buffered.h"
 #include "crypto_rng.h"
 #include "crypto_stream.h"
 #include "randombytes.h"
@@ -70,9 +74,18 @@ SPEED_GROUP(random) {
     crypto_rng_aes256_ref_constbranchindex(r, key, key);
     speed::keep(r[0]);
   }, 736);
+  s.measure("crypto_rng_chacha20_ref_constbranchindex", [] {
+    crypto_rng_chacha20_ref_constbranchindex(r, key, key);
+    speed::keep(r[0]);
+  }, 736);
+  static randombytes_buffer::State known = {{}, {}, randombytes_buffer::kBufferBytes};
   for (size_t n : {32, 3044}) {
     s.measure("randombytes (fast) " + std::to_string(n), [n] {
       randombytes(x, n);
+      speed::keep(x[0]);
+    }, double(n));
+    s.measure("randombytes (known: its walk over ChaCha20) " + std::to_string(n), [n] {
+      randombytes_buffer::draw<crypto_rng_chacha20_ref_constbranchindex>(known, x, n);
       speed::keep(x[0]);
     }, double(n));
   }

@@ -1,6 +1,7 @@
 // kernelrandombytes through its entropy seam, the buffer walk that both
 // random-byte sources share, and the known source.
 #include <gtest/gtest.h>
+#include <cryptopp/chacha.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "../randombytes/buffered.h"
+#include "crypto_rng.h"
+#include "fresh_process.h"
 #include "randombytes.h"
 
 namespace {
@@ -202,4 +205,99 @@ TEST(RandombytesBuffer, AnySplitHandsOutTheOutputsInOrderAndZeroesWhatItGave) {
     ASSERT_TRUE(w.consumed_bytes_zero()) << "after call " << i;
   }
   for (size_t j = 0; j < all.size(); ++j) ASSERT_EQ(all[j], static_cast<unsigned char>(j / kBufferBytes + 1)) << j;
+}
+
+// The known source.  Its hook records every call: the pointer, the length
+// and the bytes the buffer holds when the hook runs.
+namespace {
+
+struct HookCall {
+  const unsigned char *x;
+  unsigned long long xlen;
+  Bytes seen;
+};
+std::vector<HookCall> hook_calls;
+
+}  // namespace
+
+extern "C" void randombytes_callback(const unsigned char *x, unsigned long long xlen) {
+  hook_calls.push_back({x, xlen, Bytes(x, x + xlen)});
+}
+
+namespace {
+
+// The known sequence: the ChaCha20 generator's outputs one after the other,
+// from the all-zero key.
+Bytes known_chain(size_t outputs) {
+  Bytes key(32, 0), all, out(736);
+  for (size_t i = 0; i < outputs; ++i) {
+    crypto_rng_chacha20_ref_constbranchindex(out.data(), key.data(), key.data());
+    all.insert(all.end(), out.begin(), out.end());
+  }
+  return all;
+}
+
+Bytes known_draw(size_t n) {
+  Bytes x(n);
+  randombytes(x.data(), n);
+  return x;
+}
+
+Bytes slice(const Bytes &v, size_t from, size_t n) { return Bytes(v.begin() + long(from), v.begin() + long(from + n)); }
+
+}  // namespace
+
+TEST(RandombytesKnown, StartsWithTheFirstGeneratorOutputFromTheFixedKey) {
+  // The first generator call from the zero key is ChaCha20 of that key with
+  // the generator's nonce: output bytes 0..29 are stream bytes 32..61, here
+  // from Crypto++ (ChaCha with an 8-byte IV is the 64-bit-nonce form).
+  Bytes stream(62, 0);
+  const unsigned char zero_key[32] = {}, nonce[8] = {'c', 'h', 'a', 'c', 'h', 'a', 'r', 'g'};
+  CryptoPP::ChaCha::Encryption chacha;
+  chacha.SetKeyWithIV(zero_key, sizeof zero_key, nonce, sizeof nonce);
+  chacha.ProcessData(stream.data(), stream.data(), stream.size());
+  const Bytes first30 = slice(stream, 32, 30);
+  ASSERT_EQ(slice(known_chain(1), 0, 30), first30);
+
+  // 10 bytes and then 20 are the same 30 bytes as 30 at once.
+  in_fresh_process([&] {
+    Bytes x = known_draw(10), y = known_draw(20);
+    x.insert(x.end(), y.begin(), y.end());
+    EXPECT_EQ(x, first30);
+  });
+  in_fresh_process([&] { EXPECT_EQ(known_draw(30), first30); });
+}
+
+TEST(RandombytesKnown, ALongRequestThenTheRestOfItsBuffer) {
+  // 1000 bytes: 736 written straight, 264 from a refilled buffer; the next
+  // request starts at byte 264 of that buffer.  Then every split of what
+  // follows continues the same sequence.
+  in_fresh_process([] {
+    const Bytes chain = known_chain(12);
+    EXPECT_EQ(known_draw(1000), slice(chain, 0, 1000));
+    EXPECT_EQ(known_draw(5), slice(chain, 1000, 5));
+    size_t at = 1005;
+    for (size_t n : {size_t(0), size_t(731), size_t(736), size_t(1), size_t(3044), size_t(2000)}) {
+      EXPECT_EQ(known_draw(n), slice(chain, at, n)) << "at " << at;
+      at += n;
+    }
+  });
+}
+
+TEST(RandombytesKnown, HookSeesEveryCallAfterItsBufferIsFilled) {
+  hook_calls.clear();
+  Bytes a(1000), b(3);
+  unsigned char none = 0x5a;
+  randombytes(a.data(), a.size());
+  randombytes(&none, 0);
+  randombytes(b.data(), b.size());
+  ASSERT_EQ(hook_calls.size(), 3u);
+  EXPECT_EQ(hook_calls[0].x, a.data());
+  EXPECT_EQ(hook_calls[0].xlen, 1000u);
+  EXPECT_EQ(hook_calls[0].seen, a);  // already filled when the hook ran
+  EXPECT_EQ(hook_calls[1].x, &none);
+  EXPECT_EQ(hook_calls[1].xlen, 0u);
+  EXPECT_EQ(none, 0x5a);
+  EXPECT_EQ(hook_calls[2].x, b.data());
+  EXPECT_EQ(hook_calls[2].seen, b);
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fresh_process.h"
 #include "randombytes.h"
 
 namespace {
@@ -82,21 +83,6 @@ Bytes draw(size_t n) {
   Bytes x(n);
   randombytes(x.data(), n);
   return x;
-}
-
-template <class Body>
-[[noreturn]] void run_and_exit(Body &body) {
-  body();
-  std::exit(::testing::Test::HasFailure() ? 1 : 0);
-}
-
-// Runs body in a newly started copy of this program (a death test of the
-// re-executing style), where the source has not been used yet; it passes
-// when body records no failure.
-template <class Body>
-void in_fresh_process(Body body) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(run_and_exit(body), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
