@@ -88,10 +88,15 @@ template <int N>
 [[gnu::always_inline]] inline void encrypt(const RoundKeys &rk, __m128i (&b)[N]) {
 #pragma GCC unroll 16
   for (int i = 0; i < N; ++i) b[i] = _mm_xor_si128(b[i], rk.k[0]);
+  // One load of each round key into a register for all N blocks: the
+  // barrier keeps the compiler from folding it back into N memory operands,
+  // which would compete with the stores for the load/store units.
 #pragma GCC unroll 16
   for (int r = 1; r < kRounds; ++r) {
+    __m128i k = rk.k[r];
+    asm("" : "+x"(k));
 #pragma GCC unroll 16
-    for (int i = 0; i < N; ++i) b[i] = _mm_aesenc_si128(b[i], rk.k[r]);
+    for (int i = 0; i < N; ++i) b[i] = _mm_aesenc_si128(b[i], k);
   }
 #pragma GCC unroll 16
   for (int i = 0; i < N; ++i) b[i] = _mm_aesenclast_si128(b[i], rk.k[kRounds]);

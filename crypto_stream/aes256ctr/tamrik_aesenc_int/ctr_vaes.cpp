@@ -39,10 +39,13 @@ struct WideRoundKeys {
   counter_blocks(c, b);
 #pragma GCC unroll 8
   for (int j = 0; j < kLanes; ++j) b[j] = _mm256_xor_si256(b[j], rk.k[0]);
+  // Each round key loaded once into a register, as in the 128-bit form.
 #pragma GCC unroll 16
   for (int r = 1; r < aes256::kRounds; ++r) {
+    __m256i k = rk.k[r];
+    asm("" : "+x"(k));
 #pragma GCC unroll 8
-    for (int j = 0; j < kLanes; ++j) b[j] = _mm256_aesenc_epi128(b[j], rk.k[r]);
+    for (int j = 0; j < kLanes; ++j) b[j] = _mm256_aesenc_epi128(b[j], k);
   }
 #pragma GCC unroll 8
   for (int j = 0; j < kLanes; ++j) {
