@@ -175,11 +175,13 @@ struct Range {
 };
 
 // The range of a*256 + b reduced by the remainder step, over a in
-// a_range and every byte b.
+// a_range and every byte b; the whole of int32 (which no bound accepts) if
+// some result in 16-bit arithmetic is not congruent to a*256 + b.
 constexpr Range remainder_range(const Divisor &d, Range a_range) {
   int32_t low = INT32_MAX, high = INT32_MIN;
   for (int32_t a = a_range.low; a <= a_range.high; ++a) {
     int32_t t = remainder_step(i16x1{int16_t(a)}, i16x1{0}, d).v;
+    if ((t - a * 256) % d.m != 0) return {INT32_MIN, INT32_MAX - 255};
     if (t < low) low = t;
     if (t > high) high = t;
   }

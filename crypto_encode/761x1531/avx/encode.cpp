@@ -15,8 +15,9 @@ namespace {
 using namespace sntrup;
 using namespace sntrup::radix;
 
-// floor(y / 3) = (y * 21846) >> 16 for every y in 0..16383:
-// 21846 = (2^16 + 2)/3, and the error y*2/(3*2^16) stays below 1/3.
+// floor(y / 3) = (y * 21846) >> 16 for every y in 0..16383: 21846 =
+// (2^16 + 2)/3, so the product over 2^16 exceeds y/3 by 2y/(3*2^16) < 1/3,
+// and y/3 is at most 2/3 above its floor.
 constexpr int16_t kThird = (65536 + 2) / 3;
 static_assert(kThird == 21846);
 static_assert([] {

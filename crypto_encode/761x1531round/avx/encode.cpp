@@ -16,10 +16,10 @@ namespace {
 using namespace sntrup;
 using namespace sntrup::radix;
 
-// 10923 = (2^15 + 1)/3: x*10923/2^15 = x/3 + x/(3*2^15), so the rounding
-// only errs when x/3 is within |x|/(3*2^15) of a half, which no integer x
-// reaches (x/3 is a third away from any half); checked over all of int16
-// where 3a stays inside int16.
+// 10923 = (2^15 + 1)/3: x*10923/2^15 = x/3 + x/(3*2^15).  x/3 lies at
+// least 1/6 from a half, and the error stays below 1/6 for |x| < 2^14, so
+// the rounding is exact there; checked at compile time for every x in
+// -16386..16383, with 3a the nearest multiple of 3.
 constexpr int16_t kRoundThird = (32768 + 1) / 3;
 constexpr int16_t kThird = (65536 + 2) / 3;  // floor(y/3) = (y*kThird) >> 16 for y < 2^14
 static_assert(kRoundThird == 10923 && kThird == 21846);
