@@ -7,7 +7,7 @@
      sntrup761_enc(ct, k, pk);    // k: the session key
      sntrup761_dec(k, ct, sk);    // the same k, or a pseudo-random one for a forged ct
 
-   Link with -lsntrup761avx -lrandombytes_fast -lcrypto_declassify, or with
+   Link with -lsntrup761avx -lrandombytes_fast -lsntrup761avx -lcrypto_declassify, or with
    the shared library. */
 #ifndef SNTRUP761AVX_SNTRUP761_H
 #define SNTRUP761AVX_SNTRUP761_H

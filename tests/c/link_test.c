@@ -39,6 +39,9 @@ int main(void) {
   t0 = cpucycles_amd64cpuinfo();
   t1 = cpucycles_amd64cpuinfo();
   if (t1 < t0) return 4;
+
+  /* The random-byte archive reaches back into the main archive for its generator. */
+  randombytes(x, 3044 > sizeof x ? sizeof x : 3044);
   printf("C program linked without the C++ runtime\n");
   return 0;
 }
