@@ -1,0 +1,205 @@
+// crypto_core_multsntrup761 through NTTs: in * key in Rq = Z/4591[x]/(x^761 - x - 1),
+// key small (coefficients -1, 0, 1), in constant time.
+//
+// The product is computed exactly over the integers: both operands, padded
+// to 768 coefficients, are multiplied as a cyclic convolution of length
+// 1536 = 3 * 512 modulo 7681 and modulo 10753.  Good's permutation turns it
+// into a product modulo y^3 - 1 of polynomials in x modulo x^512 - 1, done
+// by 512-point transforms and six products per evaluation point.  The two
+// residues are combined directly into residues modulo 4591, and the product
+// is reduced modulo x^761 - x - 1.  Works in place (out == in).
+#include <cstdint>
+#include <cstring>
+
+#include "common/crypto_namespace.h"
+#include "common/modular.h"
+#include "common/vector16.h"
+#include "crypto_core.h"
+#include "crypto_decode.h"
+#include "crypto_encode.h"
+#include "ntt512.h"
+
+CRYPTO_DECODE_DECLARE(crypto_decode_761xint16);
+CRYPTO_ENCODE_DECLARE(crypto_encode_761xint16);
+
+namespace {
+
+using sntrup::i16x16;
+using sntrup::load16;
+using sntrup::store16;
+namespace modular = sntrup::modular;
+
+constexpr int kP = 761;
+constexpr int kPadded = 768;   // 48 vectors
+constexpr int kBlock = 512;
+constexpr int kFull = 3 * kBlock;  // 1536 > 2 * 767: the cyclic product is the full one
+static_assert(kFull > 2 * (kPadded - 1));
+
+constexpr int32_t kQ = 4591, kQ1 = 7681, kQ2 = 10753;
+
+// Montgomery constants (z, companion z*q^-1 mod 2^16) of the recombination.
+struct ScalarConstant {
+  int16_t z, zc;
+};
+constexpr ScalarConstant constant(int64_t value, int32_t q) {
+  int16_t z = int16_t(modular::centred(value, q));
+  return {z, modular::companion(z, q)};
+}
+// The products come back as 2^-7 h (2^9 from the inverse transforms, 2^-16
+// from the Montgomery products of the pointwise step): 2^23 * 2^-16 = 2^7 undoes it.
+constexpr ScalarConstant kScale2 = constant(modular::power(2, 23, kQ2), kQ2);
+constexpr ScalarConstant kScale1 = constant(modular::power(2, 23, kQ1), kQ1);
+// 2^16 / 10753 modulo 7681: v = mont(u, this) = u / 10753.
+constexpr ScalarConstant kInvQ2 = constant(65536LL * modular::inverse(kQ2, kQ1), kQ1);
+// 2^16 * 10753 modulo 4591: mont(v, this) = 10753 v modulo 4591.
+constexpr ScalarConstant kQ2ModQ = constant(65536LL * (kQ2 % kQ), kQ);
+static_assert(kScale2.z == 1268 && kScale2.zc == -780);
+static_assert(kScale1.z == 956 && kScale1.zc == -1092);
+static_assert(kInvQ2.z == -2539 && kInvQ2.zc == -32747 && modular::inverse(kQ2, kQ1) == 3838);
+static_assert(kQ2ModQ.z == -710 && kQ2ModQ.zc == -22426 && kQ2 % kQ == 1571);
+
+struct Prime {
+  i16x16 q, qinv, v;
+};
+[[gnu::always_inline]] inline Prime prime(int32_t q) {
+  return {sntrup::broadcast16(int16_t(q)), sntrup::broadcast16(modular::qinv16(q)),
+          sntrup::broadcast16(modular::barrett_factor(q))};
+}
+[[gnu::always_inline]] inline i16x16 mul_const(i16x16 a, ScalarConstant c, i16x16 q) {
+  return sntrup::montmul(a, sntrup::broadcast16(c.z), sntrup::broadcast16(c.zc), q);
+}
+
+// Freeze modulo 4591 to -2295..2295 for every int16: Barrett with v = 7
+// leaves |t| <= 2926 < 4591, which the two masked corrections centre.
+[[gnu::always_inline]] inline i16x16 freeze(i16x16 a) {
+  return sntrup::freeze_centred(a, sntrup::broadcast16(modular::barrett_factor(kQ)), sntrup::broadcast16(int16_t(kQ)),
+                                sntrup::broadcast16(int16_t((kQ + 1) / 2)));
+}
+
+// Lanes l of a vector with l = r mod 3, r = 0, 1, 2.
+struct ResidueMasks {
+  i16x16 m[3];
+  ResidueMasks() {
+    for (int r = 0; r < 3; ++r)
+      m[r].v = _mm256_setr_epi16(-(0 % 3 == r), -(1 % 3 == r), -(2 % 3 == r), -(3 % 3 == r), -(4 % 3 == r),
+                                 -(5 % 3 == r), -(6 % 3 == r), -(7 % 3 == r), -(8 % 3 == r), -(9 % 3 == r),
+                                 -(10 % 3 == r), -(11 % 3 == r), -(12 % 3 == r), -(13 % 3 == r),
+                                 -(14 % 3 == r), -(15 % 3 == r));
+  }
+  // The lanes of the vector starting at element 16t whose index is s mod 3:
+  // lane l has index 16t + l = t + l mod 3.
+  i16x16 at(int t, int s) const { return m[((s - t) % 3 + 3) % 3]; }
+};
+
+// good: dst[(i mod 3)*512 + (i mod 512)] = src[i] for i < 768, zero
+// elsewhere.  Block position k < 256 takes i = k or i = k + 512, whichever
+// has residue s; the two lie in different residues, so one OR of two masked
+// vectors fills it (512 = 2 mod 3 shifts the residue of the upper part by 2).
+void good(int16_t *dst, const int16_t *src, const ResidueMasks &mask) {
+  for (int s = 0; s < 3; ++s) {
+    int16_t *block = dst + kBlock * s;
+    for (int t = 0; t < 16; ++t)
+      store16(block + 16 * t, (load16(src + 16 * t) & mask.at(t, s)) | (load16(src + kBlock + 16 * t) & mask.at(t + 32, s)));
+    for (int t = 16; t < 32; ++t) store16(block + 16 * t, load16(src + 16 * t) & mask.at(t, s));
+  }
+}
+
+// The vector of elements 16t..16t+15 of the 1536-point product, out of
+// Good's blocks: element i = block (i mod 3), position i mod 512.
+[[gnu::always_inline]] inline i16x16 ungood(const int16_t *blocks, int t, const ResidueMasks &mask) {
+  int at = 16 * (t % 32);
+  return (load16(blocks + at) & mask.at(t, 0)) | (load16(blocks + kBlock + at) & mask.at(t, 1)) |
+         (load16(blocks + 2 * kBlock + at) & mask.at(t, 2));
+}
+
+// The products modulo y^3 - 1 at every evaluation point, F_s <- F_s * G_s.
+// Inputs are Barrett-reduced (|.| <= 5800); each Montgomery product of two
+// is then within 5800^2/2^16 + 5377 = 5891, a difference product within
+// 11600^2/2^16 + 5377 = 7431, so c_s stays below 3 * 5891 + 7431 < 2^15.
+void multiply_points(int16_t *f, const int16_t *g, const Prime &p) {
+  for (int k = 0; k < kBlock; k += 16) {
+    i16x16 a0 = sntrup::barrett(load16(f + k), p.v, p.q), a1 = sntrup::barrett(load16(f + kBlock + k), p.v, p.q),
+           a2 = sntrup::barrett(load16(f + 2 * kBlock + k), p.v, p.q);
+    i16x16 b0 = sntrup::barrett(load16(g + k), p.v, p.q), b1 = sntrup::barrett(load16(g + kBlock + k), p.v, p.q),
+           b2 = sntrup::barrett(load16(g + 2 * kBlock + k), p.v, p.q);
+    auto m = [&](i16x16 x, i16x16 y) { return sntrup::montmul_var(x, y, p.qinv, p.q); };
+    // S + the cross term of each: c0 = a0b0 + a1b2 + a2b1 and so on, since
+    // (a2 - a1)(b1 - b2) = a2b1 + a1b2 - a1b1 - a2b2.
+    i16x16 s = m(a0, b0) + m(a1, b1) + m(a2, b2);
+    store16(f + k, sntrup::barrett(s + m(a2 - a1, b1 - b2), p.v, p.q));
+    store16(f + kBlock + k, sntrup::barrett(s + m(a1 - a0, b0 - b1), p.v, p.q));
+    store16(f + 2 * kBlock + k, sntrup::barrett(s + m(a0 - a2, b2 - b0), p.v, p.q));
+  }
+}
+
+// The cyclic product of f and g modulo q, in Good's blocks at area[0..1535],
+// times 2^-7.  area holds six blocks: f's three, then g's.
+template <void (*Forward)(int16_t *, int), void (*Inverse)(int16_t *, int)>
+void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, int32_t q, const ResidueMasks &mask) {
+  good(area, f, mask);
+  good(area + kFull, g, mask);
+  Forward(area, 6);
+  multiply_points(area, area + kFull, prime(q));
+  Inverse(area, 3);
+}
+
+// Key bytes by their two low bits: 00 -> 0, 01 -> 1, 10 -> 0, 11 -> -1,
+// as (b & 1) - ((2 (b & 1)) & b).  src is 768 bytes, dst 768 int16.
+void small_from_bytes(int16_t *dst, const unsigned char *src) {
+  const __m128i one = _mm_set1_epi8(1);
+  for (int i = 0; i < kPadded; i += 16) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+    __m128i low = _mm_and_si128(b, one);
+    __m128i c = _mm_sub_epi8(low, _mm_and_si128(_mm_add_epi8(low, low), b));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_cvtepi8_epi16(c));
+  }
+}
+
+}  // namespace
+
+extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *key,
+                                   const unsigned char *) {
+  alignas(32) int16_t f[kPadded];
+  alignas(32) int16_t g[kPadded];
+  alignas(32) int16_t area[6 * kBlock];
+  alignas(32) int16_t h1[kFull];
+  alignas(32) int16_t h[kFull];
+  alignas(32) unsigned char key_padded[kPadded];
+  const ResidueMasks mask;
+
+  std::memset(f + 752, 0, 16 * sizeof f[0]);
+  crypto_decode_761xint16(f, in);
+  // Any int16 is accepted: reduced first, so |f| <= 2295 as the transform needs.
+  for (int i = 0; i < kPadded; i += 16) store16(f + i, freeze(load16(f + i)));
+  std::memcpy(key_padded, key, kP);
+  std::memset(key_padded + kP, 0, kPadded - kP);
+  small_from_bytes(g, key_padded);
+
+  cyclic_product<CRYPTO_NAMESPACE(ntt512_7681), CRYPTO_NAMESPACE(invntt512_7681)>(area, f, g, kQ1, mask);
+  for (int t = 0; t < kFull / 16; ++t) store16(h1 + 16 * t, ungood(area, t, mask));
+  cyclic_product<CRYPTO_NAMESPACE(ntt512_10753), CRYPTO_NAMESPACE(invntt512_10753)>(area, f, g, kQ2, mask);
+
+  // Recombination: with A = h mod 10753 and B = h mod 7681 (both times 2^-7),
+  //   A1 = A 2^7 = h mod 10753 (|A1| <= 5931),
+  //   v = (B 2^7 - A1) / 10753 mod 7681 (|v| <= 4236),
+  // and since |h| <= 761 * 2295, (h - A1)/10753 is an integer of magnitude
+  // <= 163, which v equals; so h = A1 + 10753 v and H = A1 + 1571 v mod 4591,
+  // |H| <= 5931 + 4236 * 710 / 2^16 + 2296 = 8273.
+  const i16x16 q = sntrup::broadcast16(int16_t(kQ)), q1 = sntrup::broadcast16(int16_t(kQ1)),
+               q2 = sntrup::broadcast16(int16_t(kQ2));
+  for (int t = 0; t < kFull / 16; ++t) {
+    i16x16 a1 = mul_const(ungood(area, t, mask), kScale2, q2);
+    i16x16 u = mul_const(load16(h1 + 16 * t), kScale1, q1) - a1;
+    i16x16 v = mul_const(u, kInvQ2, q1);
+    store16(h + 16 * t, a1 + mul_const(v, kQ2ModQ, q));
+  }
+
+  // x^761 = x + 1: r_j = h_j + h_(j+760) + h_(j+761), except r_0 = h_0 + h_761;
+  // h_1521.. are zero and one step suffices since deg h <= 1520.  The sums
+  // stay below 3 * 8273 < 2^15.
+  h[0] = int16_t(h[0] - h[760]);
+  for (int j = 0; j < kPadded; j += 16)
+    store16(f + j, freeze(load16(h + j) + load16(h + j + 760) + load16(h + j + 761)));
+  crypto_encode_761xint16(out, f);
+  return 0;
+}
