@@ -76,40 +76,52 @@ struct Prime {
                                 sntrup::broadcast16(int16_t((kQ + 1) / 2)));
 }
 
-// Lanes l of a vector with l = r mod 3, r = 0, 1, 2.
+// The masks of the lanes of a vector by residue modulo 3.  m[k] selects
+// the lanes whose element index is k mod 3 in the vector that starts at
+// element 16t: lane l has index 16t + l = t + l mod 3.  Since 16 = 1 mod 3,
+// the assignment rotates by one from one vector to the next.
 struct ResidueMasks {
   i16x16 m[3];
+  // The masks of the vector at element 0.
   ResidueMasks() {
-    for (int r = 0; r < 3; ++r)
-      m[r].v = _mm256_setr_epi16(-(0 % 3 == r), -(1 % 3 == r), -(2 % 3 == r), -(3 % 3 == r), -(4 % 3 == r),
-                                 -(5 % 3 == r), -(6 % 3 == r), -(7 % 3 == r), -(8 % 3 == r), -(9 % 3 == r),
-                                 -(10 % 3 == r), -(11 % 3 == r), -(12 % 3 == r), -(13 % 3 == r),
-                                 -(14 % 3 == r), -(15 % 3 == r));
+    m[0].v = _mm256_setr_epi16(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1);
+    m[1].v = _mm256_setr_epi16(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
+    m[2].v = _mm256_setr_epi16(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
   }
-  // The lanes of the vector starting at element 16t whose index is s mod 3:
-  // lane l has index 16t + l = t + l mod 3.
-  i16x16 at(int t, int s) const { return m[((s - t) % 3 + 3) % 3]; }
+  // On to the next vector: lane l there has the residue lane l + 1 had here.
+  [[gnu::always_inline]] void next() {
+    i16x16 last = m[2];
+    m[2] = m[1];
+    m[1] = m[0];
+    m[0] = last;
+  }
 };
 
 // good: dst[(i mod 3)*512 + (i mod 512)] = src[i] for i < 768, zero
 // elsewhere.  Block position k < 256 takes i = k or i = k + 512, whichever
 // has residue s; the two lie in different residues, so one OR of two masked
-// vectors fills it (512 = 2 mod 3 shifts the residue of the upper part by 2).
-void good(int16_t *dst, const int16_t *src, const ResidueMasks &mask) {
-  for (int s = 0; s < 3; ++s) {
-    int16_t *block = dst + kBlock * s;
-    for (int t = 0; t < 16; ++t)
-      store16(block + 16 * t, (load16(src + 16 * t) & mask.at(t, s)) | (load16(src + kBlock + 16 * t) & mask.at(t + 32, s)));
-    for (int t = 16; t < 32; ++t) store16(block + 16 * t, load16(src + 16 * t) & mask.at(t, s));
+// vectors fills it.  Element k + 512 has the residue of k plus 2, which is
+// mask m[s + 1] where element k has m[s].
+void good(int16_t *dst, const int16_t *src) {
+  ResidueMasks mask;
+  for (int t = 0; t < 16; ++t, mask.next()) {
+    i16x16 lo = load16(src + 16 * t), hi = load16(src + kBlock + 16 * t);
+    for (int s = 0; s < 3; ++s)
+      store16(dst + kBlock * s + 16 * t, (lo & mask.m[s]) | (hi & mask.m[(s + 1) % 3]));
+  }
+  for (int t = 16; t < 32; ++t, mask.next()) {
+    i16x16 lo = load16(src + 16 * t);
+    for (int s = 0; s < 3; ++s) store16(dst + kBlock * s + 16 * t, lo & mask.m[s]);
   }
 }
 
 // The vector of elements 16t..16t+15 of the 1536-point product, out of
-// Good's blocks: element i = block (i mod 3), position i mod 512.
+// Good's blocks: element i = block (i mod 3), position i mod 512; mask
+// holds the masks of vector t.
 [[gnu::always_inline]] inline i16x16 ungood(const int16_t *blocks, int t, const ResidueMasks &mask) {
   int at = 16 * (t % 32);
-  return (load16(blocks + at) & mask.at(t, 0)) | (load16(blocks + kBlock + at) & mask.at(t, 1)) |
-         (load16(blocks + 2 * kBlock + at) & mask.at(t, 2));
+  return (load16(blocks + at) & mask.m[0]) | (load16(blocks + kBlock + at) & mask.m[1]) |
+         (load16(blocks + 2 * kBlock + at) & mask.m[2]);
 }
 
 // The products modulo y^3 - 1 at every evaluation point, F_s <- F_s * G_s.
@@ -135,9 +147,9 @@ void multiply_points(int16_t *f, const int16_t *g, const Prime &p) {
 // The cyclic product of f and g modulo q, in Good's blocks at area[0..1535],
 // times 2^-7.  area holds six blocks: f's three, then g's.
 template <void (*Forward)(int16_t *, int), void (*Inverse)(int16_t *, int)>
-void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, int32_t q, const ResidueMasks &mask) {
-  good(area, f, mask);
-  good(area + kFull, g, mask);
+void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, int32_t q) {
+  good(area, f);
+  good(area + kFull, g);
   Forward(area, 6);
   multiply_points(area, area + kFull, prime(q));
   Inverse(area, 3);
@@ -165,7 +177,6 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   alignas(32) int16_t h1[kFull];
   alignas(32) int16_t h[kFull];
   alignas(32) unsigned char key_padded[kPadded];
-  const ResidueMasks mask;
 
   std::memset(f + 752, 0, 16 * sizeof f[0]);
   crypto_decode_761xint16(f, in);
@@ -175,9 +186,12 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   std::memset(key_padded + kP, 0, kPadded - kP);
   small_from_bytes(g, key_padded);
 
-  cyclic_product<CRYPTO_NAMESPACE(ntt512_7681), CRYPTO_NAMESPACE(invntt512_7681)>(area, f, g, kQ1, mask);
-  for (int t = 0; t < kFull / 16; ++t) store16(h1 + 16 * t, ungood(area, t, mask));
-  cyclic_product<CRYPTO_NAMESPACE(ntt512_10753), CRYPTO_NAMESPACE(invntt512_10753)>(area, f, g, kQ2, mask);
+  cyclic_product<CRYPTO_NAMESPACE(ntt512_7681), CRYPTO_NAMESPACE(invntt512_7681)>(area, f, g, kQ1);
+  {
+    ResidueMasks mask;
+    for (int t = 0; t < kFull / 16; ++t, mask.next()) store16(h1 + 16 * t, ungood(area, t, mask));
+  }
+  cyclic_product<CRYPTO_NAMESPACE(ntt512_10753), CRYPTO_NAMESPACE(invntt512_10753)>(area, f, g, kQ2);
 
   // Recombination: with A = h mod 10753 and B = h mod 7681 (both times 2^-7),
   //   A1 = A 2^7 = h mod 10753 (|A1| <= 5931),
@@ -187,7 +201,8 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   // |H| <= 5931 + 4236 * 710 / 2^16 + 2296 = 8273.
   const i16x16 q = sntrup::broadcast16(int16_t(kQ)), q1 = sntrup::broadcast16(int16_t(kQ1)),
                q2 = sntrup::broadcast16(int16_t(kQ2));
-  for (int t = 0; t < kFull / 16; ++t) {
+  ResidueMasks mask;
+  for (int t = 0; t < kFull / 16; ++t, mask.next()) {
     i16x16 a1 = mul_const(ungood(area, t, mask), kScale2, q2);
     i16x16 u = mul_const(load16(h1 + 16 * t), kScale1, q1) - a1;
     i16x16 v = mul_const(u, kInvQ2, q1);

@@ -158,7 +158,7 @@ void inverse_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
 
 // 8x8 transpose of 16-bit elements within each 128-bit half: element l of
 // row r goes to element r of row l.  Its own inverse.
-void transpose8(i16x16 (&x)[8]) {
+[[gnu::always_inline]] inline void transpose8(i16x16 (&x)[8]) {
   __m256i t[8], u[8];
   for (int i = 0; i < 4; ++i) {
     t[2 * i] = _mm256_unpacklo_epi16(x[2 * i].v, x[2 * i + 1].v);
