@@ -128,19 +128,23 @@ void good(int16_t *dst, const int16_t *src) {
 // Inputs are Barrett-reduced (|.| <= 5800); each Montgomery product of two
 // is then within 5800^2/2^16 + 5377 = 5891, a difference product within
 // 11600^2/2^16 + 5377 = 7431, so c_s stays below 3 * 5891 + 7431 < 2^15.
+// The companions b q^-1 mod 2^16 of the six right factors come from three:
+// the low half of a product is linear, so the companion of b1 - b2 is the
+// difference of the companions.
 void multiply_points(int16_t *f, const int16_t *g, const Prime &p) {
   for (int k = 0; k < kBlock; k += 16) {
     i16x16 a0 = sntrup::barrett(load16(f + k), p.v, p.q), a1 = sntrup::barrett(load16(f + kBlock + k), p.v, p.q),
            a2 = sntrup::barrett(load16(f + 2 * kBlock + k), p.v, p.q);
     i16x16 b0 = sntrup::barrett(load16(g + k), p.v, p.q), b1 = sntrup::barrett(load16(g + kBlock + k), p.v, p.q),
            b2 = sntrup::barrett(load16(g + 2 * kBlock + k), p.v, p.q);
-    auto m = [&](i16x16 x, i16x16 y) { return sntrup::montmul_var(x, y, p.qinv, p.q); };
+    i16x16 c0 = sntrup::mullo(b0, p.qinv), c1 = sntrup::mullo(b1, p.qinv), c2 = sntrup::mullo(b2, p.qinv);
+    auto m = [&](i16x16 x, i16x16 y, i16x16 yc) { return sntrup::montmul(x, y, yc, p.q); };
     // S + the cross term of each: c0 = a0b0 + a1b2 + a2b1 and so on, since
     // (a2 - a1)(b1 - b2) = a2b1 + a1b2 - a1b1 - a2b2.
-    i16x16 s = m(a0, b0) + m(a1, b1) + m(a2, b2);
-    store16(f + k, sntrup::barrett(s + m(a2 - a1, b1 - b2), p.v, p.q));
-    store16(f + kBlock + k, sntrup::barrett(s + m(a1 - a0, b0 - b1), p.v, p.q));
-    store16(f + 2 * kBlock + k, sntrup::barrett(s + m(a0 - a2, b2 - b0), p.v, p.q));
+    i16x16 s = m(a0, b0, c0) + m(a1, b1, c1) + m(a2, b2, c2);
+    store16(f + k, sntrup::barrett(s + m(a2 - a1, b1 - b2, c1 - c2), p.v, p.q));
+    store16(f + kBlock + k, sntrup::barrett(s + m(a1 - a0, b0 - b1, c0 - c1), p.v, p.q));
+    store16(f + 2 * kBlock + k, sntrup::barrett(s + m(a0 - a2, b2 - b0, c2 - c0), p.v, p.q));
   }
 }
 
