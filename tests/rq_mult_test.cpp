@@ -222,6 +222,28 @@ TEST(Ntt512, AgainstPlainSumsAtTheBounds) {
   }
 }
 
+// Sign patterns (-1)^popcount(j & mask) at the bounds, for every mask: each
+// makes the sums of some butterfly path add up in the same direction, where
+// an overflow of a 16-bit intermediate would show.
+TEST(Ntt512, WalshPatternsAtTheBounds) {
+  for (const auto &m : kModuli) {
+    SCOPED_TRACE(m.name);
+    for (int mask = 0; mask < kNtt; ++mask) {
+      NttPoly f, g;
+      for (int j = 0; j < kNtt; ++j) {
+        int sign = __builtin_popcount(j & mask) % 2 ? -1 : 1;
+        f[j] = int16_t(sign * 2295);
+        g[j] = int16_t(sign * 5800);
+      }
+      NttPoly y = f, z = g;
+      m.forward(y.data(), 1);
+      ASSERT_EQ(residues(y.data(), m.q), reference::ntt_forward(f, m.q, m.w)) << "mask " << mask;
+      m.inverse(z.data(), 1);
+      ASSERT_EQ(residues(z.data(), m.q), reference::ntt_inverse(g, m.q, m.w)) << "mask " << mask;
+    }
+  }
+}
+
 // Batches: n = 6 transforms six polynomials independently (each as alone),
 // n = 0 and n < 0 touch nothing, and nothing beyond the batch is touched.
 TEST(Ntt512, Batches) {

@@ -1,5 +1,7 @@
 #include "reference/ntt.h"
 
+#include <array>
+
 namespace reference {
 
 namespace {
@@ -7,25 +9,14 @@ namespace {
 int bit(int k, int i) { return (k >> i) & 1; }
 int s(int x, int y) { return x + 2 * y - 4 * x * y; }
 
-long long power(long long b, long long e, int q) {
-  long long r = 1;
-  b %= q;
-  for (; e > 0; e >>= 1, b = b * b % q)
-    if (e & 1) r = r * b % q;
-  return r;
-}
-
 int residue(long long a, int q) { return int(((a % q) + q) % q); }
 
-// sum_j a_j w^(sign e(k) j) for every k, by Horner's rule in x = w^(sign e(k)).
-NttResidues evaluate(const NttPoly &a, int q, int w, int sign) {
-  NttResidues r{};
-  for (int k = 0; k < kNtt; ++k) {
-    long long x = power(w, (kNtt + sign * evaluation_order(k)) % kNtt, q), acc = 0;
-    for (int j = kNtt - 1; j >= 0; --j) acc = (acc * x + residue(a[j], q)) % q;
-    r[k] = int(acc);
-  }
-  return r;
+// w^i for i = 0..511.
+std::array<long long, kNtt> powers(int q, int w) {
+  std::array<long long, kNtt> p{};
+  p[0] = 1;
+  for (int i = 1; i < kNtt; ++i) p[i] = p[i - 1] * w % q;
+  return p;
 }
 
 }  // namespace
@@ -36,16 +27,36 @@ int evaluation_order(int k) {
   return ((c + 8 * m) % kNtt + kNtt) % kNtt;
 }
 
-NttResidues ntt_forward(const NttPoly &f, int q, int w) { return evaluate(f, q, w, 1); }
-
-// The inverse sums over k, not j: element j = sum_k Y_k w^(-e(k) j).
-NttResidues ntt_inverse(const NttPoly &y, int q, int w) {
+// Element k = sum_j f_j w^(e(k) j mod 512).
+NttResidues ntt_forward(const NttPoly &f, int q, int w) {
+  const auto p = powers(q, w);
+  std::array<long long, kNtt> a{};
+  for (int j = 0; j < kNtt; ++j) a[j] = residue(f[j], q);
   NttResidues r{};
+  for (int k = 0; k < kNtt; ++k) {
+    const int e = evaluation_order(k);
+    long long acc = 0;
+    for (int j = 0; j < kNtt; ++j) acc += a[j] * p[(e * j) & (kNtt - 1)];
+    r[k] = int(acc % q);
+  }
+  return r;
+}
+
+// Element j = sum_k Y_k w^(-e(k) j mod 512).
+NttResidues ntt_inverse(const NttPoly &y, int q, int w) {
+  const auto p = powers(q, w);
+  std::array<int, kNtt> e{};
+  std::array<long long, kNtt> a{};
+  for (int k = 0; k < kNtt; ++k) {
+    e[k] = evaluation_order(k);
+    a[k] = residue(y[k], q);
+  }
+  NttResidues r{};
+  // w^(-x) = w^(512 - x): the exponent -e(k) j modulo 512.
   for (int j = 0; j < kNtt; ++j) {
     long long acc = 0;
-    for (int k = 0; k < kNtt; ++k)
-      acc = (acc + residue(y[k], q) * power(w, (kNtt - evaluation_order(k) * j % kNtt) % kNtt, q)) % q;
-    r[j] = int(acc);
+    for (int k = 0; k < kNtt; ++k) acc += a[k] * p[(kNtt - ((e[k] * j) & (kNtt - 1))) & (kNtt - 1)];
+    r[j] = int(acc % q);
   }
   return r;
 }

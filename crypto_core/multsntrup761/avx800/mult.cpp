@@ -58,6 +58,24 @@ static_assert(kScale1.z == 956 && kScale1.zc == -1092);
 static_assert(kInvQ2.z == -2539 && kInvQ2.zc == -32747 && modular::inverse(kQ2, kQ1) == 3838);
 static_assert(kQ2ModQ.z == -710 && kQ2ModQ.zc == -22426 && kQ2 % kQ == 1571);
 
+// Magnitude bounds of the pointwise products and the recombination: a
+// Montgomery product a*b*2^-16 is within |a b|/2^16 + (q+1)/2, a Barrett
+// reduction within 5800, the inverse transforms' outputs within 28624.
+constexpr int64_t mont_bound(int64_t a, int64_t b, int32_t q) { return a * b / 65536 + (q + 1) / 2; }
+constexpr int64_t kBarrettBound = 5800, kInverseBound = 28624, kInt16 = 32767;
+static_assert(3 * mont_bound(kBarrettBound, kBarrettBound, kQ2) + mont_bound(2 * kBarrettBound, 2 * kBarrettBound, kQ2) <=
+              kInt16);
+constexpr int64_t kA1 = mont_bound(kInverseBound, kScale2.z, kQ2);
+constexpr int64_t kU = mont_bound(kInverseBound, kScale1.z, kQ1) + kA1;
+constexpr int64_t kV = mont_bound(kU, -kInvQ2.z, kQ1);
+constexpr int64_t kQuotient = (int64_t{kP} * 2295 + kA1) / kQ2;  // |(h - A1)/10753|
+constexpr int64_t kH = kA1 + mont_bound(kV, -kQ2ModQ.z, kQ) + 1;
+static_assert(kA1 == 5930 && kU <= kInt16 && kV == 4235 && kQuotient == 162);
+// v and (h - A1)/10753 are congruent modulo 7681 and closer than 7681: equal.
+static_assert(kV + kQuotient < kQ1);
+// The three-term sums of the reduction modulo x^761 - x - 1.
+static_assert(kH == 8272 && 3 * kH <= kInt16);
+
 struct Prime {
   i16x16 q, qinv, v;
 };
@@ -202,7 +220,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   //   v = (B 2^7 - A1) / 10753 mod 7681 (|v| <= 4236),
   // and since |h| <= 761 * 2295, (h - A1)/10753 is an integer of magnitude
   // <= 163, which v equals; so h = A1 + 10753 v and H = A1 + 1571 v mod 4591,
-  // |H| <= 5931 + 4236 * 710 / 2^16 + 2296 = 8273.
+  // |H| <= 8272 (the bounds are checked above).
   const i16x16 q = sntrup::broadcast16(int16_t(kQ)), q1 = sntrup::broadcast16(int16_t(kQ1)),
                q2 = sntrup::broadcast16(int16_t(kQ2));
   ResidueMasks mask;
@@ -215,7 +233,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
 
   // x^761 = x + 1: r_j = h_j + h_(j+760) + h_(j+761), except r_0 = h_0 + h_761;
   // h_1521.. are zero and one step suffices since deg h <= 1520.  The sums
-  // stay below 3 * 8273 < 2^15.
+  // stay below 3 * 8272 < 2^15.
   h[0] = int16_t(h[0] - h[760]);
   for (int j = 0; j < kPadded; j += 16)
     store16(f + j, freeze(load16(h + j) + load16(h + j + 760) + load16(h + j + 761)));

@@ -62,6 +62,59 @@ enum Run { kRun4, kRunm4, kRun2, kRunm2, kRun1, kRun5, kRunm5, kRunm1 };
 static_assert(layout::kTwistRunExponent[kRun4] == 4 && layout::kTwistRunExponent[kRunm5] == -5 &&
               layout::kTwistRunExponent[kRunm1] == -1);
 
+// The worst-case magnitudes of the comments below, checked at compile time
+// for both primes: a Montgomery product by a centred constant is within
+// |a| (q-1)/2 / 2^16 + (q+1)/2, a Barrett reduction within 5800 (checked
+// over every int16 by the tests), and every sum must stay below 2^15.
+struct Bounds {
+  int q;
+  static constexpr int kBarrett = 5800, kInt16 = 32767;
+  constexpr int mont(int a) const { return int(int64_t(a) * ((q - 1) / 2) / 65536 + (q + 1) / 2); }
+  static constexpr int max(int a, int b) { return a > b ? a : b; }
+
+  // Forward pass 1 from |f| <= 2295: the largest output, or -1 on overflow.
+  constexpr int pass1(int f) const {
+    int l1 = 2 * f, uu = 2 * l1, dd = l1 + mont(l1);
+    int sums[] = {2 * uu, uu + mont(uu), dd + mont(dd)};
+    for (int x : sums)
+      if (x > kInt16) return -1;
+    return max(kBarrett, max(mont(2 * uu), max(mont(uu + mont(uu)), mont(dd + mont(dd)))));
+  }
+  // Forward passes 2 and 3 of one chunk, from the pass-1 bound.
+  constexpr int chunk(int in) const {
+    int l1 = 2 * in, op = l1 + mont(l1);
+    if (2 * l1 > kInt16 || op + mont(op) > kInt16) return -1;
+    int r = max(2 * kBarrett, max(kBarrett + mont(2 * l1), op + mont(op)));
+    int b2 = max(kBarrett, mont(r));
+    l1 = 2 * b2;
+    op = l1 + mont(l1);
+    int out = max(2 * kBarrett, max(kBarrett + mont(2 * l1), op + mont(op)));
+    return 2 * l1 > kInt16 || out > kInt16 ? -1 : out;
+  }
+  // Inverse passes 3 and 2 of one chunk from |.| <= 5800.
+  constexpr int inverse_chunk(int in) const {
+    int s = 2 * in, p = mont(2 * in);
+    int z = max(s + p + p + p, max(2 * s + mont(2 * s), 2 * kBarrett));
+    if (2 * s > kInt16 || z > kInt16) return -1;
+    int u = mont(z);
+    int e = max(2 * kBarrett, kBarrett + mont(2 * u));
+    int o = max(kBarrett, max(2 * mont(2 * u), mont(4 * u)));
+    return 4 * u > kInt16 || e + o > kInt16 ? -1 : e + o;
+  }
+  // Inverse pass 1 from the bound of inverse_chunk.
+  constexpr int inverse_columns(int in) const {
+    int r = mont(in), u0 = kBarrett + 2 * r, u1 = kBarrett + mont(2 * r);
+    int d1 = 2 * mont(2 * r), d2 = mont(4 * r), d3 = mont(2 * mont(2 * r));
+    int out = max(u0 + max(kBarrett, d2), u1 + max(d1, d3));
+    return kBarrett + r > kInt16 || 4 * r > kInt16 || out > kInt16 ? -1 : out;
+  }
+};
+static_assert(Bounds{10753}.pass1(2295) == 6883 && Bounds{10753}.chunk(6883) > 0);
+static_assert(Bounds{7681}.pass1(2295) > 0 && Bounds{7681}.chunk(Bounds{7681}.pass1(2295)) > 0);
+// The inverse's outputs stay within 28624, which the product's recombination relies on.
+static_assert(Bounds{10753}.inverse_chunk(5800) > 0 && Bounds{10753}.inverse_columns(Bounds{10753}.inverse_chunk(5800)) <= 28624);
+static_assert(Bounds{7681}.inverse_chunk(5800) > 0 && Bounds{7681}.inverse_columns(Bounds{7681}.inverse_chunk(5800)) <= 28624);
+
 // [lanes 0-7 of a | lanes 0-7 of b] and [lanes 8-15 of a | lanes 8-15 of b].
 [[gnu::always_inline]] inline i16x16 low_halves(i16x16 a, i16x16 b) { return {_mm256_permute2x128_si256(a.v, b.v, 0x20)}; }
 [[gnu::always_inline]] inline i16x16 high_halves(i16x16 a, i16x16 b) { return {_mm256_permute2x128_si256(a.v, b.v, 0x31)}; }
