@@ -216,8 +216,8 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   cyclic_product<CRYPTO_NAMESPACE(ntt512_10753), CRYPTO_NAMESPACE(invntt512_10753)>(area, f, g, kQ2);
 
   // Recombination: with A = h mod 10753 and B = h mod 7681 (both times 2^-7),
-  //   A1 = A 2^7 = h mod 10753 (|A1| <= 5931),
-  //   v = (B 2^7 - A1) / 10753 mod 7681 (|v| <= 4236),
+  //   A1 = A 2^7 = h mod 10753 (|A1| <= 5930),
+  //   v = (B 2^7 - A1) / 10753 mod 7681 (|v| <= 4235),
   // and since |h| <= 761 * 2295, (h - A1)/10753 is an integer of magnitude
   // <= 163, which v equals; so h = A1 + 10753 v and H = A1 + 1571 v mod 4591,
   // |H| <= 8272 (the bounds are checked above).
