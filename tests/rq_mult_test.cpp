@@ -166,8 +166,8 @@ TEST(NttArithmetic, BarrettRangeOverEveryInt16) {
       lo = std::min(lo, r);
       hi = std::max(hi, r);
     }
-    EXPECT_GE(lo, -5800) << m.name;
-    EXPECT_LE(hi, 5800) << m.name;
+    EXPECT_EQ(lo, m.q == 7681 ? -5629 : -5800) << m.name;
+    EXPECT_EQ(hi, m.q == 7681 ? 5628 : 5800) << m.name;
   }
 }
 
@@ -358,6 +358,7 @@ TEST(RqMult, RandomAndExtremeAgainstSchoolbook) {
   for (auto &x : cases[7].in) x = int16_t(rng()());
   cases[8].key.resize(kP);
   for (int i = 0; i < kP; ++i) cases[8].key[i] = uint8_t((const unsigned char[]){0x02, 0xFE, 0x03, 0x01, 0xFF}[i % 5]);
+  for (int trial = 0; trial < 8; ++trial) cases.push_back({"more random", random_rq(), random_key(trial % 2 == 1)});
   // A short key (weight 286) as the KEM uses.
   Bytes short_key(kP, 0);
   for (int i = 0; i < 286; ++i) short_key[(i * 761) / 286] = rng()() & 1 ? 1 : 0xFF;
@@ -374,6 +375,19 @@ TEST(RqMult, EveryInt16InputClass) {
     auto in = filled(int16_t(c));
     in[rng()() % kP] = int16_t(c == 32767 - 32767 % 1531 ? 32767 : -32768);
     ASSERT_EQ(call(kProducts[0], in, key), expected(in, key)) << "c=" << c;
+  }
+}
+
+// The key 1 multiplies by one: every int16 input value, 761 at a time,
+// comes back as its representative in -2295..2295.
+TEST(RqMult, KeyOneReducesEveryInt16) {
+  Bytes one(kP, 0);
+  one[0] = 1;
+  for (int start = -32768; start <= 32767; start += kP) {
+    std::vector<int16_t> in(kP);
+    for (int i = 0; i < kP; ++i) in[i] = int16_t(std::min(start + i, 32767));
+    Rq out = call(kProducts[0], in, one);
+    for (int i = 0; i < kP; ++i) ASSERT_EQ(out[i], reference::modq(in[i])) << in[i];
   }
 }
 
