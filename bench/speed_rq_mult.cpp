@@ -49,19 +49,19 @@ SPEED_GROUP(rq_mult) {
     speed::keep(out[0]);
   });
   fill_area();
-  s.measure("ntt512_7681, batch 6", [] {
+  s.measure("crypto_core_multsntrup761_avx800_constbranchindex_ntt512_7681 (batch 6)", [] {
     crypto_core_multsntrup761_avx800_constbranchindex_ntt512_7681(area, 6);
     speed::keep(area[0]);
   });
-  s.measure("ntt512_10753, batch 6", [] {
+  s.measure("crypto_core_multsntrup761_avx800_constbranchindex_ntt512_10753 (batch 6)", [] {
     crypto_core_multsntrup761_avx800_constbranchindex_ntt512_10753(area, 6);
     speed::keep(area[0]);
   });
-  s.measure("invntt512_7681, batch 3", [] {
+  s.measure("crypto_core_multsntrup761_avx800_constbranchindex_invntt512_7681 (batch 3)", [] {
     crypto_core_multsntrup761_avx800_constbranchindex_invntt512_7681(area, 3);
     speed::keep(area[0]);
   });
-  s.measure("invntt512_10753, batch 3", [] {
+  s.measure("crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753 (batch 3)", [] {
     crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753(area, 3);
     speed::keep(area[0]);
   });

@@ -196,8 +196,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   alignas(32) int16_t f[kPadded];
   alignas(32) int16_t g[kPadded];
   alignas(32) int16_t area[6 * kBlock];
-  alignas(32) int16_t h1[kFull];
-  alignas(32) int16_t h[kFull];
+  alignas(32) int16_t h[kFull];  // the product modulo 7681, then the combined product
   alignas(32) unsigned char key_padded[kPadded];
 
   std::memset(f + 752, 0, 16 * sizeof f[0]);
@@ -211,7 +210,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   cyclic_product<CRYPTO_NAMESPACE(ntt512_7681), CRYPTO_NAMESPACE(invntt512_7681)>(area, f, g, kQ1);
   {
     ResidueMasks mask;
-    for (int t = 0; t < kFull / 16; ++t, mask.next()) store16(h1 + 16 * t, ungood(area, t, mask));
+    for (int t = 0; t < kFull / 16; ++t, mask.next()) store16(h + 16 * t, ungood(area, t, mask));
   }
   cyclic_product<CRYPTO_NAMESPACE(ntt512_10753), CRYPTO_NAMESPACE(invntt512_10753)>(area, f, g, kQ2);
 
@@ -226,7 +225,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   ResidueMasks mask;
   for (int t = 0; t < kFull / 16; ++t, mask.next()) {
     i16x16 a1 = mul_const(ungood(area, t, mask), kScale2, q2);
-    i16x16 u = mul_const(load16(h1 + 16 * t), kScale1, q1) - a1;
+    i16x16 u = mul_const(load16(h + 16 * t), kScale1, q1) - a1;
     i16x16 v = mul_const(u, kInvQ2, q1);
     store16(h + 16 * t, a1 + mul_const(v, kQ2ModQ, q));
   }
