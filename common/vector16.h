@@ -44,6 +44,37 @@ SNTRUP_V16 i16x16 shift_right(i16x16 a) {
 // All ones in the lanes where a < 0, zero elsewhere.
 SNTRUP_V16 i16x16 mask_negative(i16x16 a) { return shift_right<15>(a); }
 
+// ~a & b.
+SNTRUP_V16 i16x16 andnot(i16x16 a, i16x16 b) { return {_mm256_andnot_si256(a.v, b.v)}; }
+
+// Montgomery product by a constant z with companion zc = z*q^-1 mod 2^16:
+// hi(a*z) - hi(lo(a*zc)*q), congruent to a*z*2^-16 modulo q.  The low
+// halves of a*z and lo(a*zc)*q agree, so the difference is exact; the result
+// lies within hi(a*z) +- (q+1)/2, that is within |a*z|/2^16 + (q+1)/2.
+SNTRUP_V16 i16x16 montmul(i16x16 a, i16x16 z, i16x16 zc, i16x16 q) { return mulhi(a, z) - mulhi(mullo(a, zc), q); }
+
+// Montgomery product of two variables, qinv = q^-1 mod 2^16: the same form
+// with the companion computed in the lane; the same bound.
+SNTRUP_V16 i16x16 montmul_var(i16x16 a, i16x16 b, i16x16 qinv, i16x16 q) {
+  return mulhi(a, b) - mulhi(mullo(mullo(a, b), qinv), q);
+}
+
+// Barrett reduction with v = round(2^15/q): a - q*round(a*v/2^15).
+// Congruent to a; for every int16 a it stays within a little more than q/2
+// (the exact range per prime is checked where it is relied on).
+SNTRUP_V16 i16x16 barrett(i16x16 a, i16x16 v, i16x16 q) { return a - mullo(mulhrs(a, v), q); }
+
+// freeze_centred: the representative of a modulo q in -(q-1)/2..(q-1)/2,
+// for every int16 a, given a Barrett factor v whose error keeps the Barrett
+// result within -(q-1)..(q-1); half_up = (q+1)/2.  One addition of q in the
+// negative lanes brings it to 0..q-1, one subtraction of q in the lanes at
+// or above (q+1)/2 to the centred range; both by masks.
+SNTRUP_V16 i16x16 freeze_centred(i16x16 a, i16x16 v, i16x16 q, i16x16 half_up) {
+  a = barrett(a, v, q);
+  a = a + (mask_negative(a) & q);
+  return a - andnot(mask_negative(a - half_up), q);
+}
+
 #undef SNTRUP_V16
 
 }  // namespace sntrup

@@ -1,0 +1,85 @@
+// Compile-time arithmetic modulo small primes, for the constant tables of
+// the transforms: powers, inverses, centred representatives, Montgomery forms
+// with radix 2^16 and their companions.
+#ifndef SNTRUP_COMMON_MODULAR_H
+#define SNTRUP_COMMON_MODULAR_H
+
+#include <cstdint>
+
+namespace sntrup::modular {
+
+// The representative of a modulo m in 0..m-1.
+constexpr int32_t reduce(int64_t a, int32_t m) {
+  int64_t r = a % m;
+  return int32_t(r < 0 ? r + m : r);
+}
+
+// The representative of a modulo m in -(m-1)/2..(m-1)/2 (m odd).
+constexpr int32_t centred(int64_t a, int32_t m) {
+  int32_t r = reduce(a, m);
+  return r > (m - 1) / 2 ? r - m : r;
+}
+
+// b^e modulo m, e >= 0, by squaring.
+constexpr int32_t power(int64_t b, int64_t e, int32_t m) {
+  int64_t r = 1, s = reduce(b, m);
+  for (; e > 0; e >>= 1) {
+    if (e & 1) r = r * s % m;
+    s = s * s % m;
+  }
+  return int32_t(r);
+}
+
+// a^-1 modulo the prime m (Fermat).
+constexpr int32_t inverse(int64_t a, int32_t m) { return power(a, m - 2, m); }
+
+// The multiplicative order of a modulo m (a coprime to m).
+constexpr int32_t order(int64_t a, int32_t m) {
+  int32_t k = 1;
+  for (int64_t x = reduce(a, m); x != 1; x = x * reduce(a, m) % m) ++k;
+  return k;
+}
+
+// The value of the low 16 bits of x read as a signed 16-bit integer.
+constexpr int16_t low16(int64_t x) {
+  uint16_t u = uint16_t(uint64_t(x) & 0xffff);
+  return int16_t(u >= 0x8000 ? int32_t(u) - 0x10000 : int32_t(u));
+}
+
+// q^-1 modulo 2^16 (q odd), as a signed 16-bit integer: Newton's iteration
+// x <- x(2 - qx) doubles the number of correct low bits, starting from the 3
+// bits of x = q (q*q = 1 mod 8).
+constexpr int16_t qinv16(int32_t q) {
+  uint32_t x = uint32_t(q);
+  for (int i = 0; i < 4; ++i) x *= 2 - uint32_t(q) * x;
+  return low16(x);
+}
+
+// The Montgomery form x*2^16 modulo q, centred.
+constexpr int16_t montgomery(int64_t x, int32_t q) { return int16_t(centred(reduce(x, q) * 65536LL, q)); }
+
+// The companion of a constant z for Montgomery multiplication modulo q:
+// z*q^-1 modulo 2^16, signed.  With it a*z*2^-16 costs three lane products.
+constexpr int16_t companion(int32_t z, int32_t q) { return low16(int64_t(z) * qinv16(q)); }
+
+// Barrett factor round(2^15/q), so that round(a*v/2^15) estimates a/q.
+constexpr int16_t barrett_factor(int32_t q) { return int16_t((2 * 32768 + q) / (2 * q)); }
+
+// The scalar forms of the lane operations, for checking tables and bounds.
+// hi(x): floor(x/2^16), the upper half of a 32-bit product.
+constexpr int32_t hi16(int64_t x) { return int32_t(x >> 16); }
+// Montgomery product with companion: hi(a*z) - hi(lo(a*zc)*q) = a*z*2^-16 mod q.
+constexpr int32_t montmul(int32_t a, int32_t z, int32_t zc, int32_t q) {
+  return hi16(int64_t(a) * z) - hi16(int64_t(low16(int64_t(a) * zc)) * q);
+}
+// Barrett reduction: a - q*round(a*v/2^15), the rounding as the vector
+// instruction does it, ((a*v >> 14) + 1) >> 1.
+constexpr int32_t barrett(int32_t a, int32_t v, int32_t q) { return a - q * (((a * v >> 14) + 1) >> 1); }
+
+static_assert(qinv16(4591) == 15631 && low16(int64_t(qinv16(4591)) * 4591) == 1);
+static_assert(qinv16(7681) == -7679 && qinv16(10753) == -10751);
+static_assert(barrett_factor(4591) == 7 && barrett_factor(7681) == 4 && barrett_factor(10753) == 3);
+
+}  // namespace sntrup::modular
+
+#endif

@@ -1,0 +1,23 @@
+// The 512-point transforms modulo 7681 and 10753 of the NTT product, on
+// batches of n polynomials of 512 int16 stored back to back, in place.
+//
+// Forward: element k of the result is congruent to sum_j f_j w^(e(k) j),
+// w the root of order 512 of the table, e the evaluation order.  Inverse:
+// the inverse transform times 512.  Inputs |f| <= 2295 (forward), <= 5800
+// (inverse); outputs are unreduced int16 representatives.  n <= 0 does
+// nothing; the array need not be aligned.
+#ifndef SNTRUP_MULTSNTRUP761_AVX800_NTT512_H
+#define SNTRUP_MULTSNTRUP761_AVX800_NTT512_H
+
+#include <cstdint>
+
+#include "common/crypto_namespace.h"
+
+extern "C" {
+void CRYPTO_NAMESPACE(ntt512_7681)(int16_t *f, int n);
+void CRYPTO_NAMESPACE(ntt512_10753)(int16_t *f, int n);
+void CRYPTO_NAMESPACE(invntt512_7681)(int16_t *f, int n);
+void CRYPTO_NAMESPACE(invntt512_10753)(int16_t *f, int n);
+}
+
+#endif

@@ -1,0 +1,45 @@
+// The NTT product in Rq with a secret small polynomial, and with both
+// operands secret; its transforms on secret data.
+#include <cstdint>
+
+#include "crypto_core.h"
+#include "ct/ct.h"
+
+extern "C" {
+void crypto_core_multsntrup761_avx800_constbranchindex_ntt512_7681(int16_t *, int);
+void crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753(int16_t *, int);
+}
+
+namespace {
+
+using CoreFn = int (*)(unsigned char *, const unsigned char *, const unsigned char *, const unsigned char *);
+const CoreFn kProducts[] = {crypto_core_multsntrup761_avx800_constbranchindex,
+                            crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761};
+
+}  // namespace
+
+CT_CASE(rq_mult_ntt) {
+  unsigned char in[1522], out[1522];
+  ct::fill_random(in, sizeof in);
+  for (CoreFn product : kProducts) {
+    // The key secret, then the Rq operand too; any key bytes (read by their low bits).
+    auto key = ct::secret_bytes(761);
+    product(out, in, key.data(), nullptr);
+    ct::declassify(out, sizeof out);
+    ct::secret(in, sizeof in);
+    product(out, in, key.data(), nullptr);
+    ct::declassify(out, sizeof out);
+    product(in, in, key.data(), nullptr);  // in place
+    ct::declassify(in, sizeof in);
+  }
+}
+
+CT_CASE(ntt512_transforms) {
+  auto s = ct::secret_bytes(2 * 512 * 6);
+  auto *f = reinterpret_cast<int16_t *>(s.data());
+  for (int i = 0; i < 512 * 6; ++i) f[i] = int16_t(f[i] % 2296);
+  ct::secret(f, 2 * 512 * 6);
+  crypto_core_multsntrup761_avx800_constbranchindex_ntt512_7681(f, 6);
+  crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753(f, 3);
+  ct::declassify(f, 2 * 512 * 6);
+}
