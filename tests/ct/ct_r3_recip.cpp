@@ -1,7 +1,7 @@
 // The reciprocal in R3 with a secret input, generic and private instances
-// alike: an invertible one, one sharing the modulus's degree-19 factor is
-// not needed, since no branch may depend on the input at all; the flag and
-// the result are what the caller receives.
+// alike, out of place and in place.  Whether the input is invertible is
+// itself secret (key generation retries on the flag only after it has the
+// whole output), so the flag and the result are declassified together.
 #include "crypto_core.h"
 #include "ct/ct.h"
 #include "instances.h"
