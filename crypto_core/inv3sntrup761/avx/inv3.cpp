@@ -88,14 +88,23 @@ INV3_INLINE __m256i and_(__m256i a, __m256i b) { return _mm256_and_si256(a, b); 
 INV3_INLINE __m256i or_(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
 INV3_INLINE __m256i xor_(__m256i a, __m256i b) { return _mm256_xor_si256(a, b); }
 INV3_INLINE __m256i andnot(__m256i a, __m256i b) { return _mm256_andnot_si256(a, b); }  // ~a & b
-// b where mask is all ones, a where it is zero.
-INV3_INLINE __m256i select(__m256i a, __m256i b, __m256i mask) { return _mm256_blendv_epi8(a, b, mask); }
+// b where mask is all ones, a where it is zero.  Written as the instruction
+// itself: the compiler, not knowing that the mask is all ones or all zero
+// per byte, recomputes the byte signs of every mask before its blends.
+INV3_INLINE __m256i select(__m256i a, __m256i b, __m256i mask) {
+  __m256i r;
+  asm("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(a), "x"(b), "x"(mask));
+  return r;
+}
 
-// All ones in every lane when bit 0 of lane `lane` of x is set, else zero:
-// that bit is coefficient `lane` of the block.
+// All ones in every lane when bit 0 of lane `lane` (0 or 1) of x is set,
+// else zero: that bit is coefficient `lane` of the block.  The lane moves to
+// the bottom within its 128-bit half and is broadcast from there.
 template <int lane>
 INV3_INLINE __m256i coefficient_mask(__m256i x) {
-  x = _mm256_permute4x64_epi64(x, lane * 0x55);
+  static_assert(lane == 0 || lane == 1);
+  if constexpr (lane == 1) x = _mm256_srli_si256(x, 8);
+  x = _mm256_broadcastq_epi64(_mm256_castsi256_si128(x));
   return _mm256_cmpgt_epi64(_mm256_setzero_si256(), _mm256_slli_epi64(x, 63));
 }
 
