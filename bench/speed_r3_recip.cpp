@@ -13,8 +13,7 @@ alignas(32) unsigned char in[761], out[762], buffer[762];
 }  // namespace
 
 SPEED_GROUP(r3_recip) {
-  // A dense invertible input (the polynomial with every coefficient 1 is
-  // invertible; timing does not depend on it anyway).
+  // A dense ternary input; the time does not depend on it.
   for (int i = 0; i < 761; ++i) in[i] = static_cast<unsigned char>(i * 5 % 3 == 2 ? 0xFF : i * 5 % 3);
   s.measure("crypto_core_inv3sntrup761_avx_constbranchindex", [] {
     crypto_core_inv3sntrup761_avx_constbranchindex(out, in, nullptr, nullptr);
