@@ -1,0 +1,200 @@
+// The reciprocal in R3 against the scalar models: the extended Euclidean
+// reciprocal and the schoolbook product for invertible inputs, and the
+// coefficient-wise division steps for the exact bytes of every input,
+// invertible or not; in every build that the library exports.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crypto_core.h"
+#include "instances.h"
+#include "reference/r3_divsteps.h"
+#include "reference/ring.h"
+#include "reference/small.h"
+
+namespace {
+
+using reference::kP;
+using reference::Small;
+
+using instances::CoreFn;
+using Instance = instances::Instance<CoreFn>;
+
+const Instance kReciprocals[] =
+    SNTRUP_ALL_INSTANCES(crypto_core_inv3sntrup761_avx_constbranchindex, core_inv3sntrup761);
+
+using Output = std::array<unsigned char, kP + 1>;
+
+std::mt19937_64 &rng() {
+  static std::mt19937_64 g(1521);
+  return g;
+}
+
+// The call with separate buffers, and in place (the output buffer holds the
+// input in its first 761 bytes); both must give the same 762 bytes.
+Output reciprocal(const Instance &instance, const Small &in) {
+  Output out, in_place;
+  out.fill(0xA5);
+  EXPECT_EQ(instance.fn(out.data(), reinterpret_cast<const unsigned char *>(in.data()), nullptr, nullptr), 0);
+  std::memcpy(in_place.data(), in.data(), kP);
+  in_place[kP] = 0x5A;
+  EXPECT_EQ(instance.fn(in_place.data(), in_place.data(), nullptr, nullptr), 0);
+  EXPECT_EQ(out, in_place) << instance.name << ": in place differs";
+  return out;
+}
+
+Small result_of(const Output &out) {
+  Small s;
+  std::memcpy(s.data(), out.data(), kP);
+  return s;
+}
+
+// The bytes a correct core writes for a model result and flag.
+Output expected_output(const Small &result, bool invertible) {
+  Output out;
+  std::memcpy(out.data(), result.data(), kP);
+  out[kP] = invertible ? 0 : 0xFF;
+  return out;
+}
+
+Small one() {
+  Small a{};
+  a[0] = 1;
+  return a;
+}
+
+Small random_small() {
+  Small a;
+  for (auto &c : a) c = int8_t(int(rng()() % 3) - 1);
+  return a;
+}
+
+// Every byte value: only the two low bits may count.
+Small random_bytes() {
+  Small a;
+  for (auto &c : a) c = int8_t(rng()());
+  return a;
+}
+
+// The input read as the core reads it: 00 -> 0, 01 -> 1, 10 -> 0, 11 -> -1.
+Small as_ternary(const Small &a) {
+  Small t;
+  for (int i = 0; i < kP; ++i) {
+    const int bits = a[i] & 3;
+    t[i] = int8_t(bits == 1 ? 1 : bits == 3 ? -1 : 0);
+  }
+  return t;
+}
+
+TEST(R3Reciprocal, KnownValues) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<int, uint8_t>> in;        // nonzero input bytes
+    std::vector<std::pair<int, uint8_t>> expected;  // nonzero result bytes
+    uint8_t flag;
+  };
+  const Case cases[] = {
+      {"1", {{0, 1}}, {{0, 1}}, 0},
+      {"-1", {{0, 0xFF}}, {{0, 0xFF}}, 0},
+      // x * (x^760 - 1) = x^761 - x = 1.
+      {"x", {{1, 1}}, {{0, 0xFF}, {760, 1}}, 0},
+      {"-x", {{1, 0xFF}}, {{0, 1}, {760, 0xFF}}, 0},
+      {"zero", {}, {}, 0xFF},
+      {"byte 3 reads as -1", {{0, 3}}, {{0, 0xFF}}, 0},
+      {"byte 2 reads as 0", {{0, 1}, {1, 2}}, {{0, 1}}, 0},
+      {"byte 0xFE reads as 0", {{0, 0xFE}, {1, 1}}, {{0, 0xFF}, {760, 1}}, 0},
+      {"bytes 2 and 0xFE alone read as zero", {{0, 2}, {300, 0xFE}, {760, 2}}, {}, 0xFF},
+  };
+  for (const auto &instance : kReciprocals)
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(instance.name) + ", in = " + c.name);
+      Small in{};
+      for (auto [i, b] : c.in) in[i] = int8_t(b);
+      Output expected{};
+      for (auto [i, b] : c.expected) expected[i] = b;
+      expected[kP] = c.flag;
+      EXPECT_EQ(reciprocal(instance, in), expected);
+    }
+}
+
+// For invertible inputs: the Euclidean model's reciprocal, a product of 1,
+// and the division-step model's bytes.  Structured inputs (the extremes, a
+// short polynomial, dense ones) and random ones, with arbitrary high bits.
+TEST(R3Reciprocal, InvertibleInputsAgreeWithModels) {
+  Small all_ones, all_minus_ones, short_poly{}, top{};
+  all_ones.fill(1);
+  all_minus_ones.fill(-1);
+  for (int i = 0; i < reference::kW; ++i) short_poly[(i * 8) % kP] = int8_t(i % 3 == 0 ? -1 : 1);
+  top[kP - 1] = 1;
+  top[0] = -1;
+  std::vector<Small> inputs = {all_ones, all_minus_ones, short_poly, top};
+  for (int i = 0; i < 12; ++i) inputs.push_back(random_small());
+  for (int i = 0; i < 6; ++i) inputs.push_back(random_bytes());
+
+  for (size_t n = 0; n < inputs.size(); ++n) {
+    SCOPED_TRACE("input " + std::to_string(n));
+    const Small in = inputs[n];
+    const Small t = as_ternary(in);
+    const auto inverse = reference::r3_recip(t);
+    ASSERT_TRUE(inverse.has_value()) << "a fixture input is not invertible";
+    ASSERT_EQ(reference::r3_mult(t, *inverse), one());
+    const auto model = reference::r3_recip_divsteps(t);
+    ASSERT_EQ(model.delta, 0);
+    ASSERT_EQ(model.result, *inverse);
+    for (const auto &instance : kReciprocals) {
+      SCOPED_TRACE(instance.name);
+      const Output out = reciprocal(instance, in);
+      EXPECT_EQ(out, expected_output(*inverse, true));
+      EXPECT_EQ(reference::r3_mult(t, result_of(out)), one());
+    }
+  }
+}
+
+// x^761 - x - 1 has an irreducible factor of degree 19 modulo 3 and no
+// linear one: gcd(x^(3^19) - x, x^761 - x - 1).
+reference::Poly degree19_factor() {
+  const auto modulus = reference::ring_modulus(3);
+  unsigned long long e = 1;
+  for (int i = 0; i < 19; ++i) e *= 3;
+  auto power = reference::poly_pow_x(e, modulus, 3);
+  power.resize(std::max<size_t>(power.size(), 2), 0);
+  power[1] = (power[1] + 2) % 3;  // - x
+  reference::trim(power);
+  return reference::poly_gcd(power, modulus, 3);
+}
+
+// Inputs sharing the degree-19 factor: its multiples by random polynomials
+// of degree <= 741 (so the product has degree <= 760 and needs no
+// reduction).  The core must flag them and write the division-step bytes,
+// which are nonzero and not a reciprocal; zero is flagged the same way.
+TEST(R3Reciprocal, SharedFactorIsFlagged) {
+  const auto factor = degree19_factor();
+  ASSERT_EQ(reference::degree(factor), 19);
+  ASSERT_TRUE(reference::poly_mod(reference::ring_modulus(3), factor, 3).empty());
+
+  for (int n = 0; n < 6; ++n) {
+    SCOPED_TRACE("multiple " + std::to_string(n));
+    reference::Poly c(kP - 19);
+    for (auto &x : c) x = int(rng()() % 3);
+    c.back() = n % 2 ? 0 : 1;  // full degree 760 and lower
+    const Small in = reference::small_from_poly(reference::poly_mul(factor, c, 3));
+    ASSERT_FALSE(reference::r3_recip(in).has_value());
+    const auto model = reference::r3_recip_divsteps(in);
+    ASSERT_EQ(model.delta, 2 * 19);
+    ASSERT_NE(model.result, Small{});
+    for (const auto &instance : kReciprocals) {
+      SCOPED_TRACE(instance.name);
+      const Output out = reciprocal(instance, in);
+      EXPECT_EQ(out, expected_output(model.result, false));
+      EXPECT_NE(reference::r3_mult(in, result_of(out)), one());
+    }
+  }
+  EXPECT_EQ(reference::r3_recip_divsteps(Small{}).delta, 2 * kP);
+}
+
+}  // namespace
