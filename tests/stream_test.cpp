@@ -395,15 +395,19 @@ TEST(Salsa20, ContextLayout) {
 }
 
 // OpenSSL's ChaCha20 with the counter and IV mapped as described at
-// openssl_chacha20_xor, from block 0 and from a counter whose high word is
-// in use.
+// openssl_chacha20_xor: every length 0..1100, the chunk lengths and a
+// sample up to 300000, from block 0, from a counter whose high word is in
+// use, and from just below 2^32, where OpenSSL too carries the 32-bit
+// counter word into the next one.
 TEST(ChaCha20, AgreesWithOpenSSL) {
   const auto &e = kChaCha20;
-  const Bytes key = random_bytes(32, 8), iv = random_bytes(8, 9), input = random_bytes(140000, 10);
+  const Bytes key = random_bytes(32, 8), iv = random_bytes(8, 9), input = random_bytes(300000, 10);
   std::vector<size_t> lengths;
-  for (size_t n = 0; n <= 1100; n += 7) lengths.push_back(n);
+  for (size_t n = 0; n <= 1100; ++n) lengths.push_back(n);
   for (size_t n : {65535, 65536, 65537, 131073}) lengths.push_back(n);
-  for (uint64_t start : {0ull, 0x0000000500000007ull}) {
+  std::mt19937_64 rng(18);
+  for (int i = 0; i < 12; ++i) lengths.push_back(rng() % 300000);
+  for (uint64_t start : {0ull, 0x0000000500000007ull, (1ull << 32) - 3}) {
     for (size_t n : lengths) {
       SCOPED_TRACE(testing::Message() << start << " " << n);
       Bytes in = prefix(input, n), out(n);

@@ -10,6 +10,7 @@
 #include "common/crypto_namespace.h"
 #include "crypto_stream.h"
 #include "crypto_stream/ecrypt_schedule.h"
+#include "crypto_stream/expand_constants.h"
 #include "crypto_stream/lanes32.h"
 
 #ifndef SALSA_DOUBLE_ROUNDS
@@ -22,6 +23,7 @@
 
 namespace {
 
+using stream::load_le32;
 using stream::u32x4;
 
 // The context word of matrix word m = 4*i + j (row i, column j): row
@@ -31,25 +33,6 @@ static_assert(context_of_matrix(0) == 0 && context_of_matrix(5) == 1 && context_
               context_of_matrix(15) == 3);
 static_assert(context_of_matrix(12) == 4 && context_of_matrix(1) == 5 && context_of_matrix(8) == 8 &&
               context_of_matrix(9) == 13 && context_of_matrix(3) == 15 && context_of_matrix(4) == 12);
-
-// Little-endian word i of a 16-byte ASCII phrase.
-consteval uint32_t phrase_word(const char (&phrase)[17], int i) {
-  uint32_t w = 0;
-  for (int b = 3; b >= 0; --b) w = w << 8 | uint8_t(phrase[4 * i + b]);
-  return w;
-}
-constexpr std::array<uint32_t, 4> kSigma = {phrase_word("expand 32-byte k", 0), phrase_word("expand 32-byte k", 1),
-                                            phrase_word("expand 32-byte k", 2), phrase_word("expand 32-byte k", 3)};
-constexpr std::array<uint32_t, 4> kTau = {phrase_word("expand 16-byte k", 0), phrase_word("expand 16-byte k", 1),
-                                          phrase_word("expand 16-byte k", 2), phrase_word("expand 16-byte k", 3)};
-static_assert(kSigma[0] == 0x61707865 && kSigma[1] == 0x3320646e && kSigma[2] == 0x79622d32 && kSigma[3] == 0x6b206574);
-static_assert(kTau[1] == 0x3120646e && kTau[2] == 0x79622d36);
-
-uint32_t load_le32(const uint8_t *p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);  // little-endian target
-  return w;
-}
 
 struct Salsa {
   static constexpr int kDoubleRounds = SALSA_DOUBLE_ROUNDS;
@@ -120,7 +103,7 @@ void ECRYPT(init)(void) {}
 // places.  The IV size is not used; the IV and counter are left alone.
 void ECRYPT(keysetup)(crypto_stream_ECRYPT_ctx *x, const uint8_t *k, uint32_t kbits, uint32_t) {
   const bool whole = kbits == 256;
-  const auto &constants = whole ? kSigma : kTau;
+  const auto &constants = whole ? stream::kExpand32 : stream::kExpand16;
   const uint8_t *second = whole ? k + 16 : k;
   for (int i = 0; i < 4; ++i) {
     x->input[context_of_matrix(5 * i)] = constants[i];
