@@ -60,9 +60,15 @@ struct Ecrypt {
   prefix##_ECRYPT_init, prefix##_ECRYPT_keysetup, prefix##_ECRYPT_ivsetup, prefix##_ECRYPT_encrypt_bytes, \
       prefix##_ECRYPT_decrypt_bytes, prefix##_ECRYPT_keystream_bytes
 
+// Salsa20 keeps its matrix by diagonals: the counter words x8 and x9 are
+// context words 8 and 13.
 const Ecrypt kCiphers[] = {
     {"chacha20", Cipher::chacha20, ECRYPT_FUNCTIONS(crypto_stream_chacha20_tamrik_amd64_avx2_constbranchindex), 12, 13},
+    {"salsa20", Cipher::salsa20, ECRYPT_FUNCTIONS(crypto_stream_salsa20_tamrik_amd64_xmm6int_constbranchindex), 8, 13},
+    {"salsa2012", Cipher::salsa2012, ECRYPT_FUNCTIONS(crypto_stream_salsa2012_tamrik_amd64_xmm6int_constbranchindex), 8,
+     13},
 };
+const Ecrypt &kChaCha20 = kCiphers[0], &kSalsa20 = kCiphers[1], &kSalsa2012 = kCiphers[2];
 
 void PrintTo(const Ecrypt &e, std::ostream *os) { *os << e.name; }
 
@@ -278,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Ciphers, EcryptTest, ::testing::ValuesIn(kCiphers),
 // 00000009 0000004a 00000000 and counter 1 are, in this form, the counter
 // 0x09000000'00000001 and the IV 0000004a 00000000.
 TEST(ChaCha20, PublishedVectors) {
-  const auto &e = kCiphers[0];
+  const auto &e = kChaCha20;
   const struct {
     Bytes key, iv;
     uint64_t counter;
@@ -305,7 +311,7 @@ TEST(ChaCha20, PublishedVectors) {
 // The context after key and IV setup, word by word: constants, key, the
 // counter at 0, the IV.
 TEST(ChaCha20, ContextLayout) {
-  const auto &e = kCiphers[0];
+  const auto &e = kChaCha20;
   Bytes key(32), iv(8);
   for (int i = 0; i < 32; ++i) key[i] = static_cast<unsigned char>(i + 1);
   for (int i = 0; i < 8; ++i) iv[i] = static_cast<unsigned char>(0xa1 + i);
@@ -324,16 +330,84 @@ TEST(ChaCha20, ContextLayout) {
   for (int w = 0; w < 12; ++w) EXPECT_EQ(x.input[w], expect128[w]) << "word " << w;
 }
 
+// Set 1, vector 0 of the Salsa20 test vectors (key 80 00 .. 00, IV 0),
+// with a 256-bit and a 128-bit key.
+TEST(Salsa20, PublishedVectors) {
+  const auto &e = kSalsa20;
+  Bytes key(32, 0), iv(8, 0);
+  key[0] = 0x80;
+  const struct {
+    uint32_t kbits;
+    const char *block;
+  } cases[] = {
+      {256, "e3be8fdd8beca2e3ea8ef9475b29a6e7003951e1097a5c38d23b7a5fad9f6844b22c97559e2723c7cbbd3fe4fc8d9a0744652a83e72a9c461876af4d7ef1a117"},
+      {128, "4dfa5e481da23ea09a31022050859936da52fcee218005164f267cb65f5cfd7f2b4f97e0ff16924a52df269515110a07f9e460bc65ef95da58f740b7d1dbb0aa"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.kbits);
+    Ctx x = context(e, key.data(), iv.data(), c.kbits);
+    Bytes out(64);
+    e.keystream(&x, out.data(), 64);
+    EXPECT_EQ(out, from_hex(c.block));
+    const auto model = reference::stream_block(Cipher::salsa20, key.data(), int(c.kbits / 8), iv.data(), 0);
+    EXPECT_EQ(Bytes(model.begin(), model.end()), from_hex(c.block));
+  }
+}
+
+// Salsa20/12, set 1, vector 0 with a 128-bit key; and Salsa20/12 is not
+// Salsa20 for the same key, IV and counter.
+TEST(Salsa2012, PublishedVector) {
+  Bytes key(32, 0), iv(8, 0), out(64), full(64);
+  key[0] = 0x80;
+  Ctx x = context(kSalsa2012, key.data(), iv.data(), 128);
+  kSalsa2012.keystream(&x, out.data(), 64);
+  EXPECT_EQ(out, from_hex("fc207dbfc76c5e1774961e7a5aad09069b2225ac1ce0fe7a0ce77003e7e5bdf8"
+                          "b31af821000813e6c56b8c1771d6ee7039b2fbd0a68e8ad70a3944b677937897"));
+  Ctx y = context(kSalsa20, key.data(), iv.data(), 128);
+  kSalsa20.keystream(&y, full.data(), 64);
+  EXPECT_NE(out, full);
+}
+
+// The Salsa20 context after key and IV setup: the matrix by diagonals,
+// context word 4r + l holding x[4*((l - r) mod 4) + l].
+TEST(Salsa20, ContextLayout) {
+  Bytes key(32), iv(8);
+  for (int i = 0; i < 32; ++i) key[i] = static_cast<unsigned char>(i + 1);
+  for (int i = 0; i < 8; ++i) iv[i] = static_cast<unsigned char>(0xa1 + i);
+  for (const Ecrypt *e : {&kSalsa20, &kSalsa2012}) {
+    SCOPED_TRACE(e->name);
+    Ctx x;
+    std::memset(&x, 0xee, sizeof x);
+    e->keysetup(&x, key.data(), 256, 64);
+    for (int w : {6, 8, 11, 13}) EXPECT_EQ(x.input[w], 0xeeeeeeeeu) << "keysetup leaves word " << w;
+    e->ivsetup(&x, iv.data());
+    // x0 x5 x10 x15 | x12 x1 x6 x11 | x8 x13 x2 x7 | x4 x9 x14 x3
+    const uint32_t expect256[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574, 0x18171615, 0x04030201,
+                                    0xa4a3a2a1, 0x14131211, 0,          0x1c1b1a19, 0x08070605, 0xa8a7a6a5,
+                                    0x100f0e0d, 0,          0x201f1e1d, 0x0c0b0a09};
+    for (int w = 0; w < 16; ++w) EXPECT_EQ(x.input[w], expect256[w]) << "word " << w;
+    e->keysetup(&x, key.data(), 128, 64);
+    const uint32_t expect128[16] = {0x61707865, 0x3120646e, 0x79622d36, 0x6b206574, 0x08070605, 0x04030201,
+                                    0xa4a3a2a1, 0x04030201, 0,          0x0c0b0a09, 0x08070605, 0xa8a7a6a5,
+                                    0x100f0e0d, 0,          0x100f0e0d, 0x0c0b0a09};
+    for (int w = 0; w < 16; ++w) EXPECT_EQ(x.input[w], expect128[w]) << "word " << w;
+  }
+}
+
 // OpenSSL's ChaCha20 with the counter and IV mapped as described at
-// openssl_chacha20_xor, from block 0 and from a counter whose high word is
-// in use.
+// openssl_chacha20_xor: every length 0..1100, the chunk lengths and a
+// sample up to 300000, from block 0, from a counter whose high word is in
+// use, and from just below 2^32, where OpenSSL too carries the 32-bit
+// counter word into the next one.
 TEST(ChaCha20, AgreesWithOpenSSL) {
-  const auto &e = kCiphers[0];
-  const Bytes key = random_bytes(32, 8), iv = random_bytes(8, 9), input = random_bytes(140000, 10);
+  const auto &e = kChaCha20;
+  const Bytes key = random_bytes(32, 8), iv = random_bytes(8, 9), input = random_bytes(300000, 10);
   std::vector<size_t> lengths;
-  for (size_t n = 0; n <= 1100; n += 7) lengths.push_back(n);
+  for (size_t n = 0; n <= 1100; ++n) lengths.push_back(n);
   for (size_t n : {65535, 65536, 65537, 131073}) lengths.push_back(n);
-  for (uint64_t start : {0ull, 0x0000000500000007ull}) {
+  std::mt19937_64 rng(18);
+  for (int i = 0; i < 12; ++i) lengths.push_back(rng() % 300000);
+  for (uint64_t start : {0ull, 0x0000000500000007ull, (1ull << 32) - 3}) {
     for (size_t n : lengths) {
       SCOPED_TRACE(testing::Message() << start << " " << n);
       Bytes in = prefix(input, n), out(n);
@@ -360,7 +434,9 @@ struct StreamLayer {
 
 const StreamLayer kLayers[] = {
     {"chacha20", Cipher::chacha20, STREAM_FUNCTIONS(crypto_stream_chacha20_tamrik_amd64_avx2_constbranchindex),
-     &kCiphers[0]},
+     &kChaCha20},
+    {"salsa20", Cipher::salsa20, STREAM_FUNCTIONS(crypto_stream_salsa20_tamrik_amd64_xmm6int_constbranchindex),
+     &kSalsa20},
 };
 
 void PrintTo(const StreamLayer &s, std::ostream *os) { *os << s.name; }

@@ -62,3 +62,7 @@ CT_CASE(chacha20_rng) {
   ct::declassify(out, sizeof out);
   ct::declassify(key.data(), key.size());
 }
+
+CT_CASE(salsa20_ecrypt) { CT_ECRYPT(crypto_stream_salsa20_tamrik_amd64_xmm6int_constbranchindex); }
+CT_CASE(salsa2012_ecrypt) { CT_ECRYPT(crypto_stream_salsa2012_tamrik_amd64_xmm6int_constbranchindex); }
+CT_CASE(salsa20_stream) { CT_STREAM(crypto_stream_salsa20_tamrik_amd64_xmm6int_constbranchindex); }

@@ -8,6 +8,7 @@
 #include "common/crypto_namespace.h"
 #include "crypto_stream.h"
 #include "crypto_stream/ecrypt_schedule.h"
+#include "crypto_stream/expand_constants.h"
 #include "crypto_stream/lanes32.h"
 
 // The exported names: the cipher's prefix (ECRYPT_CIPHER, set by the build)
@@ -16,26 +17,8 @@
 
 namespace {
 
+using stream::load_le32;
 using stream::u32x4;
-
-// Little-endian word i of a 16-byte ASCII phrase.
-consteval uint32_t phrase_word(const char (&phrase)[17], int i) {
-  uint32_t w = 0;
-  for (int b = 3; b >= 0; --b) w = w << 8 | uint8_t(phrase[4 * i + b]);
-  return w;
-}
-constexpr std::array<uint32_t, 4> kSigma = {phrase_word("expand 32-byte k", 0), phrase_word("expand 32-byte k", 1),
-                                            phrase_word("expand 32-byte k", 2), phrase_word("expand 32-byte k", 3)};
-constexpr std::array<uint32_t, 4> kTau = {phrase_word("expand 16-byte k", 0), phrase_word("expand 16-byte k", 1),
-                                          phrase_word("expand 16-byte k", 2), phrase_word("expand 16-byte k", 3)};
-static_assert(kSigma[0] == 0x61707865 && kSigma[1] == 0x3320646e && kSigma[2] == 0x79622d32 && kSigma[3] == 0x6b206574);
-static_assert(kTau[1] == 0x3120646e && kTau[2] == 0x79622d36);
-
-uint32_t load_le32(const uint8_t *p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);  // little-endian target
-  return w;
-}
 
 struct ChaCha20 {
   static constexpr int kDoubleRounds = 10;
@@ -66,6 +49,78 @@ struct ChaCha20 {
     }
   }
 
+  // The output words of eight blocks, x = rounds(start) + start, with word
+  // i of the eight blocks in register ymm<i>.  Sixteen words and the
+  // temporary of a shift rotation (ymm15) need seventeen registers, so one
+  // word lives in memory (in x) at a time: x15 while the first two columns
+  // are mixed, then x13 (idle until the third diagonal) while x15 takes its
+  // register for the last two columns and the first two diagonals.  That
+  // is two stores and two loads per double round, each far from the next
+  // use of its word; compiled from intrinsics the same rounds spill many
+  // times as often, on the critical path.  Quarter rounds go in pairs, step
+  // by step, so that independent steps sit side by side (register renaming
+  // lets both rotations of a pair use ymm15).  Rotations by 16 and 8 are
+  // byte shuffles with their masks read from memory, taking no register.
+  [[gnu::always_inline]] static void output_words(const stream::u32x8 (&start)[16], stream::u32x8 (&x)[16]) {
+#define CHACHA_YMM(i) "%%ymm" #i
+#define CHACHA_ADD(a, b) "vpaddd " CHACHA_YMM(b) ", " CHACHA_YMM(a) ", " CHACHA_YMM(a) "\n\t"
+#define CHACHA_XOR(a, b) "vpxor " CHACHA_YMM(b) ", " CHACHA_YMM(a) ", " CHACHA_YMM(a) "\n\t"
+#define CHACHA_SHUFFLE(a, mask) "vpshufb %[" #mask "], " CHACHA_YMM(a) ", " CHACHA_YMM(a) "\n\t"
+#define CHACHA_ROTATE(a, n, rest)                                   \
+  "vpsrld $" #rest ", " CHACHA_YMM(a) ", " CHACHA_YMM(15) "\n\t"  \
+  "vpslld $" #n ", " CHACHA_YMM(a) ", " CHACHA_YMM(a) "\n\t"      \
+  "vpor " CHACHA_YMM(15) ", " CHACHA_YMM(a) ", " CHACHA_YMM(a) "\n\t"
+// Quarter rounds (a, b, c, d) and (e, f, g, h) side by side.
+#define CHACHA_SHUFFLE_STEP(a, b, d, mask, e, f, h) \
+  CHACHA_ADD(a, b) CHACHA_ADD(e, f) CHACHA_XOR(d, a) CHACHA_XOR(h, e) CHACHA_SHUFFLE(d, mask) CHACHA_SHUFFLE(h, mask)
+#define CHACHA_ROTATE_STEP(b, c, d, n, rest, f, g, h) \
+  CHACHA_ADD(c, d) CHACHA_ADD(g, h) CHACHA_XOR(b, c) CHACHA_XOR(f, g) CHACHA_ROTATE(b, n, rest) CHACHA_ROTATE(f, n, rest)
+#define CHACHA_QUARTERS(a, b, c, d, e, f, g, h)                                         \
+  CHACHA_SHUFFLE_STEP(a, b, d, r16, e, f, h) CHACHA_ROTATE_STEP(b, c, d, 12, 20, f, g, h) \
+  CHACHA_SHUFFLE_STEP(a, b, d, r8, e, f, h) CHACHA_ROTATE_STEP(b, c, d, 7, 25, f, g, h)
+#define CHACHA_LOAD(i) "vmovdqa " #i "*32(%[s]), " CHACHA_YMM(i) "\n\t"
+#define CHACHA_FEED_FORWARD(i) \
+  "vpaddd " #i "*32(%[s]), " CHACHA_YMM(i) ", " CHACHA_YMM(i) "\n\t" "vmovdqa " CHACHA_YMM(i) ", " #i "*32(%[x])\n\t"
+    __m256i spill;
+    unsigned count = kDoubleRounds;
+    asm(CHACHA_LOAD(0) CHACHA_LOAD(1) CHACHA_LOAD(2) CHACHA_LOAD(3) CHACHA_LOAD(4) CHACHA_LOAD(5) CHACHA_LOAD(6)
+        CHACHA_LOAD(7) CHACHA_LOAD(8) CHACHA_LOAD(9) CHACHA_LOAD(10) CHACHA_LOAD(11) CHACHA_LOAD(12)
+        CHACHA_LOAD(13) CHACHA_LOAD(14)
+        CHACHA_LOAD(15) "vmovdqa " CHACHA_YMM(15) ", 15*32(%[x])\n\t"
+        "1:\n\t"
+        CHACHA_QUARTERS(0, 4, 8, 12, 1, 5, 9, 13)
+        "vmovdqa " CHACHA_YMM(13) ", %[spill]\n\t"
+        "vmovdqa 15*32(%[x]), " CHACHA_YMM(13) "\n\t"  // ymm13 holds x15
+        CHACHA_QUARTERS(2, 6, 10, 14, 3, 7, 11, 13)
+        CHACHA_QUARTERS(0, 5, 10, 13, 1, 6, 11, 12)
+        "vmovdqa " CHACHA_YMM(13) ", 15*32(%[x])\n\t"
+        "vmovdqa %[spill], " CHACHA_YMM(13) "\n\t"  // ymm13 holds x13 again
+        CHACHA_QUARTERS(2, 7, 8, 13, 3, 4, 9, 14)
+        "dec %[count]\n\t"
+        "jnz 1b\n\t"
+        CHACHA_FEED_FORWARD(0) CHACHA_FEED_FORWARD(1) CHACHA_FEED_FORWARD(2) CHACHA_FEED_FORWARD(3)
+        CHACHA_FEED_FORWARD(4) CHACHA_FEED_FORWARD(5) CHACHA_FEED_FORWARD(6) CHACHA_FEED_FORWARD(7)
+        CHACHA_FEED_FORWARD(8) CHACHA_FEED_FORWARD(9) CHACHA_FEED_FORWARD(10) CHACHA_FEED_FORWARD(11)
+        CHACHA_FEED_FORWARD(12) CHACHA_FEED_FORWARD(13) CHACHA_FEED_FORWARD(14)
+        "vmovdqa 15*32(%[x]), " CHACHA_YMM(15) "\n\t" CHACHA_FEED_FORWARD(15)
+        : "=m"(x), [spill] "=m"(spill), [count] "+r"(count)
+        : "m"(start), [x] "r"(x), [s] "r"(start),
+          [r16] "m"(*reinterpret_cast<const __m256i *>(stream::kRotate16.data())),
+          [r8] "m"(*reinterpret_cast<const __m256i *>(stream::kRotate8.data()))
+        : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
+          "xmm12", "xmm13", "xmm14", "xmm15", "cc");
+#undef CHACHA_FEED_FORWARD
+#undef CHACHA_LOAD
+#undef CHACHA_QUARTERS
+#undef CHACHA_ROTATE_STEP
+#undef CHACHA_SHUFFLE_STEP
+#undef CHACHA_ROTATE
+#undef CHACHA_SHUFFLE
+#undef CHACHA_XOR
+#undef CHACHA_ADD
+#undef CHACHA_YMM
+  }
+
   // One block with the state in four rows: lane i of the rows is column i,
   // and rotating rows 1, 2, 3 by 1, 2, 3 lanes lines up the diagonals.
   [[gnu::always_inline]] static std::array<u32x4, 4> block(const uint32_t *ctx) {
@@ -93,7 +148,7 @@ void ECRYPT(init)(void) {}
 // other size a 16-byte key repeated.  The IV size is not used.
 void ECRYPT(keysetup)(crypto_stream_ECRYPT_ctx *x, const uint8_t *k, uint32_t kbits, uint32_t) {
   const bool whole = kbits == 256;
-  const auto &constants = whole ? kSigma : kTau;
+  const auto &constants = whole ? stream::kExpand32 : stream::kExpand16;
   const uint8_t *second = whole ? k + 16 : k;
   for (int i = 0; i < 4; ++i) {
     x->input[i] = constants[i];
