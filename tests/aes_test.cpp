@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "crypto_rng.h"
+#include "bytes.h"
 #include "crypto_stream.h"
 
 extern "C" {
@@ -25,21 +26,11 @@ int crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_vaes(unsigned cha
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using test_bytes::Bytes;
 using StreamFn = int (*)(unsigned char *, unsigned long long, const unsigned char *, const unsigned char *);
 
-Bytes random_bytes(size_t n, uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  Bytes v(n);
-  for (auto &b : v) b = static_cast<unsigned char>(rng());
-  return v;
-}
-
-Bytes from_hex(const std::string &h) {
-  Bytes v;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) v.push_back(static_cast<unsigned char>(std::stoi(h.substr(i, 2), nullptr, 16)));
-  return v;
-}
+using test_bytes::from_hex;
+using test_bytes::random_bytes;
 
 bool has_vaes() {
   unsigned a, b, c, d;

@@ -18,27 +18,18 @@
 #include <vector>
 
 #include "crypto_rng.h"
+#include "bytes.h"
 #include "crypto_stream.h"
 #include "reference/stream.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using test_bytes::Bytes;
 using Ctx = crypto_stream_ECRYPT_ctx;
 using reference::Cipher;
 
-Bytes random_bytes(size_t n, uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  Bytes v(n);
-  for (auto &b : v) b = static_cast<unsigned char>(rng());
-  return v;
-}
-
-Bytes from_hex(const std::string &h) {
-  Bytes v;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) v.push_back(static_cast<unsigned char>(std::stoi(h.substr(i, 2), nullptr, 16)));
-  return v;
-}
+using test_bytes::from_hex;
+using test_bytes::random_bytes;
 
 Bytes prefix(const Bytes &v, size_t n) { return Bytes(v.begin(), v.begin() + n); }
 
