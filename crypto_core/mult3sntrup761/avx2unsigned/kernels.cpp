@@ -1,0 +1,452 @@
+// Karatsuba products over Z/3 on bytes: a 16x16 base product from 32x32->64
+// bit multiplications of packed coefficient bytes, two-level Karatsuba
+// kernels that carry two independent products in the halves of every vector,
+// and the 768x768 products built on them.
+//
+// Pair layout: two polynomials P and Q of n coefficients (n a multiple of 16)
+// interleaved by 16-byte halves; vector i holds P[16i..16i+15] in its lower
+// half and Q[16i..16i+15] in its upper half.
+//
+// Every routine here is straight-line code over fixed lengths: no branch,
+// loop count or address depends on the coefficients.
+#include "kernels.h"
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Byte tables, one 16-entry table repeated in both 128-bit halves, read by
+// vpshufb.
+
+struct ByteTable {
+  alignas(32) uint8_t b[32];
+};
+
+constexpr ByteTable make_table(uint8_t (*entry)(int)) {
+  ByteTable t{};
+  for (int i = 0; i < 32; ++i) t.b[i] = entry(i % 16);
+  return t;
+}
+
+// x mod 3 for 0 <= x <= 15.
+constexpr ByteTable kMod3 = make_table([](int i) { return uint8_t(i % 3); });
+// 3*floor(8i/3): the largest multiple of 3 not above 8i.
+constexpr ByteTable kCoarse = make_table([](int i) { return uint8_t(3 * (8 * i / 3)); });
+static_assert(kMod3.b[0] == 0 && kMod3.b[14] == 2 && kMod3.b[15] == 0);
+static_assert(kCoarse.b[1] == 6 && kCoarse.b[2] == 15 && kCoarse.b[7] == 54 && kCoarse.b[15] == 120);
+
+// ---------------------------------------------------------------------------
+// Byte arithmetic.
+
+using v256 = __m256i;
+
+[[gnu::always_inline]] inline v256 load_table(const ByteTable &t) {
+  return _mm256_load_si256(reinterpret_cast<const v256 *>(t.b));
+}
+[[gnu::always_inline]] inline v256 loadu(const uint8_t *p) { return _mm256_loadu_si256(reinterpret_cast<const v256 *>(p)); }
+[[gnu::always_inline]] inline void storeu(uint8_t *p, v256 x) { _mm256_storeu_si256(reinterpret_cast<v256 *>(p), x); }
+[[gnu::always_inline]] inline v256 bytes(int c) { return _mm256_set1_epi8(char(c)); }
+// Byte-wise sums and differences (the compiler's + on __m256i would add 64-bit lanes).
+[[gnu::always_inline]] inline v256 add(v256 a, v256 b) { return _mm256_add_epi8(a, b); }
+template <class... T>
+[[gnu::always_inline]] inline v256 add(v256 a, v256 b, T... rest) { return add(add(a, b), rest...); }
+[[gnu::always_inline]] inline v256 sub(v256 a, v256 b) { return _mm256_sub_epi8(a, b); }
+template <class... T>
+[[gnu::always_inline]] inline v256 sub(v256 a, v256 b, T... rest) { return sub(sub(a, b), rest...); }
+
+// x mod 3 for bytes 0..15.
+[[gnu::always_inline]] inline v256 mod3(v256 x) { return _mm256_shuffle_epi8(load_table(kMod3), x); }
+
+// x mod 3 for bytes 0..127.  x - coarse[x >> 3] lies in 0..9, since
+// 8i - 2 <= coarse[i] <= 8i; bit 7 of x is clear, so the 16-bit shift brings
+// no bit of the neighbouring byte below bit 4 and the mask keeps x >> 3.
+[[gnu::always_inline]] inline v256 mod3_wide(v256 x) {
+  v256 high = _mm256_and_si256(_mm256_srli_epi16(x, 3), bytes(15));
+  return mod3(sub(x, _mm256_shuffle_epi8(load_table(kCoarse), high)));
+}
+
+// a + b and a - b modulo 3, for reduced a, b.
+[[gnu::always_inline]] inline v256 add3(v256 a, v256 b) { return mod3(add(a, b)); }
+[[gnu::always_inline]] inline v256 sub3(v256 a, v256 b) { return mod3(add(a, sub(bytes(3), b))); }
+
+// ---------------------------------------------------------------------------
+// 16x16 base product, on both halves of a vector at once.
+//
+// A half of 16 coefficients is four 32-bit words a0..a3 of four coefficient
+// bytes each.  The integer product of two such words is the byte-wise
+// convolution of their coefficients: 7 bytes, each a sum of at most 4
+// products <= 4, so no carry crosses a byte.  vpmuludq multiplies dwords 0
+// and 2 of each half, so "[x, y]" below is an operand with x in dword 0 and
+// y in dword 2 (vpshufd picks them).  The word products a_i*b_j belong at
+// byte 4(i+j) of the 32-byte product; grouped by that offset:
+//   even offsets 0, 8, 16, 24:  [pos0, pos3] = [a0,a3]*[b0,b3]
+//                               [pos1, pos2] = [a0,a1]*[b2,b3] + [a1,a2]*[b1,b2] + [a2,a3]*[b0,b1]
+//   odd offsets 4, 12, 20:      [off1, off5] = [a0,a2]*[b1,b3] + [a1,a3]*[b0,b2]
+//                               off3 = both qwords of [a0,a2]*[b3,b1] + [a1,a3]*[b2,b0]
+// Eight multiplications per half.  Each coefficient of the sum is at most
+// 16*4 = 64, reduced by mod3_wide.
+
+template <int d0, int d2>
+[[gnu::always_inline]] inline v256 dwords(v256 x) {
+  return _mm256_shuffle_epi32(x, (d2 << 4) | d0);
+}
+
+[[gnu::always_inline]] inline v256 mul(v256 a, v256 b) { return _mm256_mul_epu32(a, b); }
+
+// lo = coefficients 0..15 and hi = 16..31 of a*b, for each half.
+[[gnu::always_inline]] inline void mul16(v256 a, v256 b, v256 &lo, v256 &hi) {
+  v256 a13 = _mm256_srli_epi64(a, 32), b13 = _mm256_srli_epi64(b, 32);
+  v256 p03 = mul(dwords<0, 3>(a), dwords<0, 3>(b));
+  v256 p12 = _mm256_add_epi64(_mm256_add_epi64(mul(dwords<0, 1>(a), dwords<2, 3>(b)), mul(dwords<1, 2>(a), dwords<1, 2>(b))),
+                              mul(dwords<2, 3>(a), dwords<0, 1>(b)));
+  v256 o15 = _mm256_add_epi64(mul(a, b13), mul(a13, b));
+  v256 o3 = _mm256_add_epi64(mul(a, dwords<3, 1>(b)), mul(a13, dwords<2, 0>(b)));
+  o3 = _mm256_add_epi64(o3, _mm256_shuffle_epi32(o3, 0x4e));  // off3 in both qwords
+
+  v256 even_lo = _mm256_unpacklo_epi64(p03, p12);        // [pos0, pos1]
+  v256 even_hi = _mm256_unpackhi_epi64(p12, p03);        // [pos2, pos3]
+  v256 odd_lo = _mm256_blend_epi32(o15, o3, 0xcc);       // [off1, off3]
+  v256 odd_hi = _mm256_srli_si256(o15, 8);               // [off5, 0]
+  // The odd words sit 4 bytes above their qword: shift (odd_hi:odd_lo) up by 4 bytes.
+  lo = mod3_wide(add(even_lo, _mm256_slli_si256(odd_lo, 4)));
+  hi = mod3_wide(add(even_hi, _mm256_alignr_epi8(odd_hi, odd_lo, 12)));
+}
+
+// ---------------------------------------------------------------------------
+// Karatsuba recombination on vectors of pair layout.  With t the weight of
+// h vectors, L = A0*B0, H = A1*B1, M = (A0+A1)*(B0+B1) (2h vectors each):
+//   A*B = L + t*(M - L - H) + t^2*H,
+// whose middle blocks, with D = L[h..] - H[..h], are
+//   block 1 = L[h..] + M[..h] - L[..h] - H[..h] = M[..h] - L[..h] + D
+//   block 2 = H[..h] + M[h..] - L[h..] - H[h..] = M[h..] - H[h..] - D.
+// D is kept as L + 3 - H in 1..5; block 1 is then M + D + (3 - L) <= 10 and
+// block 2 is M + 9 - D - H in 2..10: both within the mod3 table.
+template <int h>
+[[gnu::always_inline]] inline void karatsuba_combine(const v256 *L, const v256 *M, const v256 *H, v256 *out) {
+  for (int i = 0; i < h; ++i) {
+    v256 d = sub(add(L[h + i], bytes(3)), H[i]);
+    v256 block1 = mod3(add(M[i], d, sub(bytes(3), L[i])));
+    v256 block2 = mod3(sub(add(M[h + i], bytes(9)), d, H[h + i]));
+    out[i] = L[i];
+    out[h + i] = block1;
+    out[2 * h + i] = block2;
+    out[3 * h + i] = H[h + i];
+  }
+}
+
+// out[0..3] = a[0..1] * b[0..1]: 32x32 for each half, from three base products.
+[[gnu::always_inline]] inline void karatsuba32x2(const v256 *a, const v256 *b, v256 *out) {
+  v256 L[2], M[2], H[2];
+  mul16(a[0], b[0], L[0], L[1]);
+  mul16(a[1], b[1], H[0], H[1]);
+  mul16(add3(a[0], a[1]), add3(b[0], b[1]), M[0], M[1]);
+  karatsuba_combine<1>(L, M, H, out);
+}
+
+// out[0..2n-1] = a[0..n-1] + a[n..2n-1], reduced: the Karatsuba operand sums.
+template <int n>
+[[gnu::always_inline]] inline void half_sum(const v256 *a, v256 *out) {
+  for (int i = 0; i < n; ++i) out[i] = add3(a[i], a[n + i]);
+}
+
+// mult3x2_64x64_inplace_karatsuba: in buf[0..3] the pair of 64-coefficient
+// first factors and buf[4..7] the second factors; out buf[0..7] the pair of
+// 128-byte products.  Two Karatsuba levels 64 -> 32 -> 16, nine base products.
+[[gnu::always_inline]] inline void mult3x2_64x64_inplace_karatsuba(v256 *buf) {
+  v256 a[4], b[4], sa[2], sb[2], L[4], M[4], H[4];
+  for (int i = 0; i < 4; ++i) {
+    a[i] = buf[i];
+    b[i] = buf[4 + i];
+  }
+  half_sum<2>(a, sa);
+  half_sum<2>(b, sb);
+  karatsuba32x2(a, b, L);
+  karatsuba32x2(a + 2, b + 2, H);
+  karatsuba32x2(sa, sb, M);
+  karatsuba_combine<2>(L, M, H, buf);
+}
+
+// out[0..15] = a[0..7] * b[0..7]: one Karatsuba level over the 64x64 kernel.
+[[gnu::noinline]] void karatsuba128x2(const v256 *a, const v256 *b, v256 *out) {
+  alignas(32) v256 L[8], M[8], H[8];
+  for (int i = 0; i < 4; ++i) {
+    L[i] = a[i];
+    L[4 + i] = b[i];
+    H[i] = a[4 + i];
+    H[4 + i] = b[4 + i];
+  }
+  half_sum<4>(a, M);
+  half_sum<4>(b, M + 4);
+  mult3x2_64x64_inplace_karatsuba(L);
+  mult3x2_64x64_inplace_karatsuba(H);
+  mult3x2_64x64_inplace_karatsuba(M);
+  karatsuba_combine<4>(L, M, H, out);
+}
+
+// mult3x2_256x256_refined_karatsuba: in buf[0..15] the pair of 256-coefficient
+// first factors and buf[16..31] the second factors; out buf[0..31] the pair
+// of 512-byte products.  Two Karatsuba levels 256 -> 128 -> 64: nine 64x64
+// products, on the quarters q0..q3 and r0..r3 and their sums.
+void mult3x2_256x256_refined_karatsuba(v256 *buf) {
+  alignas(32) v256 sa[8], sb[8], L[16], M[16], H[16];
+  const v256 *a = buf, *b = buf + 16;
+  half_sum<8>(a, sa);
+  half_sum<8>(b, sb);
+  karatsuba128x2(a, b, L);
+  karatsuba128x2(a + 8, b + 8, H);
+  karatsuba128x2(sa, sb, M);
+  karatsuba_combine<8>(L, M, H, buf);
+}
+
+// ---------------------------------------------------------------------------
+// Pair layout <-> contiguous bytes.
+
+// v[0..n/16-1] = the pair (p, q) of n-coefficient polynomials.
+template <int n>
+[[gnu::always_inline]] inline void to_pair(const uint8_t *p, const uint8_t *q, v256 *v) {
+  for (int i = 0; i < n / 16; ++i)
+    v[i] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(q + 16 * i), reinterpret_cast<const __m128i *>(p + 16 * i));
+}
+
+// p, q = the pair held in v[0..n/16-1].
+template <int n>
+[[gnu::always_inline]] inline void from_pair(const v256 *v, uint8_t *p, uint8_t *q) {
+  for (int i = 0; i < n / 32; ++i) {
+    storeu(p + 32 * i, _mm256_permute2x128_si256(v[2 * i], v[2 * i + 1], 0x20));
+    storeu(q + 32 * i, _mm256_permute2x128_si256(v[2 * i], v[2 * i + 1], 0x31));
+  }
+}
+
+// The pieces of a 768-coefficient factor, T = x^256: piece k holds
+// coefficients 256k..256k+255, with kPad zero bytes before and after each so
+// that windows shifted by a few coefficients read zeros outside the piece.
+constexpr int kPiece = 256;
+constexpr int kPad = 32;
+struct Pieces {
+  alignas(32) uint8_t b[3][kPad + kPiece + kPad];
+  const uint8_t *piece(int k) const { return b[k] + kPad; }
+};
+
+void split(const unsigned char *a, Pieces &s) {
+  std::memset(&s, 0, sizeof s);
+  for (int k = 0; k < 3; ++k) std::memcpy(s.b[k] + kPad, a + kPiece * k, kPiece);
+}
+
+// A 256x256 product of 511 coefficients and its trailing 0, with zero bytes
+// after it (and before it) for shifted windows.
+constexpr int kProduct = 2 * kPiece;
+constexpr int kProductPad = 64;
+struct Product {
+  alignas(32) uint8_t b[kPad + kProduct + kProductPad];
+  uint8_t *c() { return b + kPad; }
+  const uint8_t *c() const { return b + kPad; }
+};
+
+void clear_pads(Product &p) {
+  std::memset(p.b, 0, kPad);
+  std::memset(p.b + kPad + kProduct, 0, kProductPad);
+}
+
+// p = p0 * p1 and q = q0 * q1, 256x256 each, by the pair kernel.
+void pair_products(const uint8_t *p0, const uint8_t *q0, const uint8_t *p1, const uint8_t *q1, Product &p, Product &q) {
+  alignas(32) v256 buf[32];
+  to_pair<kPiece>(p0, q0, buf);
+  to_pair<kPiece>(p1, q1, buf + 16);
+  mult3x2_256x256_refined_karatsuba(buf);
+  from_pair<kProduct>(buf, p.c(), q.c());
+  clear_pads(p);
+  clear_pads(q);
+}
+
+// out[0..n-1] = f(i) for each 32-byte window i of the operands.
+template <int n, class F>
+[[gnu::always_inline]] inline void each_window(uint8_t *out, F f) {
+  for (int i = 0; i < n; i += 32) storeu(out + i, f(i));
+}
+
+// out[0..1535] = c0 + c1*T + c2*T^2 + c3*T^3 + c4*T^4 with T = x^256, for
+// 512-byte parts c0..c4 (the last byte of each 0).  Each 256-byte block of
+// the output gathers the upper half of one part and the lower half of the
+// next: a sum <= 4.
+void assemble(unsigned char *out, const uint8_t *const c[5]) {
+  each_window<kPiece>(out, [&](int i) { return loadu(c[0] + i); });
+  for (int k = 1; k < 5; ++k)
+    each_window<kPiece>(out + kPiece * k, [&](int i) { return add3(loadu(c[k - 1] + kPiece + i), loadu(c[k] + i)); });
+  each_window<kPiece>(out + kPiece * 5, [&](int i) { return loadu(c[4] + kPiece + i); });
+}
+
+}  // namespace
+
+// mult3_32x32: both halves of A hold a[0..15] and a[16..31]; one base pass
+// gives a_lo*b_lo and a_hi*b_hi, a second with the halves of B swapped gives
+// a_lo*b_hi and a_hi*b_lo, whose sum is added at offset 16.
+extern "C" void mult3_32x32(unsigned char *out, const unsigned char *a, const unsigned char *b) {
+  v256 va = loadu(a), vb = loadu(b), lo, hi, cross_lo, cross_hi;
+  mul16(va, vb, lo, hi);                                                // [ll | hh]
+  mul16(va, _mm256_permute4x64_epi64(vb, 0x4e), cross_lo, cross_hi);  // [lh | hl]
+  // lh + hl in both halves.
+  cross_lo = add(cross_lo, _mm256_permute4x64_epi64(cross_lo, 0x4e));
+  cross_hi = add(cross_hi, _mm256_permute4x64_epi64(cross_hi, 0x4e));
+  const v256 zero = _mm256_setzero_si256();
+  v256 out0 = add(_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_blend_epi32(zero, cross_lo, 0xf0));  // [ll0, ll1 + x0]
+  v256 out1 = add(_mm256_permute2x128_si256(lo, hi, 0x31), _mm256_blend_epi32(zero, cross_hi, 0x0f));  // [hh0 + x1, hh1]
+  storeu(out, mod3(out0));
+  storeu(out + 32, mod3(out1));
+}
+
+// mult3_768_karatsuba3: three-way Karatsuba over T = x^256, six 256x256
+// products in three pair-kernel calls, then
+//   c0 = a0b0, c4 = a2b2, c1 = (a0+a1)(b0+b1) - a0b0 - a1b1,
+//   c2 = (a0+a2)(b0+b2) - a0b0 - a2b2 + a1b1, c3 = S - c0 - c1 - c2 - c4
+// with S = (a0+a1+a2)(b0+b1+b2).
+extern "C" void mult3_768_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b) {
+  Pieces pa, pb;
+  split(a, pa);
+  split(b, pb);
+  alignas(32) uint8_t sa[4][kPiece], sb[4][kPiece];  // a0+a1, a0+a2, a0+a1+a2
+  auto sums = [](const Pieces &p, uint8_t s[4][kPiece]) {
+    each_window<kPiece>(s[0], [&](int i) { return add3(loadu(p.piece(0) + i), loadu(p.piece(1) + i)); });
+    each_window<kPiece>(s[1], [&](int i) { return add3(loadu(p.piece(0) + i), loadu(p.piece(2) + i)); });
+    each_window<kPiece>(s[2], [&](int i) { return add3(loadu(s[0] + i), loadu(p.piece(2) + i)); });
+  };
+  sums(pa, sa);
+  sums(pb, sb);
+
+  Product p00, p11, p22, s012, m01, m02;
+  pair_products(pa.piece(0), pa.piece(1), pb.piece(0), pb.piece(1), p00, p11);
+  pair_products(pa.piece(2), sa[2], pb.piece(2), sb[2], p22, s012);
+  pair_products(sa[0], sa[1], sb[0], sb[1], m01, m02);
+
+  Product c1, c2, c3;
+  // (3 - y) and (6 - y) terms keep every sum nonnegative and at most 15.
+  each_window<kProduct>(c1.c(), [&](int i) {
+    return mod3(sub(add(loadu(m01.c() + i), bytes(6)), loadu(p00.c() + i), loadu(p11.c() + i)));
+  });
+  each_window<kProduct>(c2.c(), [&](int i) {
+    return mod3(sub(add(loadu(m02.c() + i), loadu(p11.c() + i), bytes(6)), loadu(p00.c() + i), loadu(p22.c() + i)));
+  });
+  each_window<kProduct>(c3.c(), [&](int i) {
+    return mod3(sub(add(loadu(s012.c() + i), bytes(12)), loadu(p00.c() + i), loadu(c1.c() + i), loadu(c2.c() + i),
+                    loadu(p22.c() + i)));
+  });
+  const uint8_t *parts[5] = {p00.c(), c1.c(), c2.c(), c3.c(), p22.c()};
+  assemble(out, parts);
+}
+
+namespace {
+
+// The 16-bit lanes of x moved down by s lanes (lane i gets lane i + s),
+// zeros shifted in at the top.
+template <int s>
+[[gnu::always_inline]] inline v256 lanes_down(v256 x) {
+  v256 upper = _mm256_permute2x128_si256(x, x, 0x81);  // [x.hi, 0]
+  if constexpr (s == 8) {
+    return upper;
+  } else {
+    return _mm256_alignr_epi8(upper, x, 2 * s);
+  }
+}
+
+// Inclusive suffix sums modulo 3 over the 16-bit lanes of v[0..n-1], each
+// lane holding two neighbouring coefficients: afterwards lane j (counted
+// across the vectors) holds the byte-wise sum of lanes j, j+1, ... of the
+// input.  Within a vector by doubling (1, 2, 4, 8 lanes), then from the top
+// vector down by adding the first lane of the vector above, already the
+// sum of everything above it.  Each addition of reduced values is <= 4.
+template <int n>
+[[gnu::always_inline]] inline void lane_suffix_sums(v256 *v) {
+  for (int j = 0; j < n; ++j) {
+    v256 x = v[j];
+    x = add3(x, lanes_down<1>(x));
+    x = add3(x, lanes_down<2>(x));
+    x = add3(x, lanes_down<4>(x));
+    v[j] = add3(x, lanes_down<8>(x));
+  }
+  for (int j = n - 2; j >= 0; --j) v[j] = add3(v[j], _mm256_broadcastw_epi16(_mm256_castsi256_si128(v[j + 1])));
+}
+
+// The window i of bytes 0 before p.
+[[gnu::always_inline]] inline v256 at(const Product &p, int i) { return loadu(p.c() + i); }
+
+// D has degree <= 512: 513 coefficients, in 17 windows.
+constexpr int kDWindows = 17;
+static_assert(32 * (kDWindows - 1) < kProduct + 1 && 32 * kDWindows >= kProduct + 1);
+static_assert(32 * kDWindows + 1 <= kProduct + kProductPad);
+
+}  // namespace
+
+// mult3_768_refined_karatsuba3: a*b from five 256x256 products, the values
+// of A(T) = a0 + a1*T + a2*T^2 and B at T = 0, 1, -1, infinity and at the
+// polynomial x, then interpolation of c0..c4 with a*b = sum c_k T^k:
+//   c0 = P0, c4 = Pinf, E = c1 + c3 = P-1 - P1 (1/2 = -1 mod 3),
+//   c2 = -(P1 + P-1) - c0 - c4,
+//   D = (Px - c0 - c2 x^2 - c4 x^4)/x - E = c3 (x^2 - 1),
+//   c3[k] = D[k+2] + c3[k+2] from the top down, c1 = E - c3.
+// Since a[767] = 0, A(x) has degree <= 256 and U = (A(x) - a[0])/x fits in
+// 256 coefficients; Px = x^2 U V + x (a[0] V + b[0] U) + a[0] b[0].
+extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b) {
+  Pieces pa, pb;
+  split(a, pa);
+  split(b, pb);
+  alignas(32) uint8_t one_a[kPiece], one_b[kPiece], minus_a[kPiece], minus_b[kPiece];
+  Product ua, ub;  // U and V, zero beyond coefficient 255
+  clear_pads(ua);
+  clear_pads(ub);
+  std::memset(ua.c() + kPiece, 0, kPiece);
+  std::memset(ub.c() + kPiece, 0, kPiece);
+  auto operands = [](const Pieces &p, uint8_t *one, uint8_t *minus, uint8_t *u) {
+    each_window<kPiece>(one, [&](int i) {
+      return mod3(add(loadu(p.piece(0) + i), loadu(p.piece(1) + i), loadu(p.piece(2) + i)));
+    });
+    each_window<kPiece>(minus, [&](int i) {
+      return mod3(sub(add(loadu(p.piece(0) + i), loadu(p.piece(2) + i), bytes(3)), loadu(p.piece(1) + i)));
+    });
+    // U[k] = a0[k+1] + a1[k] + a2[k-1], the pads supplying a0[256] = a2[-1] = 0.
+    each_window<kPiece>(u, [&](int i) {
+      return mod3(add(loadu(p.piece(0) + i + 1), loadu(p.piece(1) + i), loadu(p.piece(2) + i - 1)));
+    });
+  };
+  operands(pa, one_a, minus_a, ua.c());
+  operands(pb, one_b, minus_b, ub.c());
+
+  Product p0, p1, pm1, uv, pinf, unused;
+  alignas(32) static constexpr uint8_t kZero[kPiece] = {};
+  pair_products(pa.piece(0), one_a, pb.piece(0), one_b, p0, p1);
+  pair_products(minus_a, ua.c(), minus_b, ub.c(), pm1, uv);
+  pair_products(pa.piece(2), kZero, pb.piece(2), kZero, pinf, unused);
+
+  // E and c2 over the 17 windows of D (zero beyond coefficient 511).
+  Product e, c2;
+  clear_pads(e);
+  clear_pads(c2);
+  each_window<32 * kDWindows>(e.c(), [&](int i) { return sub3(at(pm1, i), at(p1, i)); });
+  each_window<32 * kDWindows>(c2.c(), [&](int i) {
+    return mod3(sub(bytes(12), at(p1, i), at(pm1, i), at(p0, i), at(pinf, i)));
+  });
+
+  // D[k] = UV[k-1] + a[0] V[k] + b[0] U[k] - c0[k+1] - c2[k-1] - c4[k-3] - E[k].
+  // The scalar multiples are 16-bit lane products of bytes <= 2 by a[0] or
+  // b[0] <= 2: each byte product is <= 4 and never carries.
+  const v256 a0 = _mm256_set1_epi16(int16_t(pa.piece(0)[0])), b0 = _mm256_set1_epi16(int16_t(pb.piece(0)[0]));
+  alignas(32) v256 d[kDWindows + 1];
+  for (int w = 0; w < kDWindows; ++w) {
+    int i = 32 * w;
+    v256 px = mod3(add(at(uv, i - 1), _mm256_mullo_epi16(at(ub, i), a0), _mm256_mullo_epi16(at(ua, i), b0)));  // <= 10
+    d[w] = mod3(sub(add(px, bytes(12)), at(p0, i + 1), at(c2, i - 1), at(pinf, i - 3), at(e, i)));              // 4..14
+  }
+  lane_suffix_sums<kDWindows>(d);
+  d[kDWindows] = _mm256_setzero_si256();
+
+  // c3[k] = sum of D[k+2], D[k+4], ...: the suffix sums two bytes on.
+  const uint8_t *suffix = reinterpret_cast<const uint8_t *>(d);
+  Product c1, c3;
+  each_window<kProduct>(c3.c(), [&](int i) { return loadu(suffix + i + 2); });
+  each_window<kProduct>(c1.c(), [&](int i) { return sub3(at(e, i), at(c3, i)); });
+
+  const uint8_t *parts[5] = {p0.c(), c1.c(), c2.c(), c3.c(), pinf.c()};
+  assemble(out, parts);
+}
