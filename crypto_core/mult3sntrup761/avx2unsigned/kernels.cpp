@@ -80,40 +80,34 @@ template <class... T>
 // bytes each.  The integer product of two such words is the byte-wise
 // convolution of their coefficients: 7 bytes, each a sum of at most 4
 // products <= 4, so no carry crosses a byte.  vpmuludq multiplies dwords 0
-// and 2 of each half, so "[x, y]" below is an operand with x in dword 0 and
-// y in dword 2 (vpshufd picks them).  The word products a_i*b_j belong at
-// byte 4(i+j) of the 32-byte product; grouped by that offset:
-//   even offsets 0, 8, 16, 24:  [pos0, pos3] = [a0,a3]*[b0,b3]
-//                               [pos1, pos2] = [a0,a1]*[b2,b3] + [a1,a2]*[b1,b2] + [a2,a3]*[b0,b1]
-//   odd offsets 4, 12, 20:      [off1, off5] = [a0,a2]*[b1,b3] + [a1,a3]*[b0,b2]
-//                               off3 = both qwords of [a0,a2]*[b3,b1] + [a1,a3]*[b2,b0]
-// Eight multiplications per half.  Each coefficient of the sum is at most
-// 16*4 = 64, reduced by mod3_wide.
+// and 2 of each half: with b_j broadcast, a*b_j = [a0 b_j, a2 b_j] and
+// (a >> 32)*b_j = [a1 b_j, a3 b_j], eight multiplications in all.  The word
+// product a_i b_j belongs at dword 4(i+j) bytes up; by that offset,
+//   offsets 0, 2 | 2, 4 | 4, 6:  E0 = [a0b0, a2b0] | X = O1 + E2 | O3
+//   offsets 1, 3 | 3, 5:         Y = O0 + E1      | Z = E3 + O2
+// with E_j = a*b_j and O_j = (a >> 32)*b_j.  The product is
+//   E0 + X*2^64 + O3*2^128 + (Y + Z*2^64)*2^32
+// over the 32 bytes lo:hi.  Every coefficient is at most 16*4 = 64; those of
+// hi (coefficients 16 + k, a sum of 15 - k products) at most 60.
 
-template <int d0, int d2>
-[[gnu::always_inline]] inline v256 dwords(v256 x) {
-  return _mm256_shuffle_epi32(x, (d2 << 4) | d0);
+template <int j>
+[[gnu::always_inline]] inline v256 word(v256 b) {
+  return _mm256_shuffle_epi32(b, 0x55 * j);
 }
 
 [[gnu::always_inline]] inline v256 mul(v256 a, v256 b) { return _mm256_mul_epu32(a, b); }
 
-// lo = coefficients 0..15 and hi = 16..31 of a*b, for each half.
+// lo = coefficients 0..15 and hi = 16..31 of a*b, for each half, unreduced.
 [[gnu::always_inline]] inline void mul16(v256 a, v256 b, v256 &lo, v256 &hi) {
-  v256 a13 = _mm256_srli_epi64(a, 32), b13 = _mm256_srli_epi64(b, 32);
-  v256 p03 = mul(dwords<0, 3>(a), dwords<0, 3>(b));
-  v256 p12 = _mm256_add_epi64(_mm256_add_epi64(mul(dwords<0, 1>(a), dwords<2, 3>(b)), mul(dwords<1, 2>(a), dwords<1, 2>(b))),
-                              mul(dwords<2, 3>(a), dwords<0, 1>(b)));
-  v256 o15 = _mm256_add_epi64(mul(a, b13), mul(a13, b));
-  v256 o3 = _mm256_add_epi64(mul(a, dwords<3, 1>(b)), mul(a13, dwords<2, 0>(b)));
-  o3 = _mm256_add_epi64(o3, _mm256_shuffle_epi32(o3, 0x4e));  // off3 in both qwords
-
-  v256 even_lo = _mm256_unpacklo_epi64(p03, p12);        // [pos0, pos1]
-  v256 even_hi = _mm256_unpackhi_epi64(p12, p03);        // [pos2, pos3]
-  v256 odd_lo = _mm256_blend_epi32(o15, o3, 0xcc);       // [off1, off3]
-  v256 odd_hi = _mm256_srli_si256(o15, 8);               // [off5, 0]
-  // The odd words sit 4 bytes above their qword: shift (odd_hi:odd_lo) up by 4 bytes.
-  lo = mod3_wide(add(even_lo, _mm256_slli_si256(odd_lo, 4)));
-  hi = mod3_wide(add(even_hi, _mm256_alignr_epi8(odd_hi, odd_lo, 12)));
+  v256 a13 = _mm256_srli_epi64(a, 32);
+  v256 b0 = word<0>(b), b1 = word<1>(b), b2 = word<2>(b), b3 = word<3>(b);
+  v256 e0 = mul(a, b0), x = add(mul(a13, b1), mul(a, b2)), o3 = mul(a13, b3);
+  v256 y = add(mul(a13, b0), mul(a, b1)), z = add(mul(a, b3), mul(a13, b2));
+  v256 even_lo = add(e0, _mm256_slli_si256(x, 8)), even_hi = add(_mm256_srli_si256(x, 8), o3);
+  v256 odd_lo = add(y, _mm256_slli_si256(z, 8)), odd_hi = _mm256_srli_si256(z, 8);
+  // The odd words sit 4 bytes up: (odd_hi:odd_lo) shifted by 4 bytes.
+  lo = add(even_lo, _mm256_slli_si256(odd_lo, 4));
+  hi = add(even_hi, _mm256_alignr_epi8(odd_hi, odd_lo, 12));
 }
 
 // ---------------------------------------------------------------------------
@@ -138,13 +132,25 @@ template <int h>
   }
 }
 
-// out[0..3] = a[0..1] * b[0..1]: 32x32 for each half, from three base products.
+// out[0..3] = a[0..1] * b[0..1]: 32x32 for each half, from three base
+// products left unreduced (L, H, M <= 64, the upper vectors <= 60).  As in
+// karatsuba_combine, with D = L[1] - H[0]:
+//   out0 = L[0], out1 = M[0] - L[0] + D, out2 = M[1] - H[1] - D, out3 = H[1].
+// D is formed as L[1] + 66 - H[0] in 2..126 and reduced with L[0] and H[1];
+// then M[0] + D + 3 - L[0] <= 72 and M[1] + 9 - D - H[1] lies in 2..73, so
+// one wide reduction each finishes the middle blocks.
 [[gnu::always_inline]] inline void karatsuba32x2(const v256 *a, const v256 *b, v256 *out) {
-  v256 L[2], M[2], H[2];
-  mul16(a[0], b[0], L[0], L[1]);
-  mul16(a[1], b[1], H[0], H[1]);
-  mul16(add3(a[0], a[1]), add3(b[0], b[1]), M[0], M[1]);
-  karatsuba_combine<1>(L, M, H, out);
+  v256 l0, l1, m0, m1, h0, h1;
+  mul16(a[0], b[0], l0, l1);
+  mul16(a[1], b[1], h0, h1);
+  mul16(add3(a[0], a[1]), add3(b[0], b[1]), m0, m1);
+  l0 = mod3_wide(l0);
+  h1 = mod3_wide(h1);
+  v256 d = mod3_wide(sub(add(l1, bytes(66)), h0));
+  out[0] = l0;
+  out[1] = mod3_wide(add(m0, d, sub(bytes(3), l0)));
+  out[2] = mod3_wide(sub(add(m1, bytes(9)), d, h1));
+  out[3] = h1;
 }
 
 // out[0..2n-1] = a[0..n-1] + a[n..2n-1], reduced: the Karatsuba operand sums.
@@ -262,6 +268,40 @@ void pair_products(const uint8_t *p0, const uint8_t *q0, const uint8_t *p1, cons
   clear_pads(q);
 }
 
+// out = a * b for one pair of 256-coefficient factors, by two Karatsuba
+// levels whose 64x64 products still come in pairs.  With a = h0 + h1*t,
+// t = x^128, the halves h0, h1 are laid out as a pair, so one 128x128 pair
+// product gives h0*g0 and h1*g1 (three 64x64 pair calls).  The middle product
+// (h0 + h1)(g0 + g1) = s*u splits again at x^64: one pair call gives s0*u0
+// and s1*u1, one more (upper half empty) gives (s0 + s1)(u0 + u1).
+void single_product(const uint8_t *a, const uint8_t *b, Product &out) {
+  alignas(32) v256 halves_a[8], halves_b[8], low_high[16], quarters[8], middle[8];
+  to_pair<kPiece / 2>(a, a + kPiece / 2, halves_a);
+  to_pair<kPiece / 2>(b, b + kPiece / 2, halves_b);
+  karatsuba128x2(halves_a, halves_b, low_high);
+
+  // Chunk i of s is the sum of the two halves of halves_a[i]; quarters[k]
+  // holds s[16k..16k+15] and s[64+16k..64+16k+15], the pair (s0, s1).
+  const v256 *factors[2] = {halves_a, halves_b};
+  for (int f = 0; f < 2; ++f)
+    for (int k = 0; k < 4; ++k) {
+      v256 x = factors[f][k], y = factors[f][k + 4];
+      v256 q = add3(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31));
+      quarters[4 * f + k] = q;
+      middle[4 * f + k] = add3(_mm256_permute2x128_si256(q, q, 0x80), _mm256_permute2x128_si256(q, q, 0x81));  // [s0 + s1, 0]
+    }
+  mult3x2_64x64_inplace_karatsuba(quarters);
+  mult3x2_64x64_inplace_karatsuba(middle);
+
+  alignas(32) v256 su_low[4], su_high[4], su_middle[4], unused[4], su[8], low[8], high[8];
+  from_pair<2 * 64>(quarters, reinterpret_cast<uint8_t *>(su_low), reinterpret_cast<uint8_t *>(su_high));
+  from_pair<2 * 64>(middle, reinterpret_cast<uint8_t *>(su_middle), reinterpret_cast<uint8_t *>(unused));
+  karatsuba_combine<2>(su_low, su_middle, su_high, su);
+  from_pair<kPiece>(low_high, reinterpret_cast<uint8_t *>(low), reinterpret_cast<uint8_t *>(high));
+  karatsuba_combine<4>(low, su, high, reinterpret_cast<v256 *>(out.c()));
+  clear_pads(out);
+}
+
 // out[0..n-1] = f(i) for each 32-byte window i of the operands.
 template <int n, class F>
 [[gnu::always_inline]] inline void each_window(uint8_t *out, F f) {
@@ -288,6 +328,10 @@ extern "C" void mult3_32x32(unsigned char *out, const unsigned char *a, const un
   v256 va = loadu(a), vb = loadu(b), lo, hi, cross_lo, cross_hi;
   mul16(va, vb, lo, hi);                                                // [ll | hh]
   mul16(va, _mm256_permute4x64_epi64(vb, 0x4e), cross_lo, cross_hi);  // [lh | hl]
+  lo = mod3_wide(lo);
+  hi = mod3_wide(hi);
+  cross_lo = mod3_wide(cross_lo);
+  cross_hi = mod3_wide(cross_hi);
   // lh + hl in both halves.
   cross_lo = add(cross_lo, _mm256_permute4x64_epi64(cross_lo, 0x4e));
   cross_hi = add(cross_hi, _mm256_permute4x64_epi64(cross_hi, 0x4e));
@@ -413,11 +457,10 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
   operands(pa, one_a, minus_a, ua.c());
   operands(pb, one_b, minus_b, ub.c());
 
-  Product p0, p1, pm1, uv, pinf, unused;
-  alignas(32) static constexpr uint8_t kZero[kPiece] = {};
+  Product p0, p1, pm1, uv, pinf;
   pair_products(pa.piece(0), one_a, pb.piece(0), one_b, p0, p1);
   pair_products(minus_a, ua.c(), minus_b, ub.c(), pm1, uv);
-  pair_products(pa.piece(2), kZero, pb.piece(2), kZero, pinf, unused);
+  single_product(pa.piece(2), pb.piece(2), pinf);
 
   // E and c2 over the 17 windows of D (zero beyond coefficient 511).
   Product e, c2;
