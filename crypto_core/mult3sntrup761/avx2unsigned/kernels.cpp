@@ -39,6 +39,18 @@ constexpr ByteTable kCoarse = make_table([](int i) { return uint8_t(3 * (8 * i /
 static_assert(kMod3.b[0] == 0 && kMod3.b[14] == 2 && kMod3.b[15] == 0);
 static_assert(kCoarse.b[1] == 6 && kCoarse.b[2] == 15 && kCoarse.b[7] == 54 && kCoarse.b[15] == 120);
 
+// Byte masks over one window: all bytes but the first, all but the last.
+struct ByteMask {
+  alignas(32) uint8_t b[32];
+};
+constexpr ByteMask make_mask(int first, int last) {
+  ByteMask m{};
+  for (int i = first; i <= last; ++i) m.b[i] = 0xff;
+  return m;
+}
+constexpr ByteMask kFromByteOne = make_mask(1, 31);
+constexpr ByteMask kBelowByte31 = make_mask(0, 30);
+
 // ---------------------------------------------------------------------------
 // Byte arithmetic.
 
@@ -46,6 +58,9 @@ using v256 = __m256i;
 
 [[gnu::always_inline]] inline v256 load_table(const ByteTable &t) {
   return _mm256_load_si256(reinterpret_cast<const v256 *>(t.b));
+}
+[[gnu::always_inline]] inline v256 load_mask(const ByteMask &m) {
+  return _mm256_load_si256(reinterpret_cast<const v256 *>(m.b));
 }
 [[gnu::always_inline]] inline v256 loadu(const uint8_t *p) { return _mm256_loadu_si256(reinterpret_cast<const v256 *>(p)); }
 [[gnu::always_inline]] inline void storeu(uint8_t *p, v256 x) { _mm256_storeu_si256(reinterpret_cast<v256 *>(p), x); }
@@ -253,8 +268,11 @@ struct Product {
 };
 
 void clear_pads(Product &p) {
-  std::memset(p.b, 0, kPad);
-  std::memset(p.b + kPad + kProduct, 0, kProductPad);
+  static_assert(kPad == 32 && kProductPad == 64);
+  const v256 zero = _mm256_setzero_si256();
+  _mm256_store_si256(reinterpret_cast<v256 *>(p.b), zero);
+  _mm256_store_si256(reinterpret_cast<v256 *>(p.b + kPad + kProduct), zero);
+  _mm256_store_si256(reinterpret_cast<v256 *>(p.b + kPad + kProduct + 32), zero);
 }
 
 // p = p0 * p1 and q = q0 * q1, 256x256 each, by the pair kernel.
@@ -433,34 +451,30 @@ static_assert(32 * kDWindows + 1 <= kProduct + kProductPad);
 // Since a[767] = 0, A(x) has degree <= 256 and U = (A(x) - a[0])/x fits in
 // 256 coefficients; Px = x^2 U V + x (a[0] V + b[0] U) + a[0] b[0].
 extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b) {
-  Pieces pa, pb;
-  split(a, pa);
-  split(b, pb);
-  alignas(32) uint8_t one_a[kPiece], one_b[kPiece], minus_a[kPiece], minus_b[kPiece];
-  Product ua, ub;  // U and V, zero beyond coefficient 255
-  clear_pads(ua);
-  clear_pads(ub);
-  std::memset(ua.c() + kPiece, 0, kPiece);
-  std::memset(ub.c() + kPiece, 0, kPiece);
-  auto operands = [](const Pieces &p, uint8_t *one, uint8_t *minus, uint8_t *u) {
-    each_window<kPiece>(one, [&](int i) {
-      return mod3(add(loadu(p.piece(0) + i), loadu(p.piece(1) + i), loadu(p.piece(2) + i)));
-    });
-    each_window<kPiece>(minus, [&](int i) {
-      return mod3(sub(add(loadu(p.piece(0) + i), loadu(p.piece(2) + i), bytes(3)), loadu(p.piece(1) + i)));
-    });
-    // U[k] = a0[k+1] + a1[k] + a2[k-1], the pads supplying a0[256] = a2[-1] = 0.
-    each_window<kPiece>(u, [&](int i) {
-      return mod3(add(loadu(p.piece(0) + i + 1), loadu(p.piece(1) + i), loadu(p.piece(2) + i - 1)));
+  // The operands are read straight from a and b, all before out is written.
+  alignas(32) uint8_t one_a[kPiece], one_b[kPiece], minus_a[kPiece], minus_b[kPiece], u[kPiece], v[kPiece];
+  const v256 not_first = load_mask(kFromByteOne), not_last = load_mask(kBelowByte31);
+  auto operands = [&](const unsigned char *f, uint8_t *one, uint8_t *minus, uint8_t *shifted) {
+    const uint8_t *f0 = f, *f1 = f + kPiece, *f2 = f + 2 * kPiece;
+    each_window<kPiece>(one, [&](int i) { return mod3(add(loadu(f0 + i), loadu(f1 + i), loadu(f2 + i))); });
+    each_window<kPiece>(minus, [&](int i) { return mod3(sub(add(loadu(f0 + i), loadu(f2 + i), bytes(3)), loadu(f1 + i))); });
+    // U[k] = a0[k+1] + a1[k] + a2[k-1]: the masks drop a0[256] (which is
+    // a1[0]) from the last window and a2[-1] (which is a1[255]) from the first.
+    each_window<kPiece>(shifted, [&](int i) {
+      v256 upper = loadu(f0 + i + 1), lower = loadu(f2 + i - 1);
+      if (i == kPiece - 32) upper = _mm256_and_si256(upper, not_last);
+      if (i == 0) lower = _mm256_and_si256(lower, not_first);
+      return mod3(add(upper, loadu(f1 + i), lower));
     });
   };
-  operands(pa, one_a, minus_a, ua.c());
-  operands(pb, one_b, minus_b, ub.c());
+  operands(a, one_a, minus_a, u);
+  operands(b, one_b, minus_b, v);
+  const v256 a0 = _mm256_set1_epi16(int16_t(a[0])), b0 = _mm256_set1_epi16(int16_t(b[0]));
 
   Product p0, p1, pm1, uv, pinf;
-  pair_products(pa.piece(0), one_a, pb.piece(0), one_b, p0, p1);
-  pair_products(minus_a, ua.c(), minus_b, ub.c(), pm1, uv);
-  single_product(pa.piece(2), pb.piece(2), pinf);
+  pair_products(a, one_a, b, one_b, p0, p1);
+  pair_products(minus_a, u, minus_b, v, pm1, uv);
+  single_product(a + 2 * kPiece, b + 2 * kPiece, pinf);
 
   // E and c2 over the 17 windows of D (zero beyond coefficient 511).
   Product e, c2;
@@ -474,12 +488,13 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
   // D[k] = UV[k-1] + a[0] V[k] + b[0] U[k] - c0[k+1] - c2[k-1] - c4[k-3] - E[k].
   // The scalar multiples are 16-bit lane products of bytes <= 2 by a[0] or
   // b[0] <= 2: each byte product is <= 4 and never carries.
-  const v256 a0 = _mm256_set1_epi16(int16_t(pa.piece(0)[0])), b0 = _mm256_set1_epi16(int16_t(pb.piece(0)[0]));
+  // U and V end at coefficient 255, the first 8 windows.
   alignas(32) v256 d[kDWindows + 1];
   for (int w = 0; w < kDWindows; ++w) {
     int i = 32 * w;
-    v256 px = mod3(add(at(uv, i - 1), _mm256_mullo_epi16(at(ub, i), a0), _mm256_mullo_epi16(at(ua, i), b0)));  // <= 10
-    d[w] = mod3(sub(add(px, bytes(12)), at(p0, i + 1), at(c2, i - 1), at(pinf, i - 3), at(e, i)));              // 4..14
+    v256 px = at(uv, i - 1);
+    if (i < kPiece) px = mod3(add(px, _mm256_mullo_epi16(loadu(v + i), a0), _mm256_mullo_epi16(loadu(u + i), b0)));  // <= 10
+    d[w] = mod3(sub(add(px, bytes(12)), at(p0, i + 1), at(c2, i - 1), at(pinf, i - 3), at(e, i)));  // 4..14
   }
   lane_suffix_sums<kDWindows>(d);
   d[kDWindows] = _mm256_setzero_si256();
