@@ -174,36 +174,31 @@ template <int n>
   for (int i = 0; i < n; ++i) out[i] = add3(a[i], a[n + i]);
 }
 
-// mult3x2_64x64_inplace_karatsuba: in buf[0..3] the pair of 64-coefficient
-// first factors and buf[4..7] the second factors; out buf[0..7] the pair of
-// 128-byte products.  Two Karatsuba levels 64 -> 32 -> 16, nine base products.
-[[gnu::always_inline]] inline void mult3x2_64x64_inplace_karatsuba(v256 *buf) {
-  v256 a[4], b[4], sa[2], sb[2], L[4], M[4], H[4];
-  for (int i = 0; i < 4; ++i) {
-    a[i] = buf[i];
-    b[i] = buf[4 + i];
-  }
+// out[0..7] = a[0..3] * b[0..3]: the pair of 128-byte products of the pairs
+// of 64-coefficient factors.  Two Karatsuba levels 64 -> 32 -> 16, nine
+// base products.  out may be a or b.
+[[gnu::always_inline]] inline void karatsuba64x2(const v256 *a, const v256 *b, v256 *out) {
+  v256 sa[2], sb[2], L[4], M[4], H[4];
   half_sum<2>(a, sa);
   half_sum<2>(b, sb);
   karatsuba32x2(a, b, L);
   karatsuba32x2(a + 2, b + 2, H);
   karatsuba32x2(sa, sb, M);
-  karatsuba_combine<2>(L, M, H, buf);
+  karatsuba_combine<2>(L, M, H, out);
 }
+
+// mult3x2_64x64_inplace_karatsuba: in buf[0..3] the pair of 64-coefficient
+// first factors and buf[4..7] the second factors; out buf[0..7] the pair of
+// 128-byte products.
+[[gnu::always_inline]] inline void mult3x2_64x64_inplace_karatsuba(v256 *buf) { karatsuba64x2(buf, buf + 4, buf); }
 
 // out[0..15] = a[0..7] * b[0..7]: one Karatsuba level over the 64x64 kernel.
 [[gnu::noinline]] void karatsuba128x2(const v256 *a, const v256 *b, v256 *out) {
   alignas(32) v256 L[8], M[8], H[8];
-  for (int i = 0; i < 4; ++i) {
-    L[i] = a[i];
-    L[4 + i] = b[i];
-    H[i] = a[4 + i];
-    H[4 + i] = b[4 + i];
-  }
   half_sum<4>(a, M);
   half_sum<4>(b, M + 4);
-  mult3x2_64x64_inplace_karatsuba(L);
-  mult3x2_64x64_inplace_karatsuba(H);
+  karatsuba64x2(a, b, L);
+  karatsuba64x2(a + 4, b + 4, H);
   mult3x2_64x64_inplace_karatsuba(M);
   karatsuba_combine<4>(L, M, H, out);
 }

@@ -41,12 +41,20 @@ static_assert(kSigned.b[2] == 0xff && kSigned.b[4] == 1 && kSigned.b[15] == 0);
 }
 [[gnu::always_inline]] inline void store(uint8_t *p, __m256i x) { _mm256_store_si256(reinterpret_cast<__m256i *>(p), x); }
 
-// f[0..767]: the 761 bytes of s as coefficients 0..2, then 7 zeros.
+// 23 whole windows cover bytes 0..735; the last window holds 736..760 and
+// the 7 zero coefficients.
+constexpr int kWholeWindows = kP / 32;
+constexpr int kTail = kP - 32 * kWholeWindows;
+static_assert(kWholeWindows == 23 && kTail == 25 && 32 * (kWholeWindows + 1) == kPadded);
+
+// f[0..767]: the 761 bytes of s as coefficients 0..2, then 7 zeros.  Reads
+// nothing beyond s[760].
 void unsigned_factor(uint8_t *f, const unsigned char *s) {
-  std::memcpy(f, s, kP);
-  std::memset(f + kP, 0, kPadded - kP);
   const __m256i low_bits = _mm256_set1_epi8(3);
-  for (int i = 0; i < kPadded; i += 32) store(f + i, lookup(kUnsigned, _mm256_and_si256(loadu(f + i), low_bits)));
+  for (int i = 0; i < 32 * kWholeWindows; i += 32) store(f + i, lookup(kUnsigned, _mm256_and_si256(loadu(s + i), low_bits)));
+  alignas(32) uint8_t tail[32] = {};
+  std::memcpy(tail, s + 32 * kWholeWindows, kTail);
+  store(f + 32 * kWholeWindows, lookup(kUnsigned, _mm256_and_si256(loadu(tail), low_bits)));
 }
 
 // Byte 0 of the window at coefficient 0 must not receive C[760]: x^760 is
@@ -64,7 +72,7 @@ constexpr ByteMask kFromByteOne = [] {
 
 extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *key,
                                    const unsigned char *) {
-  alignas(32) uint8_t a[kPadded], b[kPadded], c[2 * kPadded], r[kPadded];
+  alignas(32) uint8_t a[kPadded], b[kPadded], c[2 * kPadded];
   unsigned_factor(a, in);
   unsigned_factor(b, key);
   // Coefficients 761..767 are zero, as the refined kernel requires; the
@@ -76,12 +84,15 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   // The windows run to byte 767; bytes 761..767 of R are not used, and the
   // reads stay below byte 1529 of C.
   static_assert(kPadded - 32 + kP + 31 < 2 * kPadded);
-  for (int j = kPadded - 32; j >= 0; j -= 32) {
+  // Both factors are in a and b by now, so out may be in or key.
+  auto reduced = [&](int j) {
     __m256i shifted = loadu(c + j + kP - 1);
     if (j == 0) shifted = _mm256_and_si256(shifted, _mm256_load_si256(reinterpret_cast<const __m256i *>(kFromByteOne.b)));
-    __m256i sum = _mm256_add_epi8(_mm256_add_epi8(loadu(c + j), loadu(c + j + kP)), shifted);
-    store(r + j, lookup(kSigned, sum));
-  }
-  std::memcpy(out, r, kP);
+    return lookup(kSigned, _mm256_add_epi8(_mm256_add_epi8(loadu(c + j), loadu(c + j + kP)), shifted));
+  };
+  alignas(32) uint8_t tail[32];
+  store(tail, reduced(32 * kWholeWindows));
+  std::memcpy(out + 32 * kWholeWindows, tail, kTail);
+  for (int j = 32 * (kWholeWindows - 1); j >= 0; j -= 32) _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + j), reduced(j));
   return 0;
 }
