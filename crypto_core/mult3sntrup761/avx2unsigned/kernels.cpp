@@ -97,7 +97,7 @@ template <class... T>
 // products <= 4, so no carry crosses a byte.  vpmuludq multiplies dwords 0
 // and 2 of each half: with b_j broadcast, a*b_j = [a0 b_j, a2 b_j] and
 // (a >> 32)*b_j = [a1 b_j, a3 b_j], eight multiplications in all.  The word
-// product a_i b_j belongs at dword 4(i+j) bytes up; by that offset,
+// product a_i b_j belongs 4(i+j) bytes up, at dword offset i+j; by offset,
 //   offsets 0, 2 | 2, 4 | 4, 6:  E0 = [a0b0, a2b0] | X = O1 + E2 | O3
 //   offsets 1, 3 | 3, 5:         Y = O0 + E1      | Z = E3 + O2
 // with E_j = a*b_j and O_j = (a >> 32)*b_j.  The product is
@@ -152,7 +152,7 @@ template <int h>
 // karatsuba_combine, with D = L[1] - H[0]:
 //   out0 = L[0], out1 = M[0] - L[0] + D, out2 = M[1] - H[1] - D, out3 = H[1].
 // D is formed as L[1] + 66 - H[0] in 2..126 and reduced with L[0] and H[1];
-// then M[0] + D + 3 - L[0] <= 72 and M[1] + 9 - D - H[1] lies in 2..73, so
+// then M[0] + D + 3 - L[0] <= 69 and M[1] + 9 - D - H[1] lies in 5..69, so
 // one wide reduction each finishes the middle blocks.
 [[gnu::always_inline]] inline void karatsuba32x2(const v256 *a, const v256 *b, v256 *out) {
   v256 l0, l1, m0, m1, h0, h1;
@@ -237,20 +237,10 @@ template <int n>
   }
 }
 
-// The pieces of a 768-coefficient factor, T = x^256: piece k holds
-// coefficients 256k..256k+255, with kPad zero bytes before and after each so
-// that windows shifted by a few coefficients read zeros outside the piece.
+// A 768-coefficient factor is three pieces of 256, T = x^256: piece k holds
+// coefficients 256k..256k+255.
 constexpr int kPiece = 256;
 constexpr int kPad = 32;
-struct Pieces {
-  alignas(32) uint8_t b[3][kPad + kPiece + kPad];
-  const uint8_t *piece(int k) const { return b[k] + kPad; }
-};
-
-void split(const unsigned char *a, Pieces &s) {
-  std::memset(&s, 0, sizeof s);
-  for (int k = 0; k < 3; ++k) std::memcpy(s.b[k] + kPad, a + kPiece * k, kPiece);
-}
 
 // A 256x256 product of 511 coefficients and its trailing 0, with zero bytes
 // after it (and before it) for shifted windows.
@@ -361,21 +351,20 @@ extern "C" void mult3_32x32(unsigned char *out, const unsigned char *a, const un
 //   c2 = (a0+a2)(b0+b2) - a0b0 - a2b2 + a1b1, c3 = S - c0 - c1 - c2 - c4
 // with S = (a0+a1+a2)(b0+b1+b2).
 extern "C" void mult3_768_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b) {
-  Pieces pa, pb;
-  split(a, pa);
-  split(b, pb);
-  alignas(32) uint8_t sa[4][kPiece], sb[4][kPiece];  // a0+a1, a0+a2, a0+a1+a2
-  auto sums = [](const Pieces &p, uint8_t s[4][kPiece]) {
-    each_window<kPiece>(s[0], [&](int i) { return add3(loadu(p.piece(0) + i), loadu(p.piece(1) + i)); });
-    each_window<kPiece>(s[1], [&](int i) { return add3(loadu(p.piece(0) + i), loadu(p.piece(2) + i)); });
-    each_window<kPiece>(s[2], [&](int i) { return add3(loadu(s[0] + i), loadu(p.piece(2) + i)); });
+  // The factors are read (and their sums formed) before out is written.
+  alignas(32) uint8_t sa[3][kPiece], sb[3][kPiece];  // f0+f1, f0+f2, f0+f1+f2
+  auto sums = [](const unsigned char *f, uint8_t s[3][kPiece]) {
+    const uint8_t *f0 = f, *f1 = f + kPiece, *f2 = f + 2 * kPiece;
+    each_window<kPiece>(s[0], [&](int i) { return add3(loadu(f0 + i), loadu(f1 + i)); });
+    each_window<kPiece>(s[1], [&](int i) { return add3(loadu(f0 + i), loadu(f2 + i)); });
+    each_window<kPiece>(s[2], [&](int i) { return add3(loadu(s[0] + i), loadu(f2 + i)); });
   };
-  sums(pa, sa);
-  sums(pb, sb);
+  sums(a, sa);
+  sums(b, sb);
 
   Product p00, p11, p22, s012, m01, m02;
-  pair_products(pa.piece(0), pa.piece(1), pb.piece(0), pb.piece(1), p00, p11);
-  pair_products(pa.piece(2), sa[2], pb.piece(2), sb[2], p22, s012);
+  pair_products(a, a + kPiece, b, b + kPiece, p00, p11);
+  pair_products(a + 2 * kPiece, sa[2], b + 2 * kPiece, sb[2], p22, s012);
   pair_products(sa[0], sa[1], sb[0], sb[1], m01, m02);
 
   Product c1, c2, c3;
