@@ -155,13 +155,15 @@ template <int h>
 // then M[0] + D + 3 - L[0] <= 69 and M[1] + 9 - D - H[1] lies in 5..69, so
 // one wide reduction each finishes the middle blocks.
 [[gnu::always_inline]] inline void karatsuba32x2(const v256 *a, const v256 *b, v256 *out) {
+  // In this order few vectors are live at a time: L, then H with D, then M.
   v256 l0, l1, m0, m1, h0, h1;
+  v256 sa = add3(a[0], a[1]), sb = add3(b[0], b[1]);
   mul16(a[0], b[0], l0, l1);
-  mul16(a[1], b[1], h0, h1);
-  mul16(add3(a[0], a[1]), add3(b[0], b[1]), m0, m1);
   l0 = mod3_wide(l0);
+  mul16(a[1], b[1], h0, h1);
   h1 = mod3_wide(h1);
   v256 d = mod3_wide(sub(add(l1, bytes(66)), h0));
+  mul16(sa, sb, m0, m1);
   out[0] = l0;
   out[1] = mod3_wide(add(m0, d, sub(bytes(3), l0)));
   out[2] = mod3_wide(sub(add(m1, bytes(9)), d, h1));
@@ -183,8 +185,26 @@ template <int n>
   half_sum<2>(b, sb);
   karatsuba32x2(a, b, L);
   karatsuba32x2(a + 2, b + 2, H);
+  // karatsuba_combine<2>, with the parts of the middle blocks that do not
+  // involve M formed first: the factors are no longer needed (out may be a
+  // or b), and only four partial sums stay live while M is computed.
+  // With D = L[2+i] + 3 - H[i] in 1..5, block 1 = M[i] + (D + 3 - L[i]) and
+  // block 2 = M[2+i] + (9 - D - H[2+i]), both partial sums in 2..8.
+  v256 part1[2], part2[2];
+  for (int i = 0; i < 2; ++i) {
+    v256 d = sub(add(L[2 + i], bytes(3)), H[i]);
+    part1[i] = add(d, sub(bytes(3), L[i]));
+    part2[i] = sub(bytes(9), d, H[2 + i]);
+  }
+  out[0] = L[0];
+  out[1] = L[1];
+  out[6] = H[2];
+  out[7] = H[3];
   karatsuba32x2(sa, sb, M);
-  karatsuba_combine<2>(L, M, H, out);
+  for (int i = 0; i < 2; ++i) {
+    out[2 + i] = mod3(add(M[i], part1[i]));
+    out[4 + i] = mod3(add(M[2 + i], part2[i]));
+  }
 }
 
 // mult3x2_64x64_inplace_karatsuba: in buf[0..3] the pair of 64-coefficient
@@ -193,7 +213,7 @@ template <int n>
 [[gnu::always_inline]] inline void mult3x2_64x64_inplace_karatsuba(v256 *buf) { karatsuba64x2(buf, buf + 4, buf); }
 
 // out[0..15] = a[0..7] * b[0..7]: one Karatsuba level over the 64x64 kernel.
-[[gnu::noinline]] void karatsuba128x2(const v256 *a, const v256 *b, v256 *out) {
+[[gnu::noinline]] void karatsuba128x2(const v256 *__restrict a, const v256 *__restrict b, v256 *__restrict out) {
   alignas(32) v256 L[8], M[8], H[8];
   half_sum<4>(a, M);
   half_sum<4>(b, M + 4);
