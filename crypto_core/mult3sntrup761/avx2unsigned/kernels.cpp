@@ -405,34 +405,40 @@ extern "C" void mult3_768_karatsuba3(unsigned char *out, const unsigned char *a,
 
 namespace {
 
-// The 16-bit lanes of x moved down by s lanes (lane i gets lane i + s),
-// zeros shifted in at the top.
-template <int s>
-[[gnu::always_inline]] inline v256 lanes_down(v256 x) {
-  v256 upper = _mm256_permute2x128_si256(x, x, 0x81);  // [x.hi, 0]
-  if constexpr (s == 8) {
-    return upper;
-  } else {
-    return _mm256_alignr_epi8(upper, x, 2 * s);
-  }
+// Broadcast of 16-bit lane 0 of the upper half of x into every lane of the
+// lower half; the upper half zero.
+constexpr ByteTable kWordZero = make_table([](int i) { return uint8_t(i % 2); });
+[[gnu::always_inline]] inline v256 upper_first_lane_down(v256 x) {
+  return _mm256_shuffle_epi8(_mm256_permute2x128_si256(x, x, 0x81), load_table(kWordZero));
 }
 
 // Inclusive suffix sums modulo 3 over the 16-bit lanes of v[0..n-1], each
 // lane holding two neighbouring coefficients: afterwards lane j (counted
 // across the vectors) holds the byte-wise sum of lanes j, j+1, ... of the
-// input.  Within a vector by doubling (1, 2, 4, 8 lanes), then from the top
-// vector down by adding the first lane of the vector above, already the
-// sum of everything above it.  Each addition of reduced values is <= 4.
+// input.  Within a vector by doubling; then lane 0 of each vector holds its
+// total.  The totals of the vectors above are summed
+// lane-wise from the top down (a chain of one addition per vector, kept
+// apart from the broadcasts so that its latency stays short), and each
+// vector adds the broadcast first lane of the sum above it.  Each addition
+// of reduced values is <= 4.
 template <int n>
 [[gnu::always_inline]] inline void lane_suffix_sums(v256 *v) {
   for (int j = 0; j < n; ++j) {
+    // Within each 128-bit half by 1, 2, 4 lanes (sums <= 4, then <= 8:
+    // reduced; then <= 4), then the lower half adds the first lane of the
+    // upper half, the total of the upper half (<= 8: reduced).
     v256 x = v[j];
-    x = add3(x, lanes_down<1>(x));
-    x = add3(x, lanes_down<2>(x));
-    x = add3(x, lanes_down<4>(x));
-    v[j] = add3(x, lanes_down<8>(x));
+    x = add(x, _mm256_srli_si256(x, 2));
+    x = add3(x, _mm256_srli_si256(x, 4));
+    x = add(x, _mm256_srli_si256(x, 8));
+    v[j] = mod3(add(x, upper_first_lane_down(x)));
   }
-  for (int j = n - 2; j >= 0; --j) v[j] = add3(v[j], _mm256_broadcastw_epi16(_mm256_castsi256_si128(v[j + 1])));
+  v256 above = v[n - 1];  // lane 0: the total of the vectors j+1..n-1
+  for (int j = n - 2; j >= 0; --j) {
+    v256 next = add3(v[j], above);
+    v[j] = add3(v[j], _mm256_broadcastw_epi16(_mm256_castsi256_si128(above)));
+    above = next;
+  }
 }
 
 // The window i of bytes 0 before p.
@@ -504,9 +510,13 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
   d[kDWindows] = _mm256_setzero_si256();
 
   // c3[k] = sum of D[k+2], D[k+4], ...: the suffix sums two bytes on.
-  const uint8_t *suffix = reinterpret_cast<const uint8_t *>(d);
   Product c1, c3;
-  each_window<kProduct>(c3.c(), [&](int i) { return loadu(suffix + i + 2); });
+  // Shifted in registers (bytes 2..33 of d[w]:d[w+1]): a load straddling the
+  // vectors just stored would wait for them to reach the cache.
+  each_window<kProduct>(c3.c(), [&](int i) {
+    v256 lo = d[i / 32], hi = d[i / 32 + 1];
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(lo, hi, 0x21), lo, 2);
+  });
   each_window<kProduct>(c1.c(), [&](int i) { return sub3(at(e, i), at(c3, i)); });
 
   const uint8_t *parts[5] = {p0.c(), c1.c(), c2.c(), c3.c(), pinf.c()};
