@@ -129,17 +129,26 @@ template <int j>
 // Karatsuba recombination on vectors of pair layout.  With t the weight of
 // h vectors, L = A0*B0, H = A1*B1, M = (A0+A1)*(B0+B1) (2h vectors each):
 //   A*B = L + t*(M - L - H) + t^2*H,
-// whose middle blocks, with D = L[h..] - H[..h], are
-//   block 1 = L[h..] + M[..h] - L[..h] - H[..h] = M[..h] - L[..h] + D
-//   block 2 = H[..h] + M[h..] - L[h..] - H[h..] = M[h..] - H[h..] - D.
-// D is kept as L + 3 - H in 1..5; block 1 is then M + D + (3 - L) <= 10 and
-// block 2 is M + 9 - D - H in 2..10: both within the mod3 table.
+// whose middle blocks are, with -y = 2y modulo 3 (no negative bytes and no
+// constants),
+//   block 1 = M[..h] + L[h..] - L[..h] - H[..h] = M[..h] + L[h..] + 2(L[..h] + H[..h])
+//   block 2 = M[h..] + H[..h] - L[h..] - H[h..] = M[h..] + H[..h] + 2(L[h..] + H[h..]).
+// For reduced inputs each sum is at most 2 + 2 + 8 = 12, within the mod3 table.
+[[gnu::always_inline]] inline v256 twice(v256 x) { return add(x, x); }
+
+// The parts of the middle blocks without M.
+[[gnu::always_inline]] inline v256 block1_part(v256 l_low, v256 l_high, v256 h_low) {
+  return add(l_high, twice(add(l_low, h_low)));
+}
+[[gnu::always_inline]] inline v256 block2_part(v256 l_high, v256 h_low, v256 h_high) {
+  return add(h_low, twice(add(l_high, h_high)));
+}
+
 template <int h>
 [[gnu::always_inline]] inline void karatsuba_combine(const v256 *L, const v256 *M, const v256 *H, v256 *out) {
   for (int i = 0; i < h; ++i) {
-    v256 d = sub(add(L[h + i], bytes(3)), H[i]);
-    v256 block1 = mod3(add(M[i], d, sub(bytes(3), L[i])));
-    v256 block2 = mod3(sub(add(M[h + i], bytes(9)), d, H[h + i]));
+    v256 block1 = mod3(add(M[i], block1_part(L[i], L[h + i], H[i])));
+    v256 block2 = mod3(add(M[h + i], block2_part(L[h + i], H[i], H[h + i])));
     out[i] = L[i];
     out[h + i] = block1;
     out[2 * h + i] = block2;
@@ -150,10 +159,10 @@ template <int h>
 // out[0..3] = a[0..1] * b[0..1]: 32x32 for each half, from three base
 // products left unreduced (L, H, M <= 64, the upper vectors <= 60).  As in
 // karatsuba_combine, with D = L[1] - H[0]:
-//   out0 = L[0], out1 = M[0] - L[0] + D, out2 = M[1] - H[1] - D, out3 = H[1].
-// D is formed as L[1] + 66 - H[0] in 2..126 and reduced with L[0] and H[1];
-// then M[0] + D + 3 - L[0] <= 69 and M[1] + 9 - D - H[1] lies in 5..69, so
-// one wide reduction each finishes the middle blocks.
+//   out0 = L[0], out1 = M[0] + D - L[0], out2 = M[1] - D - H[1], out3 = H[1].
+// D is formed as L[1] + 66 - H[0] in 2..126 and reduced, as are L[0] and
+// H[1]; then out1 = M[0] + D + 2 L[0] <= 70 and out2 = M[1] + 2(D + H[1])
+// <= 68 take one wide reduction each.
 [[gnu::always_inline]] inline void karatsuba32x2(const v256 *a, const v256 *b, v256 *out) {
   // In this order few vectors are live at a time: L, then H with D, then M.
   v256 l0, l1, m0, m1, h0, h1;
@@ -165,8 +174,8 @@ template <int h>
   v256 d = mod3_wide(sub(add(l1, bytes(66)), h0));
   mul16(sa, sb, m0, m1);
   out[0] = l0;
-  out[1] = mod3_wide(add(m0, d, sub(bytes(3), l0)));
-  out[2] = mod3_wide(sub(add(m1, bytes(9)), d, h1));
+  out[1] = mod3_wide(add(m0, d, twice(l0)));
+  out[2] = mod3_wide(add(m1, twice(add(d, h1))));
   out[3] = h1;
 }
 
@@ -188,13 +197,10 @@ template <int n>
   // karatsuba_combine<2>, with the parts of the middle blocks that do not
   // involve M formed first: the factors are no longer needed (out may be a
   // or b), and only four partial sums stay live while M is computed.
-  // With D = L[2+i] + 3 - H[i] in 1..5, block 1 = M[i] + (D + 3 - L[i]) and
-  // block 2 = M[2+i] + (9 - D - H[2+i]), both partial sums in 2..8.
   v256 part1[2], part2[2];
   for (int i = 0; i < 2; ++i) {
-    v256 d = sub(add(L[2 + i], bytes(3)), H[i]);
-    part1[i] = add(d, sub(bytes(3), L[i]));
-    part2[i] = sub(bytes(9), d, H[2 + i]);
+    part1[i] = block1_part(L[i], L[2 + i], H[i]);
+    part2[i] = block2_part(L[2 + i], H[i], H[2 + i]);
   }
   out[0] = L[0];
   out[1] = L[1];
