@@ -185,6 +185,11 @@ template <int n>
   for (int i = 0; i < n; ++i) out[i] = add3(a[i], a[n + i]);
 }
 
+// Keeps the compiler from hoisting the loads and operand sums of the next
+// product above the current one, which only multiplies the live vectors
+// beyond the 16 registers: memory is clobbered, so no load moves across.
+[[gnu::always_inline]] inline void schedule_barrier() { asm volatile("" ::: "memory"); }
+
 // out[0..7] = a[0..3] * b[0..3]: the pair of 128-byte products of the pairs
 // of 64-coefficient factors.  Two Karatsuba levels 64 -> 32 -> 16, nine
 // base products.  out may be a or b.
@@ -223,9 +228,13 @@ template <int n>
   alignas(32) v256 L[8], M[8], H[8];
   half_sum<4>(a, M);
   half_sum<4>(b, M + 4);
+  schedule_barrier();
   karatsuba64x2(a, b, L);
+  schedule_barrier();
   karatsuba64x2(a + 4, b + 4, H);
+  schedule_barrier();
   mult3x2_64x64_inplace_karatsuba(M);
+  schedule_barrier();
   karatsuba_combine<4>(L, M, H, out);
 }
 
