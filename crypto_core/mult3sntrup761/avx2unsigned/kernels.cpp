@@ -256,11 +256,16 @@ void mult3x2_256x256_refined_karatsuba(v256 *buf) {
 // ---------------------------------------------------------------------------
 // Pair layout <-> contiguous bytes.
 
-// v[0..n/16-1] = the pair (p, q) of n-coefficient polynomials.
+// v[0..n/16-1] = the pair (p, q) of n-coefficient polynomials.  Whole
+// 32-byte windows are loaded (and their halves exchanged in registers), so
+// that operands stored just before are forwarded to these loads.
 template <int n>
 [[gnu::always_inline]] inline void to_pair(const uint8_t *p, const uint8_t *q, v256 *v) {
-  for (int i = 0; i < n / 16; ++i)
-    v[i] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(q + 16 * i), reinterpret_cast<const __m128i *>(p + 16 * i));
+  for (int i = 0; i < n / 32; ++i) {
+    v256 x = loadu(p + 32 * i), y = loadu(q + 32 * i);
+    v[2 * i] = _mm256_permute2x128_si256(x, y, 0x20);
+    v[2 * i + 1] = _mm256_permute2x128_si256(x, y, 0x31);
+  }
 }
 
 // p, q = the pair held in v[0..n/16-1].
@@ -501,39 +506,52 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
   pair_products(minus_a, u, minus_b, v, pm1, uv);
   single_product(a + 2 * kPiece, b + 2 * kPiece, pinf);
 
-  // E and c2 over the 17 windows of D (zero beyond coefficient 511).
-  Product e, c2;
-  clear_pads(e);
-  clear_pads(c2);
-  each_window<32 * kDWindows>(e.c(), [&](int i) { return sub3(at(pm1, i), at(p1, i)); });
-  each_window<32 * kDWindows>(c2.c(), [&](int i) {
-    return mod3(sub(bytes(12), at(p1, i), at(pm1, i), at(p0, i), at(pinf, i)));
-  });
-
-  // D[k] = UV[k-1] + a[0] V[k] + b[0] U[k] - c0[k+1] - c2[k-1] - c4[k-3] - E[k].
-  // The scalar multiples are 16-bit lane products of bytes <= 2 by a[0] or
-  // b[0] <= 2: each byte product is <= 4 and never carries.
-  // U and V end at coefficient 255, the first 8 windows.
+  // D[k] = UV[k-1] + a[0] V[k] + b[0] U[k] - c0[k+1] - c2[k-1] - c4[k-3] - E[k]
+  // over 17 windows (zero beyond coefficient 512), with
+  //   E = P-1 - P1 and c2 = -(P1 + P-1) - c0 - c4 = 12 - P1 - P-1 - P0 - Pinf,
+  // both zero beyond coefficient 511.  c2 is shifted by one byte in registers,
+  // from its window and the one before (a load straddling windows just stored
+  // would wait for them to reach the cache).  The scalar multiples are 16-bit
+  // lane products of bytes <= 2 by a[0] or b[0] <= 2: each byte product is
+  // <= 4 and never carries; U and V end at coefficient 255, the first 8 windows.
+  Product c2, e;
   alignas(32) v256 d[kDWindows + 1];
+  v256 c2_before = _mm256_setzero_si256();
   for (int w = 0; w < kDWindows; ++w) {
     int i = 32 * w;
+    v256 ew = sub3(at(pm1, i), at(p1, i));
+    v256 c2w = mod3(sub(bytes(12), at(p1, i), at(pm1, i), at(p0, i), at(pinf, i)));
+    if (i < kProduct) {
+      storeu(e.c() + i, ew);
+      storeu(c2.c() + i, c2w);
+    }
+    v256 c2_shifted = _mm256_alignr_epi8(c2w, _mm256_permute2x128_si256(c2_before, c2w, 0x21), 15);
+    c2_before = c2w;
     v256 px = at(uv, i - 1);
     if (i < kPiece) px = mod3(add(px, _mm256_mullo_epi16(loadu(v + i), a0), _mm256_mullo_epi16(loadu(u + i), b0)));  // <= 10
-    d[w] = mod3(sub(add(px, bytes(12)), at(p0, i + 1), at(c2, i - 1), at(pinf, i - 3), at(e, i)));  // 4..14
+    d[w] = mod3(sub(add(px, bytes(12)), at(p0, i + 1), c2_shifted, at(pinf, i - 3), ew));  // 4..14
   }
   lane_suffix_sums<kDWindows>(d);
   d[kDWindows] = _mm256_setzero_si256();
 
-  // c3[k] = sum of D[k+2], D[k+4], ...: the suffix sums two bytes on.
-  Product c1, c3;
-  // Shifted in registers (bytes 2..33 of d[w]:d[w+1]): a load straddling the
-  // vectors just stored would wait for them to reach the cache.
-  each_window<kProduct>(c3.c(), [&](int i) {
+  // c3[k] = sum of D[k+2], D[k+4], ...: the suffix sums two bytes on, taken
+  // in registers (bytes 2..33 of d[w]:d[w+1]; a load straddling vectors just
+  // stored would wait for them to reach the cache).  c1 = E - c3.  Both go
+  // straight into the sum of the parts at byte offsets 0, 256, ..., 1024:
+  // each 256-byte block of out gathers the upper half of one part and the
+  // lower half of the next (sums <= 4).
+  auto c3_at = [&](int i) {
     v256 lo = d[i / 32], hi = d[i / 32 + 1];
     return _mm256_alignr_epi8(_mm256_permute2x128_si256(lo, hi, 0x21), lo, 2);
-  });
-  each_window<kProduct>(c1.c(), [&](int i) { return sub3(at(e, i), at(c3, i)); });
-
-  const uint8_t *parts[5] = {p0.c(), c1.c(), c2.c(), c3.c(), pinf.c()};
-  assemble(out, parts);
+  };
+  for (int i = 0; i < kPiece; i += 32) {
+    v256 c3_low = c3_at(i), c3_high = c3_at(kPiece + i);
+    v256 c1_low = sub3(at(e, i), c3_low), c1_high = sub3(at(e, kPiece + i), c3_high);
+    storeu(out + i, at(p0, i));
+    storeu(out + kPiece + i, add3(at(p0, kPiece + i), c1_low));
+    storeu(out + 2 * kPiece + i, add3(c1_high, at(c2, i)));
+    storeu(out + 3 * kPiece + i, add3(at(c2, kPiece + i), c3_low));
+    storeu(out + 4 * kPiece + i, add3(c3_high, at(pinf, i)));
+    storeu(out + 5 * kPiece + i, at(pinf, kPiece + i));
+  }
 }
