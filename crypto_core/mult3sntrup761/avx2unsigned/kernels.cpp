@@ -408,7 +408,8 @@ extern "C" void mult3_768_karatsuba3(unsigned char *out, const unsigned char *a,
   pair_products(sa[0], sa[1], sb[0], sb[1], m01, m02);
 
   Product c1, c2, c3;
-  // (3 - y) and (6 - y) terms keep every sum nonnegative and at most 15.
+  // The offsets 6 and 12, multiples of 3 no smaller than what is subtracted,
+  // keep every sum nonnegative and at most 14.
   each_window<kProduct>(c1.c(), [&](int i) {
     return mod3(sub(add(loadu(m01.c() + i), bytes(6)), loadu(p00.c() + i), loadu(p11.c() + i)));
   });
@@ -436,11 +437,10 @@ constexpr ByteTable kWordZero = make_table([](int i) { return uint8_t(i % 2); })
 // lane holding two neighbouring coefficients: afterwards lane j (counted
 // across the vectors) holds the byte-wise sum of lanes j, j+1, ... of the
 // input.  Within a vector by doubling; then lane 0 of each vector holds its
-// total.  The totals of the vectors above are summed
-// lane-wise from the top down (a chain of one addition per vector, kept
-// apart from the broadcasts so that its latency stays short), and each
-// vector adds the broadcast first lane of the sum above it.  Each addition
-// of reduced values is <= 4.
+// total.  The vectors above are summed lane-wise from the top down (a chain
+// of one addition per vector, kept apart from the broadcasts so that its
+// latency stays short), and each vector adds the broadcast first lane of the
+// sum above it.  Each addition of reduced values is <= 4.
 template <int n>
 [[gnu::always_inline]] inline void lane_suffix_sums(v256 *v) {
   for (int j = 0; j < n; ++j) {
@@ -461,7 +461,7 @@ template <int n>
   }
 }
 
-// The window i of bytes 0 before p.
+// Coefficients i..i+31 of p; i may reach into the zero pads on either side.
 [[gnu::always_inline]] inline v256 at(const Product &p, int i) { return loadu(p.c() + i); }
 
 // D has degree <= 512: 513 coefficients, in 17 windows.
