@@ -81,14 +81,20 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
 
   // x^761 = x + 1: coefficient k >= 761 adds to k - 761 and k - 760, so
   // R[j] = C[j] + C[j+761] + C[j+760] (the last for j >= 1).  Sums <= 6.
-  // The windows run to byte 767; bytes 761..767 of R are not used, and the
-  // reads stay below byte 1529 of C.
-  static_assert(kPadded - 32 + kP + 31 < 2 * kPadded);
+  // The windows run to byte 767; bytes 761..767 of R are not used.  The
+  // windows at j + 760 and j + 761 are cut from the aligned windows at
+  // j + 736 and j + 768 in registers: loads straddling the windows the
+  // kernel has just stored would wait for them to reach the cache.
+  static_assert(kP - 1 == 736 + 24 && kPadded - 32 + 768 + 32 <= 2 * kPadded);
   // Both factors are in a and b by now, so out may be in or key.
   auto reduced = [&](int j) {
-    __m256i shifted = loadu(c + j + kP - 1);
-    if (j == 0) shifted = _mm256_and_si256(shifted, _mm256_load_si256(reinterpret_cast<const __m256i *>(kFromByteOne.b)));
-    return lookup(kSigned, _mm256_add_epi8(_mm256_add_epi8(loadu(c + j), loadu(c + j + kP)), shifted));
+    __m256i w0 = _mm256_load_si256(reinterpret_cast<const __m256i *>(c + 736 + j));
+    __m256i w1 = _mm256_load_si256(reinterpret_cast<const __m256i *>(c + 768 + j));
+    __m256i middle = _mm256_permute2x128_si256(w0, w1, 0x21);  // bytes 16..47 of w0:w1
+    __m256i at760 = _mm256_alignr_epi8(w1, middle, 8), at761 = _mm256_alignr_epi8(w1, middle, 9);
+    if (j == 0) at760 = _mm256_and_si256(at760, _mm256_load_si256(reinterpret_cast<const __m256i *>(kFromByteOne.b)));
+    __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i *>(c + j));
+    return lookup(kSigned, _mm256_add_epi8(_mm256_add_epi8(low, at761), at760));
   };
   alignas(32) uint8_t tail[32];
   store(tail, reduced(32 * kWholeWindows));
