@@ -44,15 +44,15 @@ SPEED_GROUP(r3_mult) {
     crypto_kem_sntrup761_avx_constbranchindex_crypto_core_mult3sntrup761(h, f, g, nullptr);
     speed::keep(h[0]);
   });
-  s.measure("..._mult3_768_refined_karatsuba3", [] {
+  s.measure("crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3", [] {
     crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3(c, a, b);
     speed::keep(c[0]);
   });
-  s.measure("..._mult3_768_karatsuba3", [] {
+  s.measure("crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_karatsuba3", [] {
     crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_karatsuba3(c, a, b);
     speed::keep(c[0]);
   });
-  s.measure("..._mult3_32x32", [] {
+  s.measure("crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_32x32", [] {
     crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_32x32(c, a, b);
     speed::keep(c[0]);
   });
