@@ -1,0 +1,24 @@
+// Full products of polynomials over Z/3, one coefficient per byte (values
+// 0, 1, 2; 2 stands for -1), without reduction modulo any polynomial.  A
+// product of two n-coefficient factors is written as 2n bytes, the last 0,
+// every byte fully reduced to 0..2.
+#ifndef SNTRUP_CRYPTO_CORE_MULT3SNTRUP761_AVX2UNSIGNED_KERNELS_H
+#define SNTRUP_CRYPTO_CORE_MULT3SNTRUP761_AVX2UNSIGNED_KERNELS_H
+
+#include "common/crypto_namespace.h"
+
+#define mult3_32x32 CRYPTO_NAMESPACE(mult3_32x32)
+#define mult3_768_refined_karatsuba3 CRYPTO_NAMESPACE(mult3_768_refined_karatsuba3)
+#define mult3_768_karatsuba3 CRYPTO_NAMESPACE(mult3_768_karatsuba3)
+
+extern "C" {
+// out[0..63] = a[0..31] * b[0..31].  Unaligned arrays are fine.
+void mult3_32x32(unsigned char *out, const unsigned char *a, const unsigned char *b);
+// out[0..1535] = a[0..767] * b[0..767], provided a[767] = b[767] = 0.
+// out may be a (or b); unaligned arrays are fine.
+void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b);
+// out[0..1535] = a[0..767] * b[0..767] for any factors; out may be a (or b).
+void mult3_768_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b);
+}
+
+#endif

@@ -1,0 +1,286 @@
+// The R3 product and its Karatsuba kernels against schoolbook products
+// modulo 3 (tests/reference), in every build that the library exports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crypto_core.h"
+#include "instances.h"
+#include "reference/ring.h"
+#include "reference/small.h"
+
+// The kernels the product exports for its own use.
+extern "C" {
+void crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_32x32(unsigned char *, const unsigned char *,
+                                                                          const unsigned char *);
+void crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3(unsigned char *,
+                                                                                           const unsigned char *,
+                                                                                           const unsigned char *);
+void crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_karatsuba3(unsigned char *,
+                                                                                   const unsigned char *,
+                                                                                   const unsigned char *);
+}
+
+namespace {
+
+using reference::kP;
+using reference::Small;
+using Bytes = std::vector<unsigned char>;
+
+using instances::CoreFn;
+using Instance = instances::Instance<CoreFn>;
+const Instance kProducts[] =
+    SNTRUP_ALL_INSTANCES(crypto_core_mult3sntrup761_avx2unsigned_constbranchindex, core_mult3sntrup761);
+
+using KernelFn = void (*)(unsigned char *, const unsigned char *, const unsigned char *);
+struct Kernel {
+  const char *name;
+  KernelFn fn;
+  int n;                 // coefficients per factor
+  bool top_must_be_zero;  // requires a[n-1] = b[n-1] = 0
+};
+const Kernel kKernels[] = {
+    {"mult3_32x32", crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_32x32, 32, false},
+    {"mult3_768_refined_karatsuba3", crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3,
+     768, true},
+    {"mult3_768_karatsuba3", crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_karatsuba3, 768, false},
+};
+
+std::mt19937_64 &rng() {
+  static std::mt19937_64 g(761);
+  return g;
+}
+
+// ---------------------------------------------------------------------------
+// Kernels: full products of bytes 0..2.
+
+// The schoolbook product modulo 3 as 2n bytes, the last one 0.
+Bytes schoolbook(const Bytes &a, const Bytes &b) {
+  reference::Poly pa(a.begin(), a.end()), pb(b.begin(), b.end());
+  reference::Poly c = reference::poly_mul(pa, pb, 3);
+  Bytes out(2 * a.size(), 0);
+  std::copy(c.begin(), c.end(), out.begin());
+  return out;
+}
+
+Bytes random_factor(int n, bool top_zero) {
+  Bytes f(n);
+  for (auto &x : f) x = uint8_t(rng()() % 3);
+  if (top_zero) f[n - 1] = 0;
+  return f;
+}
+
+Bytes run(const Kernel &k, const Bytes &a, const Bytes &b) {
+  Bytes out(2 * k.n, 0xAA);
+  k.fn(out.data(), a.data(), b.data());
+  return out;
+}
+
+// Factor shapes: zero, one, all twos (the largest byte sums), a lone top
+// coefficient, random.
+enum class Shape { kZero, kOne, kAllTwo, kTop, kRandom };
+Bytes factor(Shape s, const Kernel &k) {
+  Bytes f(k.n, 0);
+  int top = k.top_must_be_zero ? k.n - 2 : k.n - 1;
+  switch (s) {
+    case Shape::kZero: break;
+    case Shape::kOne: f[0] = 1; break;
+    case Shape::kAllTwo: std::fill(f.begin(), f.begin() + top + 1, 2); break;
+    case Shape::kTop: f[top] = 2; break;
+    case Shape::kRandom: f = random_factor(k.n, k.top_must_be_zero); break;
+  }
+  return f;
+}
+
+TEST(R3Kernels, MatchSchoolbookForEveryPairOfShapes) {
+  const Shape shapes[] = {Shape::kZero, Shape::kOne, Shape::kAllTwo, Shape::kTop, Shape::kRandom};
+  for (const Kernel &k : kKernels)
+    for (Shape sa : shapes)
+      for (Shape sb : shapes) {
+        SCOPED_TRACE(std::string(k.name) + " shapes " + std::to_string(int(sa)) + "," + std::to_string(int(sb)));
+        Bytes a = factor(sa, k), b = factor(sb, k);
+        ASSERT_EQ(run(k, a, b), schoolbook(a, b));  // includes the last byte 0
+      }
+}
+
+TEST(R3Kernels, MatchSchoolbookForRandomFactors) {
+  for (const Kernel &k : kKernels)
+    for (int trial = 0; trial < 40; ++trial) {
+      SCOPED_TRACE(std::string(k.name) + " trial " + std::to_string(trial));
+      Bytes a = random_factor(k.n, k.top_must_be_zero), b = random_factor(k.n, k.top_must_be_zero);
+      ASSERT_EQ(run(k, a, b), schoolbook(a, b));
+    }
+}
+
+// Sparse random factors reach the pieces and the interpolation one at a time.
+TEST(R3Kernels, MatchSchoolbookForSparseFactors) {
+  for (const Kernel &k : kKernels)
+    for (int trial = 0; trial < 60; ++trial) {
+      SCOPED_TRACE(std::string(k.name) + " trial " + std::to_string(trial));
+      int limit = k.top_must_be_zero ? k.n - 1 : k.n;
+      Bytes a(k.n, 0), b(k.n, 0);
+      for (int j = 0; j < 3; ++j) {
+        a[rng()() % limit] = uint8_t(1 + rng()() % 2);
+        b[rng()() % limit] = uint8_t(1 + rng()() % 2);
+      }
+      ASSERT_EQ(run(k, a, b), schoolbook(a, b));
+    }
+}
+
+// The 768 kernels write their product over the first factor's buffer.
+TEST(R3Kernels, ProductOverTheFirstFactor) {
+  for (const Kernel &k : kKernels) {
+    if (k.n != 768) continue;
+    SCOPED_TRACE(k.name);
+    Bytes a = random_factor(k.n, k.top_must_be_zero), b = random_factor(k.n, k.top_must_be_zero);
+    Bytes buf(2 * k.n, 0x55);
+    std::copy(a.begin(), a.end(), buf.begin());
+    k.fn(buf.data(), buf.data(), b.data());
+    EXPECT_EQ(buf, schoolbook(a, b));
+    std::copy(b.begin(), b.end(), buf.begin());
+    k.fn(buf.data(), a.data(), buf.data());
+    EXPECT_EQ(buf, schoolbook(a, b)) << "over the second factor";
+  }
+}
+
+// Unaligned arrays.
+TEST(R3Kernels, UnalignedArrays) {
+  for (const Kernel &k : kKernels) {
+    SCOPED_TRACE(k.name);
+    Bytes a = random_factor(k.n, k.top_must_be_zero), b = random_factor(k.n, k.top_must_be_zero);
+    Bytes sa(k.n + 1), sb(k.n + 3), out(2 * k.n + 5);
+    std::copy(a.begin(), a.end(), sa.begin() + 1);
+    std::copy(b.begin(), b.end(), sb.begin() + 3);
+    k.fn(out.data() + 5, sa.data() + 1, sb.data() + 3);
+    EXPECT_EQ(Bytes(out.begin() + 5, out.end()), schoolbook(a, b));
+  }
+}
+
+// The refined kernel drops coefficient 767 of each factor (its precondition);
+// the plain three-way kernel does not.
+TEST(R3Kernels, RefinedKernelNeedsTopCoefficientZero) {
+  const Kernel &refined = kKernels[1], &plain = kKernels[2];
+  Bytes a = random_factor(768, true), b = random_factor(768, true);
+  a[767] = 1;
+  EXPECT_NE(run(refined, a, b), schoolbook(a, b));
+  EXPECT_EQ(run(plain, a, b), schoolbook(a, b));
+  a[767] = 0;
+  b[767] = 2;
+  EXPECT_NE(run(refined, a, b), schoolbook(a, b));
+  EXPECT_EQ(run(plain, a, b), schoolbook(a, b));
+}
+
+// ---------------------------------------------------------------------------
+// The product in R3 on Small761 bytes.
+
+using Array = std::array<unsigned char, kP>;
+
+// A byte as the R3 product reads it: by its two low bits, 01 -> 1, 11 -> -1.
+Small as_read(const Array &a) {
+  Small s;
+  for (int i = 0; i < kP; ++i) s[i] = int8_t((a[i] & 3) == 1 ? 1 : (a[i] & 3) == 3 ? -1 : 0);
+  return s;
+}
+
+Array bytes_of(const Small &s) {
+  Array a;
+  std::memcpy(a.data(), s.data(), kP);
+  return a;
+}
+
+Array product(CoreFn fn, const Array &in, const Array &key) {
+  Array out;
+  out.fill(0x77);
+  EXPECT_EQ(fn(out.data(), in.data(), key.data(), nullptr), 0);
+  return out;
+}
+
+Array expected(const Array &in, const Array &key) { return bytes_of(reference::r3_mult(as_read(in), as_read(key))); }
+
+Array random_small() {
+  Array a;
+  for (auto &x : a) x = uint8_t(int(rng()() % 3) - 1);
+  return a;
+}
+
+Array filled(unsigned char v) {
+  Array a;
+  a.fill(v);
+  return a;
+}
+
+Array monomial(int e) {
+  Array a{};
+  a[e] = 1;
+  return a;
+}
+
+TEST(R3Product, MatchesReference) {
+  for (const auto &[name, fn] : kProducts) {
+    SCOPED_TRACE(name);
+    for (int trial = 0; trial < 20; ++trial) {
+      Array in = random_small(), key = random_small();
+      ASSERT_EQ(product(fn, in, key), expected(in, key)) << "trial " << trial;
+    }
+    // Extremes: all -1 times all -1, all 1 times all -1, a lone top coefficient.
+    const std::pair<Array, Array> extremes[] = {
+        {filled(0xff), filled(0xff)}, {filled(1), filled(0xff)}, {monomial(760), random_small()}, {random_small(), monomial(1)}};
+    for (const auto &[in, key] : extremes) ASSERT_EQ(product(fn, in, key), expected(in, key));
+  }
+}
+
+// Every byte is read through its two low bits: 2 and 0xFE act as 0, 3 as -1.
+TEST(R3Product, ReadsTwoLowBitsOfEveryByte) {
+  for (const auto &[name, fn] : kProducts) {
+    SCOPED_TRACE(name);
+    for (int trial = 0; trial < 5; ++trial) {
+      Array in, key;
+      for (auto &x : in) x = uint8_t(rng()());
+      for (auto &x : key) x = uint8_t(rng()());
+      ASSERT_EQ(product(fn, in, key), expected(in, key));
+    }
+    Array clean = random_small(), odd = clean;
+    for (int i = 0; i < kP; ++i) odd[i] = clean[i] == 0 ? (i % 2 ? 2 : 0xfe) : clean[i] == 0xff ? 3 : 0x41;
+    Array key = random_small();
+    EXPECT_EQ(product(fn, odd, key), product(fn, clean, key));
+    EXPECT_EQ(product(fn, key, odd), product(fn, key, clean));
+  }
+}
+
+TEST(R3Product, KnownProducts) {
+  for (const auto &[name, fn] : kProducts) {
+    SCOPED_TRACE(name);
+    Array key = random_small();
+    EXPECT_EQ(product(fn, monomial(0), key), key) << "1 * key";
+    EXPECT_EQ(product(fn, key, filled(0)), filled(0)) << "key * 0";
+    EXPECT_EQ(product(fn, filled(0xff), filled(0xff)), product(fn, filled(1), filled(1))) << "(-f)(-g) = fg";
+    // x^760 * x^760 = x^1520 = x^760 + x^759.
+    Array top{};
+    top[759] = top[760] = 1;
+    EXPECT_EQ(product(fn, monomial(760), monomial(760)), top);
+  }
+}
+
+TEST(R3Product, InPlace) {
+  for (const auto &[name, fn] : kProducts) {
+    SCOPED_TRACE(name);
+    Array in = random_small(), key = random_small(), want = expected(in, key);
+    Array buf = in;
+    fn(buf.data(), buf.data(), key.data(), nullptr);
+    EXPECT_EQ(buf, want) << "out = in";
+    buf = key;
+    fn(buf.data(), in.data(), buf.data(), nullptr);
+    EXPECT_EQ(buf, want) << "out = key";
+    buf = in;
+    fn(buf.data(), buf.data(), buf.data(), nullptr);
+    EXPECT_EQ(buf, expected(in, in)) << "out = in = key";
+  }
+}
+
+}  // namespace
