@@ -27,7 +27,9 @@ CRYPTO_STREAM_DECLARE(crypto_stream_salsa20_tamrik_amd64_xmm6int_constbranchinde
 #define crypto_stream_chacha20_tamrik_amd64_avx2_constbranchindex_NONCEBYTES 8
 CRYPTO_STREAM_DECLARE(crypto_stream_chacha20_tamrik_amd64_avx2_constbranchindex);
 
-/* crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex: AES-256 in counter mode, 128-bit nonce (the initial counter block) */
+/* crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex: AES-256 in counter mode, 128-bit nonce.  The nonce
+   is the first counter block; each further block increments it as one 128-bit big-endian number (wrapping at
+   2^128), as the standard counter mode does. */
 #define crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_KEYBYTES 32
 #define crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_NONCEBYTES 16
 extern int crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex(unsigned char *c, unsigned long long clen, const unsigned char *n, const unsigned char *k);

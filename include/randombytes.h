@@ -1,6 +1,8 @@
 /* Sources of random bytes.  A program links exactly one of the two
-   randombytes archives: the fast one (keyed from the kernel, counting its
-   use) or the known one (a fixed sequence, for reproducible runs). */
+   randombytes archives, and the main archive after it: the fast one (keyed
+   from the kernel, counting its use) or the known one.  The known source is
+   for reproducible tests only: every process gets the same fixed sequence,
+   so its bytes must never serve as keys or other secrets. */
 #ifndef SNTRUP761AVX_RANDOMBYTES_H
 #define SNTRUP761AVX_RANDOMBYTES_H
 

@@ -7,39 +7,18 @@
 #include <cstring>
 #include <optional>
 
+#include "reference/radix.h"
 #include "reference/ring.h"
 
 namespace reference {
 
 namespace {
 
-constexpr uint32_t kLevelLimit = 16384;  // moduli of every level stay below this
-constexpr int kHalfQ = (kQ - 1) / 2;
-
-// Bytes a pair (or the final digit) emits before its modulus drops below the limit.
-uint64_t shrink(uint64_t m, uint64_t limit, int &bytes) {
-  bytes = 0;
-  while (m >= limit) {
-    m = (m + 255) / 256;
-    ++bytes;
-  }
-  return m;
-}
-
-void append_bytes(std::vector<uint8_t> &out, uint64_t r, int bytes) {
-  for (int b = 0; b < bytes; ++b) out.push_back(uint8_t(r >> (8 * b)));
-}
-
 uint64_t read_bytes(const uint8_t *s, int bytes) {
   uint64_t v = 0;
   for (int b = 0; b < bytes; ++b) v |= uint64_t(s[b]) << (8 * b);
   return v;
 }
-
-// Encoding of a Small in the 191-byte ternary form: 4 coefficients per byte, c + 1 in 2 bits.
-std::array<uint8_t, kSmallBytes> pack3(const Small &a) { return encode_761x3(a); }
-
-std::vector<uint32_t> moduli(uint32_t m) { return std::vector<uint32_t>(kP, m); }
 
 Rq rq_times_3_recip(const Small &f) {  // (3f)^-1 in Rq
   Rq three_f{};
@@ -56,97 +35,6 @@ Small mod3_of(const Rq &a) {
 }
 
 }  // namespace
-
-std::vector<uint8_t> radix_encode(const std::vector<uint32_t> &R, const std::vector<uint32_t> &M) {
-  std::vector<uint8_t> out;
-  if (R.size() == 1) {
-    int bytes;
-    shrink(M[0], 2, bytes);
-    append_bytes(out, R[0], bytes);
-    return out;
-  }
-  std::vector<uint32_t> R2, M2;
-  for (size_t i = 0; i + 1 < R.size(); i += 2) {
-    uint64_t r = R[i] + uint64_t(M[i]) * R[i + 1];
-    int bytes;
-    uint64_t m = shrink(uint64_t(M[i]) * M[i + 1], kLevelLimit, bytes);
-    append_bytes(out, r, bytes);
-    R2.push_back(uint32_t(r >> (8 * bytes)));
-    M2.push_back(uint32_t(m));
-  }
-  if (R.size() % 2) {
-    R2.push_back(R.back());
-    M2.push_back(M.back());
-  }
-  std::vector<uint8_t> upper = radix_encode(R2, M2);
-  out.insert(out.end(), upper.begin(), upper.end());
-  return out;
-}
-
-std::vector<uint32_t> radix_decode(const uint8_t *s, const std::vector<uint32_t> &M) {
-  if (M.size() == 1) {
-    int bytes;
-    shrink(M[0], 2, bytes);
-    return {uint32_t(read_bytes(s, bytes) % M[0])};
-  }
-  // This level's bytes come first, pair by pair; the upper levels follow.
-  std::vector<uint32_t> M2;
-  std::vector<int> pair_bytes;
-  size_t level_bytes = 0;
-  for (size_t i = 0; i + 1 < M.size(); i += 2) {
-    int bytes;
-    M2.push_back(uint32_t(shrink(uint64_t(M[i]) * M[i + 1], kLevelLimit, bytes)));
-    pair_bytes.push_back(bytes);
-    level_bytes += bytes;
-  }
-  if (M.size() % 2) M2.push_back(M.back());
-  std::vector<uint32_t> upper = radix_decode(s + level_bytes, M2);
-  std::vector<uint32_t> R;
-  for (size_t i = 0, pos = 0; i + 1 < M.size(); i += 2) {
-    int bytes = pair_bytes[i / 2];
-    uint64_t r = (uint64_t(upper[i / 2]) << (8 * bytes)) | read_bytes(s + pos, bytes);
-    pos += bytes;
-    uint64_t high = r / M[i];
-    if (high >= M[i + 1]) high -= M[i + 1];
-    assert(high < M[i + 1]);
-    R.push_back(uint32_t(r % M[i]));
-    R.push_back(uint32_t(high));
-  }
-  if (M.size() % 2) R.push_back(upper.back());
-  return R;
-}
-
-std::vector<uint8_t> encode_rq(const Rq &a) {
-  std::vector<uint32_t> R(kP);
-  for (int i = 0; i < kP; ++i) R[i] = uint32_t(modq(a[i]) + kHalfQ);
-  return radix_encode(R, moduli(kQ));
-}
-
-Rq decode_rq(const uint8_t *s) {
-  std::vector<uint32_t> R = radix_decode(s, moduli(kQ));
-  Rq a{};
-  for (int i = 0; i < kP; ++i) a[i] = int16_t(int(R[i]) - kHalfQ);
-  return a;
-}
-
-std::vector<uint8_t> encode_rounded(const Rq &a) {
-  std::vector<uint32_t> R(kP);
-  for (int i = 0; i < kP; ++i) R[i] = uint32_t((a[i] + kHalfQ) / 3);
-  return radix_encode(R, moduli((kQ + 2) / 3));
-}
-
-Rq decode_rounded(const uint8_t *s) {
-  std::vector<uint32_t> R = radix_decode(s, moduli((kQ + 2) / 3));
-  Rq a{};
-  for (int i = 0; i < kP; ++i) a[i] = int16_t(3 * int(R[i]) - kHalfQ);
-  return a;
-}
-
-Rq round3(const Rq &a) {
-  Rq r{};
-  for (int i = 0; i < kP; ++i) r[i] = int16_t(a[i] - mod3(a[i]));
-  return r;
-}
 
 Hash hash_prefixed(uint8_t prefix, const uint8_t *data, size_t length) {
   std::vector<uint8_t> input(1 + length);
@@ -193,9 +81,9 @@ void keypair(PublicKey &pk, SecretKey &sk, const RandomSource &random) {
   } while (!ginv);
   Small f = short_from_words(random_words(random));
   Rq h = rq_mult_small(rq_times_3_recip(f), g);
-  std::vector<uint8_t> encoded = encode_rq(h);
+  Bytes encoded = encode_761x4591(h);
   std::copy(encoded.begin(), encoded.end(), pk.begin());
-  auto f_bytes = pack3(f), ginv_bytes = pack3(*ginv);
+  auto f_bytes = encode_761x3(f), ginv_bytes = encode_761x3(*ginv);
   std::copy(f_bytes.begin(), f_bytes.end(), sk.begin() + kSkF);
   std::copy(ginv_bytes.begin(), ginv_bytes.end(), sk.begin() + kSkGinv);
   std::copy(pk.begin(), pk.end(), sk.begin() + kSkPublicKey);
@@ -208,9 +96,10 @@ namespace {
 
 // The ciphertext of r and its r-hash, given the public key and its hash.
 Hash hide(Ciphertext &c, const PublicKey &pk, const Hash &pk_hash, const Small &r) {
-  std::vector<uint8_t> rounded = encode_rounded(round3(rq_mult_small(decode_rq(pk.data()), r)));
+  Bytes pk_bytes(pk.begin(), pk.end());
+  Bytes rounded = encode_761x1531round(rq_mult_small(decode_761x4591(pk_bytes), r));
   std::copy(rounded.begin(), rounded.end(), c.begin());
-  auto r_bytes = pack3(r);
+  auto r_bytes = encode_761x3(r);
   Hash r_hash = hash_prefixed(3, r_bytes.data(), r_bytes.size());
   uint8_t confirm_input[64];
   std::memcpy(confirm_input, r_hash.data(), 32);
@@ -248,7 +137,7 @@ void dec(SessionKey &k, const Ciphertext &c, const SecretKey &sk) {
   std::copy_n(sk.begin() + kSkF, kSmallBytes, f_bytes.begin());
   std::copy_n(sk.begin() + kSkGinv, kSmallBytes, ginv_bytes.begin());
   Small f = decode_761x3(f_bytes), ginv = decode_761x3(ginv_bytes);
-  Rq cpoly = decode_rounded(c.data());
+  Rq cpoly = decode_761x1531(Bytes(c.begin(), c.begin() + kRoundedBytes));
   Rq three_f_c{};
   Rq f_c = rq_mult_small(cpoly, f);
   for (int i = 0; i < kP; ++i) three_f_c[i] = modq(3 * f_c[i]);

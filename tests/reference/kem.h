@@ -34,21 +34,6 @@ using Hash = std::array<uint8_t, 32>;
 // The random-byte source the model draws from: (buffer, length).
 using RandomSource = std::function<void(uint8_t *, size_t)>;
 
-// The mixed-radix rule: digits R with moduli M to bytes, and back (the
-// decoder reduces every digit, so any byte string decodes into range).
-std::vector<uint8_t> radix_encode(const std::vector<uint32_t> &R, const std::vector<uint32_t> &M);
-std::vector<uint32_t> radix_decode(const uint8_t *s, const std::vector<uint32_t> &M);
-
-// The two Rq formats: 761 residues mod 4591 (1158 bytes), and 761 multiples
-// of 3 in -2295..2295 (1007 bytes).
-std::vector<uint8_t> encode_rq(const Rq &a);
-Rq decode_rq(const uint8_t *s);
-std::vector<uint8_t> encode_rounded(const Rq &a);
-Rq decode_rounded(const uint8_t *s);
-
-// Each coefficient rounded to the nearest multiple of 3.
-Rq round3(const Rq &a);
-
 // First 32 bytes of SHA-512(prefix || data).
 Hash hash_prefixed(uint8_t prefix, const uint8_t *data, size_t length);
 
