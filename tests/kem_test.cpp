@@ -141,7 +141,7 @@ TEST(KemChecksum, KnownSourceExchangesArePinned) {
   SHA512(transcript.data(), transcript.size(), digest);
   std::string hex;
   for (int i = 0; i < 16; ++i) hex += "0123456789abcdef"[digest[i] >> 4], hex += "0123456789abcdef"[digest[i] & 15];
-  EXPECT_EQ(hex, "PIN");
+  EXPECT_EQ(hex, "431b7019db80b967e1e66625c1a30eec");
 }
 
 TEST(Kem, EncapsulationEqualsTheModelAndDecapsulates) {
