@@ -1,0 +1,61 @@
+// Encapsulation with its random bytes secret, and decapsulation with the
+// secret key secret, for a ciphertext it accepts and for one it rejects.
+#include <array>
+#include <cstdint>
+#include <random>
+
+#include "crypto_kem.h"
+#include "ct/ct.h"
+#include "reference/kem.h"
+
+namespace {
+
+// While set, every buffer the known source fills is marked secret as it is
+// handed over, so everything the KEM derives from it is secret too.
+bool random_bytes_secret = false;
+
+
+void make_keypair(reference::PublicKey &pk, reference::SecretKey &sk) {
+  std::mt19937_64 g(761);
+  reference::keypair(pk, sk, [&](uint8_t *b, size_t n) {
+    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(g());
+  });
+}
+
+struct Keys {
+  reference::PublicKey pk;
+  reference::SecretKey sk;
+  Keys() { make_keypair(pk, sk); }
+};
+
+const Keys &keys() {
+  static const Keys k;
+  return k;
+}
+
+}  // namespace
+
+extern "C" void randombytes_callback(const unsigned char *x, unsigned long long xlen) {
+  if (random_bytes_secret) ct::secret(x, xlen);
+}
+
+CT_CASE(kem_enc) {
+  unsigned char c[1039], k[32];
+  random_bytes_secret = true;
+  crypto_kem_sntrup761_avx_constbranchindex_enc(c, k, keys().pk.data());
+  random_bytes_secret = false;
+  ct::declassify(c, sizeof c);
+  ct::declassify(k, sizeof k);
+}
+
+CT_CASE(kem_dec) {
+  unsigned char c[1039], k[32];
+  crypto_kem_sntrup761_avx_constbranchindex_enc(c, k, keys().pk.data());
+  reference::SecretKey sk = keys().sk;
+  for (int rejected = 0; rejected < 2; ++rejected) {
+    c[100] ^= static_cast<unsigned char>(rejected);  // the second ciphertext is rejected
+    ct::secret(sk.data(), sk.size());
+    crypto_kem_sntrup761_avx_constbranchindex_dec(k, c, sk.data());
+    ct::declassify(k, sizeof k);
+  }
+}
