@@ -62,6 +62,15 @@ Output expected_output(const Small &result, bool invertible) {
   return out;
 }
 
+// in * key by the library's own R3 product.
+Small library_product(const Small &in, const Small &key) {
+  Small product;
+  crypto_core_mult3sntrup761_avx2unsigned_constbranchindex(reinterpret_cast<unsigned char *>(product.data()),
+                                                          reinterpret_cast<const unsigned char *>(in.data()),
+                                                          reinterpret_cast<const unsigned char *>(key.data()), nullptr);
+  return product;
+}
+
 Small one() {
   Small a{};
   a[0] = 1;
@@ -151,6 +160,7 @@ TEST(R3Reciprocal, InvertibleInputsAgreeWithModels) {
       const Output out = reciprocal(instance, in);
       EXPECT_EQ(out, expected_output(*inverse, true));
       EXPECT_EQ(reference::r3_mult(t, result_of(out)), one());
+      EXPECT_EQ(library_product(in, result_of(out)), one()) << "the library's R3 product";
     }
   }
 }

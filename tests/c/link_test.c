@@ -42,6 +42,16 @@ int main(void) {
 
   /* The random-byte archive reaches back into the main archive for its generator. */
   randombytes(x, 3044 > sizeof x ? sizeof x : 3044);
+
+  /* The KEM takes any 1158 bytes as a public key; decapsulation always returns 0. */
+  {
+    unsigned char pk[SNTRUP761_PUBLICKEYBYTES], sk[SNTRUP761_SECRETKEYBYTES];
+    unsigned char ct[SNTRUP761_CIPHERTEXTBYTES], k[SNTRUP761_BYTES];
+    memset(pk, 7, sizeof pk);
+    memset(sk, 3, sizeof sk);
+    if (sntrup761_enc(ct, k, pk) != 0) return 5;
+    if (sntrup761_dec(k, ct, sk) != 0) return 6;
+  }
   printf("C program linked without the C++ runtime\n");
   return 0;
 }
