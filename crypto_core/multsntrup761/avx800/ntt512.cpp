@@ -25,6 +25,7 @@
 
 #include "common/vector16.h"
 #include "ntt_tables.h"
+#include "residue_masks.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ using sntrup::store16;
 using sntrup::ntt::LaneConstant;
 using sntrup::ntt::Tables;
 namespace layout = sntrup::ntt;
+using sntrup::good::RotatingMasks;
 
 struct Constant {
   i16x16 z, zc;
@@ -353,7 +355,67 @@ void invntt512(int16_t *f, int n, const Tables &t) {
     for (int r = 0; r < n; ++r) inverse_columns(f + 512 * r, g, t.qdata, m);
 }
 
+// The products modulo y^3 - 1 at every evaluation point, F_s <- F_s * G_s
+// times 2^-16.  Inputs are Barrett-reduced (|.| <= 5800); each Montgomery
+// product of two is then within 5800^2/2^16 + 5377 = 5891, a difference
+// product within 11600^2/2^16 + 5377 = 7431, so c_s stays below
+// 3 * 5891 + 7431 < 2^15.  The companions b q^-1 mod 2^16 of the six right
+// factors come from three: the low half of a product is linear, so the
+// companion of b1 - b2 is the difference of the companions.
+[[gnu::always_inline]] inline void multiply_points(int16_t *f, const int16_t *g, int count, const Modulus &m,
+                                                   i16x16 qinv) {
+  for (int k = 0; k < count; k += 16) {
+    i16x16 a0 = m.reduce(load16(f + k)), a1 = m.reduce(load16(f + 512 + k)), a2 = m.reduce(load16(f + 1024 + k));
+    i16x16 b0 = m.reduce(load16(g + k)), b1 = m.reduce(load16(g + 512 + k)), b2 = m.reduce(load16(g + 1024 + k));
+    i16x16 c0 = sntrup::mullo(b0, qinv), c1 = sntrup::mullo(b1, qinv), c2 = sntrup::mullo(b2, qinv);
+    auto mul = [&](i16x16 x, i16x16 y, i16x16 yc) { return sntrup::montmul(x, y, yc, m.q); };
+    // S + the cross term of each: c0 = a0b0 + a1b2 + a2b1 and so on, since
+    // (a2 - a1)(b1 - b2) = a2b1 + a1b2 - a1b1 - a2b2.
+    i16x16 s = mul(a0, b0, c0) + mul(a1, b1, c1) + mul(a2, b2, c2);
+    store16(f + k, m.reduce(s + mul(a2 - a1, b1 - b2, c1 - c2)));
+    store16(f + 512 + k, m.reduce(s + mul(a1 - a0, b0 - b1, c0 - c1)));
+    store16(f + 1024 + k, m.reduce(s + mul(a0 - a2, b2 - b0, c2 - c0)));
+  }
+}
+
+// Good's permutation of a 768-coefficient operand into three 512-blocks:
+// dst[(i mod 3)*512 + (i mod 512)] = src[i] for i < 768, zero elsewhere.
+// Block position k < 256 takes i = k or i = k + 512, whichever has residue
+// s; the two lie in different residues, so one OR of two masked vectors
+// fills it; element k + 512 has the residue of k plus 2 (512 = 2 mod 3),
+// which is mask m[s + 1] where element k has m[s].
+void good(int16_t *dst, const int16_t *src) {
+  RotatingMasks mask;
+  for (int k = 0; k < 256; k += 16, mask.next()) {
+    i16x16 lo = load16(src + k), hi = load16(src + 512 + k);
+    for (int s = 0; s < 3; ++s) store16(dst + 512 * s + k, (lo & mask.m[s]) | (hi & mask.m[(s + 1) % 3]));
+  }
+  for (int k = 256; k < 512; k += 16, mask.next()) {
+    i16x16 lo = load16(src + k);
+    for (int s = 0; s < 3; ++s) store16(dst + 512 * s + k, lo & mask.m[s]);
+  }
+}
+
+// The cyclic product modulo q of two 768-coefficient operands f and g
+// (|.| <= 2295), as polynomials modulo x^1536 - 1, times 2^-7 (2^9 from the
+// inverse, 2^-16 from the pointwise products), left in Good's blocks at
+// area[0..1535]; area holds six blocks, f's three then g's.
+void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tables &t, int32_t q) {
+  good(area, f);
+  good(area + 1536, g);
+  ntt512(area, 6, t);
+  multiply_points(area, area + 1536, 512, Modulus(t.qdata), sntrup::broadcast16(sntrup::modular::qinv16(q)));
+  invntt512(area, 3, t);
+}
+
 }  // namespace
+
+extern "C" void CRYPTO_NAMESPACE(cyclic_product_7681)(int16_t *area, const int16_t *f, const int16_t *g) {
+  cyclic_product(area, f, g, layout::kTables7681, layout::kQ7681);
+}
+extern "C" void CRYPTO_NAMESPACE(cyclic_product_10753)(int16_t *area, const int16_t *f, const int16_t *g) {
+  cyclic_product(area, f, g, layout::kTables10753, layout::kQ10753);
+}
 
 extern "C" void CRYPTO_NAMESPACE(ntt512_7681)(int16_t *f, int n) { ntt512(f, n, layout::kTables7681); }
 extern "C" void CRYPTO_NAMESPACE(ntt512_10753)(int16_t *f, int n) { ntt512(f, n, layout::kTables10753); }
