@@ -46,36 +46,36 @@ constexpr ScalarConstant constant(int64_t value, int32_t q) {
   int16_t z = int16_t(modular::centred(value, q));
   return {z, modular::companion(z, q)};
 }
-// The products come back as 2^-7 h (2^9 from the inverse transforms, 2^-16
-// from the Montgomery products of the pointwise step): 2^23 * 2^-16 = 2^7 undoes it.
-constexpr ScalarConstant kScale2 = constant(modular::power(2, 23, kQ2), kQ2);
-constexpr ScalarConstant kScale1 = constant(modular::power(2, 23, kQ1), kQ1);
+// The key enters the transforms as 2^7 g: the products come back as 2^-7
+// (2^9 from the inverse transforms, 2^-16 from the Montgomery products of
+// the pointwise step) times 2^7 h, that is as h itself, modulo each prime.
+constexpr int kKeyShift = 7;
 // 2^16 / 10753 modulo 7681: v = mont(u, this) = u / 10753.
 constexpr ScalarConstant kInvQ2 = constant(65536LL * modular::inverse(kQ2, kQ1), kQ1);
 // 2^16 * 10753 modulo 4591: mont(v, this) = 10753 v modulo 4591.
 constexpr ScalarConstant kQ2ModQ = constant(65536LL * (kQ2 % kQ), kQ);
-static_assert(kScale2.z == 1268 && kScale2.zc == -780);
-static_assert(kScale1.z == 956 && kScale1.zc == -1092);
 static_assert(kInvQ2.z == -2539 && kInvQ2.zc == -32747 && modular::inverse(kQ2, kQ1) == 3838);
 static_assert(kQ2ModQ.z == -710 && kQ2ModQ.zc == -22426 && kQ2 % kQ == 1571);
 
 // Magnitude bounds of the pointwise products and the recombination: a
 // Montgomery product a*b*2^-16 is within |a b|/2^16 + (q+1)/2, a Barrett
-// reduction within 5800, the inverse transforms' outputs within 28624.
+// reduction within 5629 (7681) and 5800 (10753).
 constexpr int64_t mont_bound(int64_t a, int64_t b, int32_t q) { return a * b / 65536 + (q + 1) / 2; }
-constexpr int64_t kBarrettBound = 5800, kInverseBound = 28624, kInt16 = 32767;
+constexpr int64_t kBarrettBound = 5800, kBarrett7681 = 5629, kInt16 = 32767;
 static_assert(3 * mont_bound(kBarrettBound, kBarrettBound, kQ2) + mont_bound(2 * kBarrettBound, 2 * kBarrettBound, kQ2) <=
               kInt16);
-constexpr int64_t kA1 = mont_bound(kInverseBound, kScale2.z, kQ2);
-constexpr int64_t kU = mont_bound(kInverseBound, kScale1.z, kQ1) + kA1;
+// The key's coefficients, 2^7 g, stay within the forward transform's input bound.
+static_assert((1 << kKeyShift) <= 2295);
+constexpr int64_t kA1 = kBarrettBound;
+constexpr int64_t kU = kBarrett7681 + kA1;
 constexpr int64_t kV = mont_bound(kU, -kInvQ2.z, kQ1);
 constexpr int64_t kQuotient = (int64_t{kP} * 2295 + kA1) / kQ2;  // |(h - A1)/10753|
 constexpr int64_t kH = kA1 + mont_bound(kV, -kQ2ModQ.z, kQ) + 1;
-static_assert(kA1 == 5930 && kU <= kInt16 && kV == 4235 && kQuotient == 162);
+static_assert(kU <= kInt16 && kV == 4283 && kQuotient == 162);
 // v and (h - A1)/10753 are congruent modulo 7681 and closer than 7681: equal.
 static_assert(kV + kQuotient < kQ1);
 // The three-term sums of the reduction modulo x^761 - x - 1.
-static_assert(kH == 8272 && 3 * kH <= kInt16);
+static_assert(kH == 8143 && 3 * kH <= kInt16);
 
 [[gnu::always_inline]] inline i16x16 mul_const(i16x16 a, ScalarConstant c, i16x16 q) {
   return sntrup::montmul(a, sntrup::broadcast16(c.z), sntrup::broadcast16(c.zc), q);
@@ -89,14 +89,14 @@ static_assert(kH == 8272 && 3 * kH <= kInt16);
 }
 
 // Key bytes by their two low bits: 00 -> 0, 01 -> 1, 10 -> 0, 11 -> -1,
-// as (b & 1) - ((2 (b & 1)) & b).  src is 768 bytes, dst 768 int16.
+// as (b & 1) - ((2 (b & 1)) & b), times 2^7.  src is 768 bytes, dst 768 int16.
 void small_from_bytes(int16_t *dst, const unsigned char *src) {
   const __m128i one = _mm_set1_epi8(1);
   for (int i = 0; i < kPadded; i += 16) {
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
     __m128i low = _mm_and_si128(b, one);
     __m128i c = _mm_sub_epi8(low, _mm_and_si128(_mm_add_epi8(low, low), b));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_cvtepi8_epi16(c));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_slli_epi16(_mm256_cvtepi8_epi16(c), kKeyShift));
   }
 }
 
@@ -123,23 +123,25 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   CRYPTO_NAMESPACE(cyclic_product_7681)(area, f, g);
   CRYPTO_NAMESPACE(cyclic_product_10753)(area + kFull, f, g);
 
-  // Recombination: with A = h mod 10753 and B = h mod 7681 (both times 2^-7),
-  //   A1 = A 2^7 = h mod 10753 (|A1| <= 5930),
-  //   v = (B 2^7 - A1) / 10753 mod 7681 (|v| <= 4235),
+  // Recombination: with A = h mod 10753 and B = h mod 7681,
+  //   A1 = Barrett(A) = h mod 10753 (|A1| <= 5800),
+  //   v = (Barrett(B) - A1) / 10753 mod 7681 (|v| <= 4283),
   // and since |h| <= 761 * 2295, (h - A1)/10753 is an integer of magnitude
-  // <= 163, which v equals; so h = A1 + 10753 v and H = A1 + 1571 v mod 4591,
-  // |H| <= 8272 (the bounds are checked above).  It is done position by
+  // <= 162, which v equals; so h = A1 + 10753 v and H = A1 + 1571 v mod 4591,
+  // |H| <= 8143 (the bounds are checked above).  It is done position by
   // position in Good's blocks; the three results of position 16k..16k+15
   // then fill the vectors of elements 16t, t = k, k + 32, k + 64, of h, since
   // element i is in block i mod 3 at position i mod 512.
   const i16x16 q = sntrup::broadcast16(int16_t(kQ)), q1 = sntrup::broadcast16(int16_t(kQ1)),
                q2 = sntrup::broadcast16(int16_t(kQ2));
+  const i16x16 v1 = sntrup::broadcast16(modular::barrett_factor(kQ1)),
+               v2 = sntrup::broadcast16(modular::barrett_factor(kQ2));
   sntrup::good::RotatingMasks mask;
   for (int k = 0; k < kBlock; k += 16, mask.next()) {
     i16x16 r[3];
     for (int s = 0; s < 3; ++s) {
-      i16x16 a1 = mul_const(load16(area + kFull + kBlock * s + k), kScale2, q2);
-      i16x16 u = mul_const(load16(area + kBlock * s + k), kScale1, q1) - a1;
+      i16x16 a1 = sntrup::barrett(load16(area + kFull + kBlock * s + k), v2, q2);
+      i16x16 u = sntrup::barrett(load16(area + kBlock * s + k), v1, q1) - a1;
       i16x16 v = mul_const(u, kInvQ2, q1);
       r[s] = a1 + mul_const(v, kQ2ModQ, q);
     }
@@ -152,7 +154,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
 
   // x^761 = x + 1: r_j = h_j + h_(j+760) + h_(j+761), except r_0 = h_0 + h_761;
   // h_1521.. are zero and one step suffices since deg h <= 1520.  The sums
-  // stay below 3 * 8272 < 2^15.
+  // stay below 3 * 8143 < 2^15.
   h[0] = int16_t(h[0] - h[760]);
   for (int j = 0; j < kPadded; j += 16)
     store16(f + j, freeze(load16(h + j) + load16(h + j + 760) + load16(h + j + 761)));
