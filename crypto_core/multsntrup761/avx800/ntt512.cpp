@@ -93,6 +93,22 @@ struct Bounds {
     int out = max(2 * kBarrett, max(kBarrett + mont(2 * l1), op + mont(op)));
     return 2 * l1 > kInt16 || out > kInt16 ? -1 : out;
   }
+  // The outputs of forward_chunk at offsets 0, 16, 64, 80 of the chunk
+  // (ee0 +- ee1 and eo0 +- y), from the pass-1 bound: two reduced values, or
+  // a reduced one and a product.
+  constexpr int chunk_reduced_rows(int in) const {
+    int l1 = 2 * in, op = l1 + mont(l1);
+    int r = max(2 * kBarrett, max(kBarrett + mont(2 * l1), op + mont(op)));
+    int b2 = max(kBarrett, mont(r));
+    return max(2 * kBarrett, kBarrett + mont(4 * b2));
+  }
+  // The pointwise products from left factors within a and right factors
+  // within b: S + one difference product, or -1 on overflow.
+  constexpr int pointwise(int a, int b) const {
+    auto product = [this](int x, int y) { return int(int64_t(x) * y / 65536 + (q + 1) / 2); };
+    int out = 3 * product(a, b) + product(2 * a, 2 * b);
+    return 2 * a > kInt16 || 2 * b > kInt16 || out > kInt16 ? -1 : out;
+  }
   // Inverse passes 3 and 2 of one chunk from |.| <= 5800.
   constexpr int inverse_chunk(int in) const {
     int s = 2 * in, p = mont(2 * in);
@@ -355,27 +371,42 @@ void invntt512(int16_t *f, int n, const Tables &t) {
     for (int r = 0; r < n; ++r) inverse_columns(f + 512 * r, g, t.qdata, m);
 }
 
-// The products modulo y^3 - 1 at every evaluation point, F_s <- F_s * G_s
-// times 2^-16.  Inputs are Barrett-reduced (|.| <= 5800); each Montgomery
-// product of two is then within 5800^2/2^16 + 5377 = 5891, a difference
-// product within 11600^2/2^16 + 5377 = 7431, so c_s stays below
-// 3 * 5891 + 7431 < 2^15.  The companions b q^-1 mod 2^16 of the six right
-// factors come from three: the low half of a product is linear, so the
-// companion of b1 - b2 is the difference of the companions.
-[[gnu::always_inline]] inline void multiply_points(int16_t *f, const int16_t *g, int count, const Modulus &m,
-                                                   i16x16 qinv) {
-  for (int k = 0; k < count; k += 16) {
-    i16x16 a0 = m.reduce(load16(f + k)), a1 = m.reduce(load16(f + 512 + k)), a2 = m.reduce(load16(f + 1024 + k));
-    i16x16 b0 = m.reduce(load16(g + k)), b1 = m.reduce(load16(g + 512 + k)), b2 = m.reduce(load16(g + 1024 + k));
-    i16x16 c0 = sntrup::mullo(b0, qinv), c1 = sntrup::mullo(b1, qinv), c2 = sntrup::mullo(b2, qinv);
-    auto mul = [&](i16x16 x, i16x16 y, i16x16 yc) { return sntrup::montmul(x, y, yc, m.q); };
-    // S + the cross term of each: c0 = a0b0 + a1b2 + a2b1 and so on, since
-    // (a2 - a1)(b1 - b2) = a2b1 + a1b2 - a1b1 - a2b2.
-    i16x16 s = mul(a0, b0, c0) + mul(a1, b1, c1) + mul(a2, b2, c2);
-    store16(f + k, m.reduce(s + mul(a2 - a1, b1 - b2, c1 - c2)));
-    store16(f + 512 + k, m.reduce(s + mul(a1 - a0, b0 - b1, c0 - c1)));
-    store16(f + 1024 + k, m.reduce(s + mul(a0 - a2, b2 - b0, c2 - c0)));
-  }
+// The products modulo y^3 - 1 at the evaluation points k .. k + 15,
+// F_s <- F_s * G_s times 2^-16.  The right factors are Barrett-reduced
+// (|.| <= 5800), the left ones too unless reduce_left is false, which the
+// rows of forward_chunk that end in a reduced value allow (checked below);
+// c_s is S plus one difference product, within 2^15.  The companions
+// b q^-1 mod 2^16 of the six right factors come from three: the low half
+// of a product is linear, so the companion of b1 - b2 is the difference of
+// the companions.
+template <bool reduce_left>
+[[gnu::always_inline]] inline void multiply_points(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv) {
+  auto left = [&](const int16_t *p) { return reduce_left ? m.reduce(load16(p)) : load16(p); };
+  i16x16 a0 = left(f), a1 = left(f + 512), a2 = left(f + 1024);
+  i16x16 b0 = m.reduce(load16(g)), b1 = m.reduce(load16(g + 512)), b2 = m.reduce(load16(g + 1024));
+  i16x16 c0 = sntrup::mullo(b0, qinv), c1 = sntrup::mullo(b1, qinv), c2 = sntrup::mullo(b2, qinv);
+  auto mul = [&](i16x16 x, i16x16 y, i16x16 yc) { return sntrup::montmul(x, y, yc, m.q); };
+  // S + the cross term of each: c0 = a0b0 + a1b2 + a2b1 and so on, since
+  // (a2 - a1)(b1 - b2) = a2b1 + a1b2 - a1b1 - a2b2.
+  i16x16 s = mul(a0, b0, c0) + mul(a1, b1, c1) + mul(a2, b2, c2);
+  store16(f, m.reduce(s + mul(a2 - a1, b1 - b2, c1 - c2)));
+  store16(f + 512, m.reduce(s + mul(a1 - a0, b0 - b1, c0 - c1)));
+  store16(f + 1024, m.reduce(s + mul(a0 - a2, b2 - b0, c2 - c0)));
+}
+static_assert(Bounds{10753}.pointwise(5800, 5800) > 0 && Bounds{7681}.pointwise(5800, 5800) > 0);
+static_assert(Bounds{10753}.pointwise(Bounds{10753}.chunk_reduced_rows(6883), 5800) > 0);
+static_assert(Bounds{7681}.pointwise(Bounds{7681}.chunk_reduced_rows(Bounds{7681}.pass1(2295)), 5800) > 0);
+
+// All 512 points of the three blocks at f and g.
+void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv) {
+  for (int c = 0; c < 512; c += 128)
+    for (int row = 0; row < 128; row += 16) {
+      // Offsets 0, 16, 64, 80 of a chunk: ee0 +- ee1, eo0 +- y.
+      if (row % 64 < 32)
+        multiply_points<false>(f + c + row, g + c + row, m, qinv);
+      else
+        multiply_points<true>(f + c + row, g + c + row, m, qinv);
+    }
 }
 
 // Good's permutation of a 768-coefficient operand into three 512-blocks:
@@ -404,7 +435,7 @@ void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tab
   good(area, f);
   good(area + 1536, g);
   ntt512(area, 6, t);
-  multiply_points(area, area + 1536, 512, Modulus(t.qdata), sntrup::broadcast16(sntrup::modular::qinv16(q)));
+  multiply_blocks(area, area + 1536, Modulus(t.qdata), sntrup::broadcast16(sntrup::modular::qinv16(q)));
   invntt512(area, 3, t);
 }
 
