@@ -89,15 +89,23 @@ static_assert(kH == 8143 && 3 * kH <= kInt16);
 }
 
 // Key bytes by their two low bits: 00 -> 0, 01 -> 1, 10 -> 0, 11 -> -1,
-// as (b & 1) - ((2 (b & 1)) & b), times 2^7.  src is 768 bytes, dst 768 int16.
-void small_from_bytes(int16_t *dst, const unsigned char *src) {
+// as (b & 1) - ((2 (b & 1)) & b), times 2^7: 16 bytes to 16 int16.
+[[gnu::always_inline]] inline void small_from_bytes16(int16_t *dst, const unsigned char *src) {
   const __m128i one = _mm_set1_epi8(1);
-  for (int i = 0; i < kPadded; i += 16) {
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
-    __m128i low = _mm_and_si128(b, one);
-    __m128i c = _mm_sub_epi8(low, _mm_and_si128(_mm_add_epi8(low, low), b));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_slli_epi16(_mm256_cvtepi8_epi16(c), kKeyShift));
-  }
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+  __m128i low = _mm_and_si128(b, one);
+  __m128i c = _mm_sub_epi8(low, _mm_and_si128(_mm_add_epi8(low, low), b));
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), _mm256_slli_epi16(_mm256_cvtepi8_epi16(c), kKeyShift));
+}
+
+// The 761 key bytes into dst[0..767], zero beyond: the last 9 bytes go
+// through a zeroed 16-byte buffer so that nothing past the key is read.
+void small_from_key(int16_t *dst, const unsigned char *key) {
+  constexpr int kWhole = kP / 16 * 16;  // 752
+  for (int i = 0; i < kWhole; i += 16) small_from_bytes16(dst + i, key + i);
+  alignas(16) unsigned char tail[16] = {};
+  std::memcpy(tail, key + kWhole, kP - kWhole);
+  small_from_bytes16(dst + kWhole, tail);
 }
 
 }  // namespace
@@ -110,15 +118,12 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   // 10753 at area[1536..3071]; each prime works on six blocks from its start.
   alignas(32) int16_t area[9 * kBlock];
   alignas(32) int16_t h[kFull];  // the combined product
-  alignas(32) unsigned char key_padded[kPadded];
 
   std::memset(f + 752, 0, 16 * sizeof f[0]);
   crypto_decode_761xint16(f, in);
   // Any int16 is accepted: reduced first, so |f| <= 2295 as the transform needs.
   for (int i = 0; i < kPadded; i += 16) store16(f + i, freeze(load16(f + i)));
-  std::memcpy(key_padded, key, kP);
-  std::memset(key_padded + kP, 0, kPadded - kP);
-  small_from_bytes(g, key_padded);
+  small_from_key(g, key);
 
   CRYPTO_NAMESPACE(cyclic_product_7681)(area, f, g);
   CRYPTO_NAMESPACE(cyclic_product_10753)(area + kFull, f, g);
