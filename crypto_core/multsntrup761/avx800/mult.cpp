@@ -154,7 +154,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
     // are those of residue s - 2m = s + m at k.
     for (int m = 0; m < 3; ++m)
       store16(h + k + kBlock * m,
-              (r[0] & mask.m[m % 3]) | (r[1] & mask.m[(1 + m) % 3]) | (r[2] & mask.m[(2 + m) % 3]));
+              sntrup::select(mask.m[(2 + m) % 3], sntrup::select(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
   }
 
   // x^761 = x + 1: r_j = h_j + h_(j+760) + h_(j+761), except r_0 = h_0 + h_761;

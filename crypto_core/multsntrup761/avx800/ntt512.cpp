@@ -419,7 +419,7 @@ void good(int16_t *dst, const int16_t *src) {
   RotatingMasks mask;
   for (int k = 0; k < 256; k += 16, mask.next()) {
     i16x16 lo = load16(src + k), hi = load16(src + 512 + k);
-    for (int s = 0; s < 3; ++s) store16(dst + 512 * s + k, (lo & mask.m[s]) | (hi & mask.m[(s + 1) % 3]));
+    for (int s = 0; s < 3; ++s) store16(dst + 512 * s + k, sntrup::select(mask.m[(s + 1) % 3], lo & mask.m[s], hi));
   }
   for (int k = 256; k < 512; k += 16, mask.next()) {
     i16x16 lo = load16(src + k);
