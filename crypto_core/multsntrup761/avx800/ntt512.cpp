@@ -153,20 +153,15 @@ void store_pair(int16_t *chunk, int g, i16x16 a, i16x16 b) {
 constexpr int slot_of(int j1) { return 16 * ((j1 >> 1) + 4 * (j1 & 1)); }
 static_assert(slot_of(2) == 16 && slot_of(3) == 80);
 
-// Pass 1 on columns 16g..16g+15 of one polynomial.
-// in: |f| <= 2295; out: |.| <= 6883.
-void forward_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
+// Pass 1 after its first layer, on columns 16g..16g+15 of one polynomial:
+// u and d are its residues modulo x^256 - 1 and x^256 + 1 (|.| <= 4590).
+// out: |.| <= 6883.
+[[gnu::always_inline]] inline void forward_columns_after_layer1(int16_t *p, int g, const i16x16 (&u)[4],
+                                                                const i16x16 (&d)[4], const int16_t *qd,
+                                                                const Modulus &m) {
   const Constant w128 = spread(qd, layout::kW128, layout::kCW128);
   const Constant w64 = spread(qd, layout::kW64, layout::kCW64);
   const Constant wm64 = spread(qd, layout::kWm64, layout::kCWm64);
-  i16x16 a[8];
-  for (int i = 0; i < 8; ++i) a[i] = load16(p + 16 * g + 64 * i);
-  // Layer 1: modulo x^256 - 1 (u) and x^256 + 1 (d); |.| <= 4590.
-  i16x16 u[4], d[4];
-  for (int i = 0; i < 4; ++i) {
-    u[i] = a[i] + a[i + 4];
-    d[i] = a[i] - a[i + 4];
-  }
   // Layer 2: modulo x^128 -+ 1 (|.| <= 9180) and x^128 -+ w^128 (<= 4590 + 5754).
   i16x16 uu0 = u[0] + u[2], uu1 = u[1] + u[3], ud0 = u[0] - u[2], ud1 = u[1] - u[3];
   i16x16 e0 = m.mul(d[2], w128), e1 = m.mul(d[3], w128);
@@ -189,6 +184,42 @@ void forward_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
   store_pair(p + 128, g, r128, r384);
   store_pair(p + 256, g, r64, r320);
   store_pair(p + 384, g, r448, r192);
+}
+
+// Pass 1 on columns 16g..16g+15 of one polynomial.
+// in: |f| <= 2295; out: |.| <= 6883.
+void forward_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
+  i16x16 a[8];
+  for (int i = 0; i < 8; ++i) a[i] = load16(p + 16 * g + 64 * i);
+  // Layer 1: modulo x^256 - 1 (u) and x^256 + 1 (d); |.| <= 4590.
+  i16x16 u[4], d[4];
+  for (int i = 0; i < 4; ++i) {
+    u[i] = a[i] + a[i + 4];
+    d[i] = a[i] - a[i + 4];
+  }
+  forward_columns_after_layer1(p, g, u, d, qd, m);
+}
+
+// Pass 1 on columns 16g..16g+15 of Good's block s of a 768-coefficient
+// operand src (|.| <= 2295), without laying the block out first.  For
+// k < 256 the block holds src[k] at k if k = s (mod 3), src[k + 512] at k
+// if k = s + 1, and src[k + 256] at k + 256 if k = s + 2: in each lane one
+// of the two terms of the first layer is zero, so the layer is a choice of
+// src[k], src[k + 512], src[k + 256] or its negative (|.| <= 2295), made
+// by blends.  mask holds the masks of the vector at element 16g; the vector
+// at 16g + 64i is 4i vectors on, and 4 = 1 (mod 3).
+template <int s>
+[[gnu::always_inline]] inline void forward_columns_good(int16_t *block, const int16_t *src, int g, RotatingMasks mask,
+                                                        const int16_t *qd, const Modulus &m) {
+  i16x16 u[4], d[4];
+  for (int i = 0; i < 4; ++i, mask.next()) {
+    int at = 64 * i + 16 * g;
+    i16x16 low = sntrup::select(mask.m[(s + 1) % 3], load16(src + at), load16(src + at + 512));
+    i16x16 high = load16(src + at + 256);
+    u[i] = sntrup::select(mask.m[(s + 2) % 3], low, high);
+    d[i] = sntrup::select(mask.m[(s + 2) % 3], low, sntrup::broadcast16(0) - high);
+  }
+  forward_columns_after_layer1(block, g, u, d, qd, m);
 }
 
 // Inverse of forward_columns, times 8.  in: |.| <= 25813; out: |.| <= 28624.
@@ -409,33 +440,25 @@ void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv
     }
 }
 
-// Good's permutation of a 768-coefficient operand into three 512-blocks:
-// dst[(i mod 3)*512 + (i mod 512)] = src[i] for i < 768, zero elsewhere.
-// Block position k < 256 takes i = k or i = k + 512, whichever has residue
-// s; the two lie in different residues, so one OR of two masked vectors
-// fills it; element k + 512 has the residue of k plus 2 (512 = 2 mod 3),
-// which is mask m[s + 1] where element k has m[s].
-void good(int16_t *dst, const int16_t *src) {
-  RotatingMasks mask;
-  for (int k = 0; k < 256; k += 16, mask.next()) {
-    i16x16 lo = load16(src + k), hi = load16(src + 512 + k);
-    for (int s = 0; s < 3; ++s) store16(dst + 512 * s + k, sntrup::select(mask.m[(s + 1) % 3], lo & mask.m[s], hi));
-  }
-  for (int k = 256; k < 512; k += 16, mask.next()) {
-    i16x16 lo = load16(src + k);
-    for (int s = 0; s < 3; ++s) store16(dst + 512 * s + k, lo & mask.m[s]);
-  }
-}
-
 // The cyclic product modulo q of two 768-coefficient operands f and g
 // (|.| <= 2295), as polynomials modulo x^1536 - 1, times 2^-7 (2^9 from the
 // inverse, 2^-16 from the pointwise products), left in Good's blocks at
 // area[0..1535]; area holds six blocks, f's three then g's.
 void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tables &t, int32_t q) {
-  good(area, f);
-  good(area + 1536, g);
-  ntt512(area, 6, t);
-  multiply_blocks(area, area + 1536, Modulus(t.qdata), sntrup::broadcast16(sntrup::modular::qinv16(q)));
+  const Modulus m(t.qdata);
+  // Pass 1 of the six blocks straight from the operands, then passes 2
+  // and 3 over the 24 chunks, as ntt512 does.
+  RotatingMasks mask;
+  for (int grp = 0; grp < 4; ++grp, mask.next()) {
+    forward_columns_good<0>(area, f, grp, mask, t.qdata, m);
+    forward_columns_good<1>(area + 512, f, grp, mask, t.qdata, m);
+    forward_columns_good<2>(area + 1024, f, grp, mask, t.qdata, m);
+    forward_columns_good<0>(area + 1536, g, grp, mask, t.qdata, m);
+    forward_columns_good<1>(area + 2048, g, grp, mask, t.qdata, m);
+    forward_columns_good<2>(area + 2560, g, grp, mask, t.qdata, m);
+  }
+  for (int c = 0; c < 24; ++c) forward_chunk(area + 128 * c, t, m);
+  multiply_blocks(area, area + 1536, m, sntrup::broadcast16(sntrup::modular::qinv16(q)));
   invntt512(area, 3, t);
 }
 
