@@ -64,14 +64,16 @@ constexpr int64_t mont_bound(int64_t a, int64_t b, int32_t q) { return a * b / 6
 constexpr int64_t kBarrettBound = 5800, kBarrett7681 = 5629, kInt16 = 32767;
 static_assert(3 * mont_bound(kBarrettBound, kBarrettBound, kQ2) + mont_bound(2 * kBarrettBound, 2 * kBarrettBound, kQ2) <=
               kInt16);
-// The key's coefficients, 2^7 g, stay within the forward transform's input bound.
-static_assert((1 << kKeyShift) <= 2295);
+// The operands enter the transforms Barrett-reduced modulo 4591 (in) and as
+// 2^7 g (key), both within the bound the cyclic products accept.
+constexpr int64_t kOperandBound = modular::barrett_range(modular::barrett_factor(kQ), kQ);
+static_assert(kOperandBound == 2881 && (1 << kKeyShift) <= kOperandBound);
 constexpr int64_t kA1 = kBarrettBound;
 constexpr int64_t kU = kBarrett7681 + kA1;
 constexpr int64_t kV = mont_bound(kU, -kInvQ2.z, kQ1);
-constexpr int64_t kQuotient = (int64_t{kP} * 2295 + kA1) / kQ2;  // |(h - A1)/10753|
+constexpr int64_t kQuotient = (int64_t{kP} * kOperandBound + kA1) / kQ2;  // |(h - A1)/10753|
 constexpr int64_t kH = kA1 + mont_bound(kV, -kQ2ModQ.z, kQ) + 1;
-static_assert(kU <= kInt16 && kV == 4283 && kQuotient == 162);
+static_assert(kU <= kInt16 && kV == 4283 && kQuotient == 204);
 // v and (h - A1)/10753 are congruent modulo 7681 and closer than 7681: equal.
 static_assert(kV + kQuotient < kQ1);
 // The three-term sums of the reduction modulo x^761 - x - 1.
@@ -82,7 +84,7 @@ static_assert(kH == 8143 && 3 * kH <= kInt16);
 }
 
 // Freeze modulo 4591 to -2295..2295 for every int16: Barrett with v = 7
-// leaves |t| <= 2926 < 4591, which the two masked corrections centre.
+// leaves |t| <= 2881 < 4591, which the two masked corrections centre.
 [[gnu::always_inline]] inline i16x16 freeze(i16x16 a) {
   return sntrup::freeze_centred(a, sntrup::broadcast16(modular::barrett_factor(kQ)), sntrup::broadcast16(int16_t(kQ)),
                                 sntrup::broadcast16(int16_t((kQ + 1) / 2)));
@@ -121,8 +123,10 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
 
   std::memset(f + 752, 0, 16 * sizeof f[0]);
   crypto_decode_761xint16(f, in);
-  // Any int16 is accepted: reduced first, so |f| <= 2295 as the transform needs.
-  for (int i = 0; i < kPadded; i += 16) store16(f + i, freeze(load16(f + i)));
+  // Any int16 is accepted: reduced first, so |f| <= 2881 as the transforms
+  // need; the representative does not matter, the output is frozen.
+  const i16x16 q = sntrup::broadcast16(int16_t(kQ)), vq = sntrup::broadcast16(modular::barrett_factor(kQ));
+  for (int i = 0; i < kPadded; i += 16) store16(f + i, sntrup::barrett(load16(f + i), vq, q));
   small_from_key(g, key);
 
   CRYPTO_NAMESPACE(cyclic_product_7681)(area, f, g);
@@ -131,13 +135,13 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   // Recombination: with A = h mod 10753 and B = h mod 7681,
   //   A1 = Barrett(A) = h mod 10753 (|A1| <= 5800),
   //   v = (Barrett(B) - A1) / 10753 mod 7681 (|v| <= 4283),
-  // and since |h| <= 761 * 2295, (h - A1)/10753 is an integer of magnitude
-  // <= 162, which v equals; so h = A1 + 10753 v and H = A1 + 1571 v mod 4591,
+  // and since |h| <= 761 * 2881, (h - A1)/10753 is an integer of magnitude
+  // <= 204, which v equals; so h = A1 + 10753 v and H = A1 + 1571 v mod 4591,
   // |H| <= 8143 (the bounds are checked above).  It is done position by
   // position in Good's blocks; the three results of position 16k..16k+15
   // then fill the vectors of elements 16t, t = k, k + 32, k + 64, of h, since
   // element i is in block i mod 3 at position i mod 512.
-  const i16x16 q = sntrup::broadcast16(int16_t(kQ)), q1 = sntrup::broadcast16(int16_t(kQ1)),
+  const i16x16 q1 = sntrup::broadcast16(int16_t(kQ1)),
                q2 = sntrup::broadcast16(int16_t(kQ2));
   const i16x16 v1 = sntrup::broadcast16(modular::barrett_factor(kQ1)),
                v2 = sntrup::broadcast16(modular::barrett_factor(kQ2));

@@ -201,11 +201,11 @@ void forward_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
 }
 
 // Pass 1 on columns 16g..16g+15 of Good's block s of a 768-coefficient
-// operand src (|.| <= 2295), without laying the block out first.  For
+// operand src (|.| <= 2881), without laying the block out first.  For
 // k < 256 the block holds src[k] at k if k = s (mod 3), src[k + 512] at k
 // if k = s + 1, and src[k + 256] at k + 256 if k = s + 2: in each lane one
 // of the two terms of the first layer is zero, so the layer is a choice of
-// src[k], src[k + 512], src[k + 256] or its negative (|.| <= 2295), made
+// src[k], src[k + 512], src[k + 256] or its negative (|.| <= 2881), made
 // by blends.  mask holds the masks of the vector at element 16g; the vector
 // at 16g + 64i is 4i vectors on, and 4 = 1 (mod 3).
 template <int s>
@@ -425,8 +425,16 @@ template <bool reduce_left>
   store16(f + 1024, m.reduce(s + mul(a0 - a2, b2 - b0, c2 - c0)));
 }
 static_assert(Bounds{10753}.pointwise(5800, 5800) > 0 && Bounds{7681}.pointwise(5800, 5800) > 0);
-static_assert(Bounds{10753}.pointwise(Bounds{10753}.chunk_reduced_rows(6883), 5800) > 0);
-static_assert(Bounds{7681}.pointwise(Bounds{7681}.chunk_reduced_rows(Bounds{7681}.pass1(2295)), 5800) > 0);
+// The product's operands come Barrett-reduced modulo 4591, within 2881:
+// the forward passes and the pointwise products stay within 2^15 from there.
+constexpr int kOperandBound = 2881;
+static_assert(sntrup::modular::barrett_range(sntrup::modular::barrett_factor(4591), 4591) == kOperandBound);
+constexpr bool operands_fit(int q) {
+  const Bounds b{q};
+  int p1 = b.pass1(kOperandBound);
+  return p1 > 0 && b.chunk(p1) > 0 && b.pointwise(b.chunk_reduced_rows(p1), b.kBarrett) > 0;
+}
+static_assert(operands_fit(7681) && operands_fit(10753));
 
 // All 512 points of the three blocks at f and g.
 void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv) {
@@ -441,7 +449,7 @@ void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv
 }
 
 // The cyclic product modulo q of two 768-coefficient operands f and g
-// (|.| <= 2295), as polynomials modulo x^1536 - 1, times 2^-7 (2^9 from the
+// (|.| <= 2881), as polynomials modulo x^1536 - 1, times 2^-7 (2^9 from the
 // inverse, 2^-16 from the pointwise products), left in Good's blocks at
 // area[0..1535]; area holds six blocks, f's three then g's.
 void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tables &t, int32_t q) {
