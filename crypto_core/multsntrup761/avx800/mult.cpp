@@ -61,7 +61,9 @@ static_assert(kQ2ModQ.z == -710 && kQ2ModQ.zc == -22426 && kQ2 % kQ == 1571);
 // Montgomery product a*b*2^-16 is within |a b|/2^16 + (q+1)/2, a Barrett
 // reduction within 5629 (7681) and 5800 (10753).
 constexpr int64_t mont_bound(int64_t a, int64_t b, int32_t q) { return a * b / 65536 + (q + 1) / 2; }
-constexpr int64_t kBarrettBound = 5800, kBarrett7681 = 5629, kInt16 = 32767;
+constexpr int64_t kBarrettBound = modular::barrett_range(modular::barrett_factor(kQ2), kQ2),
+                  kBarrett7681 = modular::barrett_range(modular::barrett_factor(kQ1), kQ1), kInt16 = 32767;
+static_assert(kBarrettBound == 5800 && kBarrett7681 == 5629);
 static_assert(3 * mont_bound(kBarrettBound, kBarrettBound, kQ2) + mont_bound(2 * kBarrettBound, 2 * kBarrettBound, kQ2) <=
               kInt16);
 // The operands enter the transforms Barrett-reduced modulo 4591 (in) and as
