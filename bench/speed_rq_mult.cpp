@@ -10,12 +10,15 @@ void crypto_core_multsntrup761_avx800_constbranchindex_ntt512_7681(int16_t *, in
 void crypto_core_multsntrup761_avx800_constbranchindex_ntt512_10753(int16_t *, int);
 void crypto_core_multsntrup761_avx800_constbranchindex_invntt512_7681(int16_t *, int);
 void crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753(int16_t *, int);
+void crypto_core_multsntrup761_avx800_constbranchindex_cyclic_product_7681(int16_t *, const int16_t *, const int16_t *);
+void crypto_core_multsntrup761_avx800_constbranchindex_cyclic_product_10753(int16_t *, const int16_t *, const int16_t *);
 }
 
 namespace {
 
 alignas(32) unsigned char rq[1522], out[1522], key[761];
 alignas(32) int16_t area[6 * 512];
+alignas(32) int16_t operands[2][768];
 
 void fill_inputs() {
   for (int i = 0; i < 761; ++i) {
@@ -47,6 +50,19 @@ SPEED_GROUP(rq_mult) {
   s.measure("crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761", [] {
     crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761(out, rq, key, nullptr);
     speed::keep(out[0]);
+  });
+  for (int i = 0; i < 768; ++i) {
+    operands[0][i] = int16_t((i * 1237) % 4591 - 2295);
+    operands[1][i] = int16_t(i * 7 % 3 - 1);
+  }
+  // The whole cyclic product modulo one prime: transforms, pointwise products, inverse.
+  s.measure("crypto_core_multsntrup761_avx800_constbranchindex_cyclic_product_7681", [] {
+    crypto_core_multsntrup761_avx800_constbranchindex_cyclic_product_7681(area, operands[0], operands[1]);
+    speed::keep(area[0]);
+  });
+  s.measure("crypto_core_multsntrup761_avx800_constbranchindex_cyclic_product_10753", [] {
+    crypto_core_multsntrup761_avx800_constbranchindex_cyclic_product_10753(area, operands[0], operands[1]);
+    speed::keep(area[0]);
   });
   fill_area();
   s.measure("crypto_core_multsntrup761_avx800_constbranchindex_ntt512_7681 (batch 6)", [] {

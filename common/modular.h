@@ -76,6 +76,16 @@ constexpr int32_t montmul(int32_t a, int32_t z, int32_t zc, int32_t q) {
 // instruction does it, ((a*v >> 14) + 1) >> 1.
 constexpr int32_t barrett(int32_t a, int32_t v, int32_t q) { return a - q * (((a * v >> 14) + 1) >> 1); }
 
+// The largest magnitude barrett(a, v, q) reaches over every int16 a.
+constexpr int32_t barrett_range(int32_t v, int32_t q) {
+  int32_t m = 0;
+  for (int32_t a = -32768; a < 32768; ++a) {
+    int32_t r = barrett(a, v, q);
+    m = r > m ? r : (-r > m ? -r : m);
+  }
+  return m;
+}
+
 static_assert(qinv16(4591) == 15631 && low16(int64_t(qinv16(4591)) * 4591) == 1);
 static_assert(qinv16(7681) == -7679 && qinv16(10753) == -10751);
 static_assert(barrett_factor(4591) == 7 && barrett_factor(7681) == 4 && barrett_factor(10753) == 3);

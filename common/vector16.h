@@ -47,6 +47,10 @@ SNTRUP_V16 i16x16 mask_negative(i16x16 a) { return shift_right<15>(a); }
 // ~a & b.
 SNTRUP_V16 i16x16 andnot(i16x16 a, i16x16 b) { return {_mm256_andnot_si256(a.v, b.v)}; }
 
+// Lane selection by a mask of whole lanes (all ones or all zero): b where
+// mask is set, a elsewhere.  One blend instead of two ANDs and an OR.
+SNTRUP_V16 i16x16 select(i16x16 mask, i16x16 a, i16x16 b) { return {_mm256_blendv_epi8(a.v, b.v, mask.v)}; }
+
 // Montgomery product by a constant z with companion zc = z*q^-1 mod 2^16:
 // hi(a*z) - hi(lo(a*zc)*q), congruent to a*z*2^-16 modulo q.  The low
 // halves of a*z and lo(a*zc)*q agree, so the difference is exact; the result

@@ -351,13 +351,18 @@ TEST(RqMult, RandomAndExtremeAgainstSchoolbook) {
       {"all 2295, key all -1", filled(2295), key_filled(0xFF)},
       {"all -32768, key all 1", filled(-32768), key_filled(1)},
       {"all 32767, key all -1", filled(32767), key_filled(0xFF)},
+      // 30427 reduces to 2881 = 30427 - 6 * 4591, the largest representative
+      // the transforms are given: the largest products.
+      {"all 30427, key all 1", filled(30427), key_filled(1)},
+      {"all -30427, key all 1", filled(-30427), key_filled(1)},
+      {"all 30427, key all -1", filled(30427), key_filled(0xFF)},
       {"random int16, random key", {}, random_key(false)},
       {"key bytes 2 and 0xFE act as 0, 3 as -1", random_rq(), {}},
   };
-  cases[7].in.resize(kP);
-  for (auto &x : cases[7].in) x = int16_t(rng()());
-  cases[8].key.resize(kP);
-  for (int i = 0; i < kP; ++i) cases[8].key[i] = uint8_t((const unsigned char[]){0x02, 0xFE, 0x03, 0x01, 0xFF}[i % 5]);
+  cases[10].in.resize(kP);
+  for (auto &x : cases[10].in) x = int16_t(rng()());
+  cases[11].key.resize(kP);
+  for (int i = 0; i < kP; ++i) cases[11].key[i] = uint8_t((const unsigned char[]){0x02, 0xFE, 0x03, 0x01, 0xFF}[i % 5]);
   for (int trial = 0; trial < 8; ++trial) cases.push_back({"more random", random_rq(), random_key(trial % 2 == 1)});
   // A short key (weight 286) as the KEM uses.
   Bytes short_key(kP, 0);

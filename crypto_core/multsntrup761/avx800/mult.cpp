@@ -18,6 +18,7 @@
 #include "crypto_decode.h"
 #include "crypto_encode.h"
 #include "ntt512.h"
+#include "residue_masks.h"
 
 CRYPTO_DECODE_DECLARE(crypto_decode_761xint16);
 CRYPTO_ENCODE_DECLARE(crypto_encode_761xint16);
@@ -45,148 +46,70 @@ constexpr ScalarConstant constant(int64_t value, int32_t q) {
   int16_t z = int16_t(modular::centred(value, q));
   return {z, modular::companion(z, q)};
 }
-// The products come back as 2^-7 h (2^9 from the inverse transforms, 2^-16
-// from the Montgomery products of the pointwise step): 2^23 * 2^-16 = 2^7 undoes it.
-constexpr ScalarConstant kScale2 = constant(modular::power(2, 23, kQ2), kQ2);
-constexpr ScalarConstant kScale1 = constant(modular::power(2, 23, kQ1), kQ1);
+// The key enters the transforms as 2^7 g: the products come back as 2^-7
+// (2^9 from the inverse transforms, 2^-16 from the Montgomery products of
+// the pointwise step) times 2^7 h, that is as h itself, modulo each prime.
+constexpr int kKeyShift = 7;
 // 2^16 / 10753 modulo 7681: v = mont(u, this) = u / 10753.
 constexpr ScalarConstant kInvQ2 = constant(65536LL * modular::inverse(kQ2, kQ1), kQ1);
 // 2^16 * 10753 modulo 4591: mont(v, this) = 10753 v modulo 4591.
 constexpr ScalarConstant kQ2ModQ = constant(65536LL * (kQ2 % kQ), kQ);
-static_assert(kScale2.z == 1268 && kScale2.zc == -780);
-static_assert(kScale1.z == 956 && kScale1.zc == -1092);
 static_assert(kInvQ2.z == -2539 && kInvQ2.zc == -32747 && modular::inverse(kQ2, kQ1) == 3838);
 static_assert(kQ2ModQ.z == -710 && kQ2ModQ.zc == -22426 && kQ2 % kQ == 1571);
 
 // Magnitude bounds of the pointwise products and the recombination: a
 // Montgomery product a*b*2^-16 is within |a b|/2^16 + (q+1)/2, a Barrett
-// reduction within 5800, the inverse transforms' outputs within 28624.
+// reduction within 5629 (7681) and 5800 (10753).
 constexpr int64_t mont_bound(int64_t a, int64_t b, int32_t q) { return a * b / 65536 + (q + 1) / 2; }
-constexpr int64_t kBarrettBound = 5800, kInverseBound = 28624, kInt16 = 32767;
+constexpr int64_t kBarrettBound = modular::barrett_range(modular::barrett_factor(kQ2), kQ2),
+                  kBarrett7681 = modular::barrett_range(modular::barrett_factor(kQ1), kQ1), kInt16 = 32767;
+static_assert(kBarrettBound == 5800 && kBarrett7681 == 5629);
 static_assert(3 * mont_bound(kBarrettBound, kBarrettBound, kQ2) + mont_bound(2 * kBarrettBound, 2 * kBarrettBound, kQ2) <=
               kInt16);
-constexpr int64_t kA1 = mont_bound(kInverseBound, kScale2.z, kQ2);
-constexpr int64_t kU = mont_bound(kInverseBound, kScale1.z, kQ1) + kA1;
+// The operands enter the transforms Barrett-reduced modulo 4591 (in) and as
+// 2^7 g (key), both within the bound the cyclic products accept.
+constexpr int64_t kOperandBound = modular::barrett_range(modular::barrett_factor(kQ), kQ);
+static_assert(kOperandBound == 2881 && (1 << kKeyShift) <= kOperandBound);
+constexpr int64_t kA1 = kBarrettBound;
+constexpr int64_t kU = kBarrett7681 + kA1;
 constexpr int64_t kV = mont_bound(kU, -kInvQ2.z, kQ1);
-constexpr int64_t kQuotient = (int64_t{kP} * 2295 + kA1) / kQ2;  // |(h - A1)/10753|
+constexpr int64_t kQuotient = (int64_t{kP} * kOperandBound + kA1) / kQ2;  // |(h - A1)/10753|
 constexpr int64_t kH = kA1 + mont_bound(kV, -kQ2ModQ.z, kQ) + 1;
-static_assert(kA1 == 5930 && kU <= kInt16 && kV == 4235 && kQuotient == 162);
+static_assert(kU <= kInt16 && kV == 4283 && kQuotient == 204);
 // v and (h - A1)/10753 are congruent modulo 7681 and closer than 7681: equal.
 static_assert(kV + kQuotient < kQ1);
 // The three-term sums of the reduction modulo x^761 - x - 1.
-static_assert(kH == 8272 && 3 * kH <= kInt16);
+static_assert(kH == 8143 && 3 * kH <= kInt16);
 
-struct Prime {
-  i16x16 q, qinv, v;
-};
-[[gnu::always_inline]] inline Prime prime(int32_t q) {
-  return {sntrup::broadcast16(int16_t(q)), sntrup::broadcast16(modular::qinv16(q)),
-          sntrup::broadcast16(modular::barrett_factor(q))};
-}
 [[gnu::always_inline]] inline i16x16 mul_const(i16x16 a, ScalarConstant c, i16x16 q) {
   return sntrup::montmul(a, sntrup::broadcast16(c.z), sntrup::broadcast16(c.zc), q);
 }
 
 // Freeze modulo 4591 to -2295..2295 for every int16: Barrett with v = 7
-// leaves |t| <= 2926 < 4591, which the two masked corrections centre.
+// leaves |t| <= 2881 < 4591, which the two masked corrections centre.
 [[gnu::always_inline]] inline i16x16 freeze(i16x16 a) {
   return sntrup::freeze_centred(a, sntrup::broadcast16(modular::barrett_factor(kQ)), sntrup::broadcast16(int16_t(kQ)),
                                 sntrup::broadcast16(int16_t((kQ + 1) / 2)));
 }
 
-// The masks of the lanes of a vector by residue modulo 3.  m[k] selects
-// the lanes whose element index is k mod 3 in the vector that starts at
-// element 16t: lane l has index 16t + l = t + l mod 3.  Since 16 = 1 mod 3,
-// the assignment rotates by one from one vector to the next.
-struct ResidueMasks {
-  i16x16 m[3];
-  // The masks of the vector at element 0.
-  ResidueMasks() {
-    m[0].v = _mm256_setr_epi16(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1);
-    m[1].v = _mm256_setr_epi16(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
-    m[2].v = _mm256_setr_epi16(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
-  }
-  // On to the next vector: lane l there has the residue lane l + 1 had here.
-  [[gnu::always_inline]] void next() {
-    i16x16 last = m[2];
-    m[2] = m[1];
-    m[1] = m[0];
-    m[0] = last;
-  }
-};
-
-// good: dst[(i mod 3)*512 + (i mod 512)] = src[i] for i < 768, zero
-// elsewhere.  Block position k < 256 takes i = k or i = k + 512, whichever
-// has residue s; the two lie in different residues, so one OR of two masked
-// vectors fills it.  Element k + 512 has the residue of k plus 2, which is
-// mask m[s + 1] where element k has m[s].
-void good(int16_t *dst, const int16_t *src) {
-  ResidueMasks mask;
-  for (int t = 0; t < 16; ++t, mask.next()) {
-    i16x16 lo = load16(src + 16 * t), hi = load16(src + kBlock + 16 * t);
-    for (int s = 0; s < 3; ++s)
-      store16(dst + kBlock * s + 16 * t, (lo & mask.m[s]) | (hi & mask.m[(s + 1) % 3]));
-  }
-  for (int t = 16; t < 32; ++t, mask.next()) {
-    i16x16 lo = load16(src + 16 * t);
-    for (int s = 0; s < 3; ++s) store16(dst + kBlock * s + 16 * t, lo & mask.m[s]);
-  }
-}
-
-// The vector of elements 16t..16t+15 of the 1536-point product, out of
-// Good's blocks: element i = block (i mod 3), position i mod 512; mask
-// holds the masks of vector t.
-[[gnu::always_inline]] inline i16x16 ungood(const int16_t *blocks, int t, const ResidueMasks &mask) {
-  int at = 16 * (t % 32);
-  return (load16(blocks + at) & mask.m[0]) | (load16(blocks + kBlock + at) & mask.m[1]) |
-         (load16(blocks + 2 * kBlock + at) & mask.m[2]);
-}
-
-// The products modulo y^3 - 1 at every evaluation point, F_s <- F_s * G_s.
-// Inputs are Barrett-reduced (|.| <= 5800); each Montgomery product of two
-// is then within 5800^2/2^16 + 5377 = 5891, a difference product within
-// 11600^2/2^16 + 5377 = 7431, so c_s stays below 3 * 5891 + 7431 < 2^15.
-// The companions b q^-1 mod 2^16 of the six right factors come from three:
-// the low half of a product is linear, so the companion of b1 - b2 is the
-// difference of the companions.
-void multiply_points(int16_t *f, const int16_t *g, const Prime &p) {
-  for (int k = 0; k < kBlock; k += 16) {
-    i16x16 a0 = sntrup::barrett(load16(f + k), p.v, p.q), a1 = sntrup::barrett(load16(f + kBlock + k), p.v, p.q),
-           a2 = sntrup::barrett(load16(f + 2 * kBlock + k), p.v, p.q);
-    i16x16 b0 = sntrup::barrett(load16(g + k), p.v, p.q), b1 = sntrup::barrett(load16(g + kBlock + k), p.v, p.q),
-           b2 = sntrup::barrett(load16(g + 2 * kBlock + k), p.v, p.q);
-    i16x16 c0 = sntrup::mullo(b0, p.qinv), c1 = sntrup::mullo(b1, p.qinv), c2 = sntrup::mullo(b2, p.qinv);
-    auto m = [&](i16x16 x, i16x16 y, i16x16 yc) { return sntrup::montmul(x, y, yc, p.q); };
-    // S + the cross term of each: c0 = a0b0 + a1b2 + a2b1 and so on, since
-    // (a2 - a1)(b1 - b2) = a2b1 + a1b2 - a1b1 - a2b2.
-    i16x16 s = m(a0, b0, c0) + m(a1, b1, c1) + m(a2, b2, c2);
-    store16(f + k, sntrup::barrett(s + m(a2 - a1, b1 - b2, c1 - c2), p.v, p.q));
-    store16(f + kBlock + k, sntrup::barrett(s + m(a1 - a0, b0 - b1, c0 - c1), p.v, p.q));
-    store16(f + 2 * kBlock + k, sntrup::barrett(s + m(a0 - a2, b2 - b0, c2 - c0), p.v, p.q));
-  }
-}
-
-// The cyclic product of f and g modulo q, in Good's blocks at area[0..1535],
-// times 2^-7.  area holds six blocks: f's three, then g's.
-template <void (*Forward)(int16_t *, int), void (*Inverse)(int16_t *, int)>
-void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, int32_t q) {
-  good(area, f);
-  good(area + kFull, g);
-  Forward(area, 6);
-  multiply_points(area, area + kFull, prime(q));
-  Inverse(area, 3);
-}
-
 // Key bytes by their two low bits: 00 -> 0, 01 -> 1, 10 -> 0, 11 -> -1,
-// as (b & 1) - ((2 (b & 1)) & b).  src is 768 bytes, dst 768 int16.
-void small_from_bytes(int16_t *dst, const unsigned char *src) {
+// as (b & 1) - ((2 (b & 1)) & b), times 2^7: 16 bytes to 16 int16.
+[[gnu::always_inline]] inline void small_from_bytes16(int16_t *dst, const unsigned char *src) {
   const __m128i one = _mm_set1_epi8(1);
-  for (int i = 0; i < kPadded; i += 16) {
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
-    __m128i low = _mm_and_si128(b, one);
-    __m128i c = _mm_sub_epi8(low, _mm_and_si128(_mm_add_epi8(low, low), b));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_cvtepi8_epi16(c));
-  }
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+  __m128i low = _mm_and_si128(b, one);
+  __m128i c = _mm_sub_epi8(low, _mm_and_si128(_mm_add_epi8(low, low), b));
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), _mm256_slli_epi16(_mm256_cvtepi8_epi16(c), kKeyShift));
+}
+
+// The 761 key bytes into dst[0..767], zero beyond: the last 9 bytes go
+// through a zeroed 16-byte buffer so that nothing past the key is read.
+void small_from_key(int16_t *dst, const unsigned char *key) {
+  constexpr int kWhole = kP / 16 * 16;  // 752
+  for (int i = 0; i < kWhole; i += 16) small_from_bytes16(dst + i, key + i);
+  alignas(16) unsigned char tail[16] = {};
+  std::memcpy(tail, key + kWhole, kP - kWhole);
+  small_from_bytes16(dst + kWhole, tail);
 }
 
 }  // namespace
@@ -195,44 +118,54 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
                                    const unsigned char *) {
   alignas(32) int16_t f[kPadded];
   alignas(32) int16_t g[kPadded];
-  alignas(32) int16_t area[6 * kBlock];
-  alignas(32) int16_t h[kFull];  // the product modulo 7681, then the combined product
-  alignas(32) unsigned char key_padded[kPadded];
+  // The product modulo 7681 in Good's blocks at area[0..1535], modulo
+  // 10753 at area[1536..3071]; each prime works on six blocks from its start.
+  alignas(32) int16_t area[9 * kBlock];
+  alignas(32) int16_t h[kFull];  // the combined product
 
   std::memset(f + 752, 0, 16 * sizeof f[0]);
   crypto_decode_761xint16(f, in);
-  // Any int16 is accepted: reduced first, so |f| <= 2295 as the transform needs.
-  for (int i = 0; i < kPadded; i += 16) store16(f + i, freeze(load16(f + i)));
-  std::memcpy(key_padded, key, kP);
-  std::memset(key_padded + kP, 0, kPadded - kP);
-  small_from_bytes(g, key_padded);
+  // Any int16 is accepted: reduced first, so |f| <= 2881 as the transforms
+  // need; the representative does not matter, the output is frozen.
+  const i16x16 q = sntrup::broadcast16(int16_t(kQ)), vq = sntrup::broadcast16(modular::barrett_factor(kQ));
+  for (int i = 0; i < kPadded; i += 16) store16(f + i, sntrup::barrett(load16(f + i), vq, q));
+  small_from_key(g, key);
 
-  cyclic_product<CRYPTO_NAMESPACE(ntt512_7681), CRYPTO_NAMESPACE(invntt512_7681)>(area, f, g, kQ1);
-  {
-    ResidueMasks mask;
-    for (int t = 0; t < kFull / 16; ++t, mask.next()) store16(h + 16 * t, ungood(area, t, mask));
-  }
-  cyclic_product<CRYPTO_NAMESPACE(ntt512_10753), CRYPTO_NAMESPACE(invntt512_10753)>(area, f, g, kQ2);
+  CRYPTO_NAMESPACE(cyclic_product_7681)(area, f, g);
+  CRYPTO_NAMESPACE(cyclic_product_10753)(area + kFull, f, g);
 
-  // Recombination: with A = h mod 10753 and B = h mod 7681 (both times 2^-7),
-  //   A1 = A 2^7 = h mod 10753 (|A1| <= 5930),
-  //   v = (B 2^7 - A1) / 10753 mod 7681 (|v| <= 4235),
-  // and since |h| <= 761 * 2295, (h - A1)/10753 is an integer of magnitude
-  // <= 163, which v equals; so h = A1 + 10753 v and H = A1 + 1571 v mod 4591,
-  // |H| <= 8272 (the bounds are checked above).
-  const i16x16 q = sntrup::broadcast16(int16_t(kQ)), q1 = sntrup::broadcast16(int16_t(kQ1)),
+  // Recombination: with A = h mod 10753 and B = h mod 7681,
+  //   A1 = Barrett(A) = h mod 10753 (|A1| <= 5800),
+  //   v = (Barrett(B) - A1) / 10753 mod 7681 (|v| <= 4283),
+  // and since |h| <= 761 * 2881, (h - A1)/10753 is an integer of magnitude
+  // <= 204, which v equals; so h = A1 + 10753 v and H = A1 + 1571 v mod 4591,
+  // |H| <= 8143 (the bounds are checked above).  It is done position by
+  // position in Good's blocks; the three results of position 16k..16k+15
+  // then fill the vectors of elements 16t, t = k, k + 32, k + 64, of h, since
+  // element i is in block i mod 3 at position i mod 512.
+  const i16x16 q1 = sntrup::broadcast16(int16_t(kQ1)),
                q2 = sntrup::broadcast16(int16_t(kQ2));
-  ResidueMasks mask;
-  for (int t = 0; t < kFull / 16; ++t, mask.next()) {
-    i16x16 a1 = mul_const(ungood(area, t, mask), kScale2, q2);
-    i16x16 u = mul_const(load16(h + 16 * t), kScale1, q1) - a1;
-    i16x16 v = mul_const(u, kInvQ2, q1);
-    store16(h + 16 * t, a1 + mul_const(v, kQ2ModQ, q));
+  const i16x16 v1 = sntrup::broadcast16(modular::barrett_factor(kQ1)),
+               v2 = sntrup::broadcast16(modular::barrett_factor(kQ2));
+  sntrup::good::RotatingMasks mask;
+  for (int k = 0; k < kBlock; k += 16, mask.next()) {
+    i16x16 r[3];
+    for (int s = 0; s < 3; ++s) {
+      i16x16 a1 = sntrup::barrett(load16(area + kFull + kBlock * s + k), v2, q2);
+      i16x16 u = sntrup::barrett(load16(area + kBlock * s + k), v1, q1) - a1;
+      i16x16 v = mul_const(u, kInvQ2, q1);
+      r[s] = a1 + mul_const(v, kQ2ModQ, q);
+    }
+    // Element k + 512 m has the residue of k plus 2m: its lanes of residue s
+    // are those of residue s - 2m = s + m at k.
+    for (int m = 0; m < 3; ++m)
+      store16(h + k + kBlock * m,
+              sntrup::select(mask.m[(2 + m) % 3], sntrup::select(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
   }
 
   // x^761 = x + 1: r_j = h_j + h_(j+760) + h_(j+761), except r_0 = h_0 + h_761;
   // h_1521.. are zero and one step suffices since deg h <= 1520.  The sums
-  // stay below 3 * 8272 < 2^15.
+  // stay below 3 * 8143 < 2^15.
   h[0] = int16_t(h[0] - h[760]);
   for (int j = 0; j < kPadded; j += 16)
     store16(f + j, freeze(load16(h + j) + load16(h + j + 760) + load16(h + j + 761)));

@@ -25,6 +25,7 @@
 
 #include "common/vector16.h"
 #include "ntt_tables.h"
+#include "residue_masks.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ using sntrup::store16;
 using sntrup::ntt::LaneConstant;
 using sntrup::ntt::Tables;
 namespace layout = sntrup::ntt;
+using sntrup::good::RotatingMasks;
 
 struct Constant {
   i16x16 z, zc;
@@ -91,6 +93,22 @@ struct Bounds {
     int out = max(2 * kBarrett, max(kBarrett + mont(2 * l1), op + mont(op)));
     return 2 * l1 > kInt16 || out > kInt16 ? -1 : out;
   }
+  // The outputs of forward_chunk at offsets 0, 16, 64, 80 of the chunk
+  // (ee0 +- ee1 and eo0 +- y), from the pass-1 bound: two reduced values, or
+  // a reduced one and a product.
+  constexpr int chunk_reduced_rows(int in) const {
+    int l1 = 2 * in, op = l1 + mont(l1);
+    int r = max(2 * kBarrett, max(kBarrett + mont(2 * l1), op + mont(op)));
+    int b2 = max(kBarrett, mont(r));
+    return max(2 * kBarrett, kBarrett + mont(4 * b2));
+  }
+  // The pointwise products from left factors within a and right factors
+  // within b: S + one difference product, or -1 on overflow.
+  constexpr int pointwise(int a, int b) const {
+    auto product = [this](int x, int y) { return int(int64_t(x) * y / 65536 + (q + 1) / 2); };
+    int out = 3 * product(a, b) + product(2 * a, 2 * b);
+    return 2 * a > kInt16 || 2 * b > kInt16 || out > kInt16 ? -1 : out;
+  }
   // Inverse passes 3 and 2 of one chunk from |.| <= 5800.
   constexpr int inverse_chunk(int in) const {
     int s = 2 * in, p = mont(2 * in);
@@ -135,20 +153,15 @@ void store_pair(int16_t *chunk, int g, i16x16 a, i16x16 b) {
 constexpr int slot_of(int j1) { return 16 * ((j1 >> 1) + 4 * (j1 & 1)); }
 static_assert(slot_of(2) == 16 && slot_of(3) == 80);
 
-// Pass 1 on columns 16g..16g+15 of one polynomial.
-// in: |f| <= 2295; out: |.| <= 6883.
-void forward_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
+// Pass 1 after its first layer, on columns 16g..16g+15 of one polynomial:
+// u and d are its residues modulo x^256 - 1 and x^256 + 1 (|.| <= 4590).
+// out: |.| <= 6883.
+[[gnu::always_inline]] inline void forward_columns_after_layer1(int16_t *p, int g, const i16x16 (&u)[4],
+                                                                const i16x16 (&d)[4], const int16_t *qd,
+                                                                const Modulus &m) {
   const Constant w128 = spread(qd, layout::kW128, layout::kCW128);
   const Constant w64 = spread(qd, layout::kW64, layout::kCW64);
   const Constant wm64 = spread(qd, layout::kWm64, layout::kCWm64);
-  i16x16 a[8];
-  for (int i = 0; i < 8; ++i) a[i] = load16(p + 16 * g + 64 * i);
-  // Layer 1: modulo x^256 - 1 (u) and x^256 + 1 (d); |.| <= 4590.
-  i16x16 u[4], d[4];
-  for (int i = 0; i < 4; ++i) {
-    u[i] = a[i] + a[i + 4];
-    d[i] = a[i] - a[i + 4];
-  }
   // Layer 2: modulo x^128 -+ 1 (|.| <= 9180) and x^128 -+ w^128 (<= 4590 + 5754).
   i16x16 uu0 = u[0] + u[2], uu1 = u[1] + u[3], ud0 = u[0] - u[2], ud1 = u[1] - u[3];
   i16x16 e0 = m.mul(d[2], w128), e1 = m.mul(d[3], w128);
@@ -171,6 +184,42 @@ void forward_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
   store_pair(p + 128, g, r128, r384);
   store_pair(p + 256, g, r64, r320);
   store_pair(p + 384, g, r448, r192);
+}
+
+// Pass 1 on columns 16g..16g+15 of one polynomial.
+// in: |f| <= 2295; out: |.| <= 6883.
+void forward_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
+  i16x16 a[8];
+  for (int i = 0; i < 8; ++i) a[i] = load16(p + 16 * g + 64 * i);
+  // Layer 1: modulo x^256 - 1 (u) and x^256 + 1 (d); |.| <= 4590.
+  i16x16 u[4], d[4];
+  for (int i = 0; i < 4; ++i) {
+    u[i] = a[i] + a[i + 4];
+    d[i] = a[i] - a[i + 4];
+  }
+  forward_columns_after_layer1(p, g, u, d, qd, m);
+}
+
+// Pass 1 on columns 16g..16g+15 of Good's block s of a 768-coefficient
+// operand src (|.| <= 2881), without laying the block out first.  For
+// k < 256 the block holds src[k] at k if k = s (mod 3), src[k + 512] at k
+// if k = s + 1, and src[k + 256] at k + 256 if k = s + 2: in each lane one
+// of the two terms of the first layer is zero, so the layer is a choice of
+// src[k], src[k + 512], src[k + 256] or its negative (|.| <= 2881), made
+// by blends.  mask holds the masks of the vector at element 16g; the vector
+// at 16g + 64i is 4i vectors on, and 4 = 1 (mod 3).
+template <int s>
+[[gnu::always_inline]] inline void forward_columns_good(int16_t *block, const int16_t *src, int g, RotatingMasks mask,
+                                                        const int16_t *qd, const Modulus &m) {
+  i16x16 u[4], d[4];
+  for (int i = 0; i < 4; ++i, mask.next()) {
+    int at = 64 * i + 16 * g;
+    i16x16 low = sntrup::select(mask.m[(s + 1) % 3], load16(src + at), load16(src + at + 512));
+    i16x16 high = load16(src + at + 256);
+    u[i] = sntrup::select(mask.m[(s + 2) % 3], low, high);
+    d[i] = sntrup::select(mask.m[(s + 2) % 3], low, sntrup::broadcast16(0) - high);
+  }
+  forward_columns_after_layer1(block, g, u, d, qd, m);
 }
 
 // Inverse of forward_columns, times 8.  in: |.| <= 25813; out: |.| <= 28624.
@@ -353,7 +402,82 @@ void invntt512(int16_t *f, int n, const Tables &t) {
     for (int r = 0; r < n; ++r) inverse_columns(f + 512 * r, g, t.qdata, m);
 }
 
+// The products modulo y^3 - 1 at the evaluation points k .. k + 15,
+// F_s <- F_s * G_s times 2^-16.  The right factors are Barrett-reduced
+// (|.| <= 5800), the left ones too unless reduce_left is false, which the
+// rows of forward_chunk that end in a reduced value allow (checked below);
+// c_s is S plus one difference product, within 2^15.  The companions
+// b q^-1 mod 2^16 of the six right factors come from three: the low half
+// of a product is linear, so the companion of b1 - b2 is the difference of
+// the companions.
+template <bool reduce_left>
+[[gnu::always_inline]] inline void multiply_points(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv) {
+  auto left = [&](const int16_t *p) { return reduce_left ? m.reduce(load16(p)) : load16(p); };
+  i16x16 a0 = left(f), a1 = left(f + 512), a2 = left(f + 1024);
+  i16x16 b0 = m.reduce(load16(g)), b1 = m.reduce(load16(g + 512)), b2 = m.reduce(load16(g + 1024));
+  i16x16 c0 = sntrup::mullo(b0, qinv), c1 = sntrup::mullo(b1, qinv), c2 = sntrup::mullo(b2, qinv);
+  auto mul = [&](i16x16 x, i16x16 y, i16x16 yc) { return sntrup::montmul(x, y, yc, m.q); };
+  // S + the cross term of each: c0 = a0b0 + a1b2 + a2b1 and so on, since
+  // (a2 - a1)(b1 - b2) = a2b1 + a1b2 - a1b1 - a2b2.
+  i16x16 s = mul(a0, b0, c0) + mul(a1, b1, c1) + mul(a2, b2, c2);
+  store16(f, m.reduce(s + mul(a2 - a1, b1 - b2, c1 - c2)));
+  store16(f + 512, m.reduce(s + mul(a1 - a0, b0 - b1, c0 - c1)));
+  store16(f + 1024, m.reduce(s + mul(a0 - a2, b2 - b0, c2 - c0)));
+}
+static_assert(Bounds{10753}.pointwise(5800, 5800) > 0 && Bounds{7681}.pointwise(5800, 5800) > 0);
+// The product's operands come Barrett-reduced modulo 4591, within 2881:
+// the forward passes and the pointwise products stay within 2^15 from there.
+constexpr int kOperandBound = 2881;
+static_assert(sntrup::modular::barrett_range(sntrup::modular::barrett_factor(4591), 4591) == kOperandBound);
+constexpr bool operands_fit(int q) {
+  const Bounds b{q};
+  int p1 = b.pass1(kOperandBound);
+  return p1 > 0 && b.chunk(p1) > 0 && b.pointwise(b.chunk_reduced_rows(p1), b.kBarrett) > 0;
+}
+static_assert(operands_fit(7681) && operands_fit(10753));
+
+// All 512 points of the three blocks at f and g.
+void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv) {
+  for (int c = 0; c < 512; c += 128)
+    for (int row = 0; row < 128; row += 16) {
+      // Offsets 0, 16, 64, 80 of a chunk: ee0 +- ee1, eo0 +- y.
+      if (row % 64 < 32)
+        multiply_points<false>(f + c + row, g + c + row, m, qinv);
+      else
+        multiply_points<true>(f + c + row, g + c + row, m, qinv);
+    }
+}
+
+// The cyclic product modulo q of two 768-coefficient operands f and g
+// (|.| <= 2881), as polynomials modulo x^1536 - 1, times 2^-7 (2^9 from the
+// inverse, 2^-16 from the pointwise products), left in Good's blocks at
+// area[0..1535]; area holds six blocks, f's three then g's.
+void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tables &t, int32_t q) {
+  const Modulus m(t.qdata);
+  // Pass 1 of the six blocks straight from the operands, then passes 2
+  // and 3 over the 24 chunks, as ntt512 does.
+  RotatingMasks mask;
+  for (int grp = 0; grp < 4; ++grp, mask.next()) {
+    forward_columns_good<0>(area, f, grp, mask, t.qdata, m);
+    forward_columns_good<1>(area + 512, f, grp, mask, t.qdata, m);
+    forward_columns_good<2>(area + 1024, f, grp, mask, t.qdata, m);
+    forward_columns_good<0>(area + 1536, g, grp, mask, t.qdata, m);
+    forward_columns_good<1>(area + 2048, g, grp, mask, t.qdata, m);
+    forward_columns_good<2>(area + 2560, g, grp, mask, t.qdata, m);
+  }
+  for (int c = 0; c < 24; ++c) forward_chunk(area + 128 * c, t, m);
+  multiply_blocks(area, area + 1536, m, sntrup::broadcast16(sntrup::modular::qinv16(q)));
+  invntt512(area, 3, t);
+}
+
 }  // namespace
+
+extern "C" void CRYPTO_NAMESPACE(cyclic_product_7681)(int16_t *area, const int16_t *f, const int16_t *g) {
+  cyclic_product(area, f, g, layout::kTables7681, layout::kQ7681);
+}
+extern "C" void CRYPTO_NAMESPACE(cyclic_product_10753)(int16_t *area, const int16_t *f, const int16_t *g) {
+  cyclic_product(area, f, g, layout::kTables10753, layout::kQ10753);
+}
 
 extern "C" void CRYPTO_NAMESPACE(ntt512_7681)(int16_t *f, int n) { ntt512(f, n, layout::kTables7681); }
 extern "C" void CRYPTO_NAMESPACE(ntt512_10753)(int16_t *f, int n) { ntt512(f, n, layout::kTables10753); }
