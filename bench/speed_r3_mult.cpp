@@ -5,17 +5,6 @@
 #include "crypto_core.h"
 #include "speed.h"
 
-extern "C" {
-void crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_32x32(unsigned char *, const unsigned char *,
-                                                                          const unsigned char *);
-void crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3(unsigned char *,
-                                                                                           const unsigned char *,
-                                                                                           const unsigned char *);
-void crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_karatsuba3(unsigned char *,
-                                                                                   const unsigned char *,
-                                                                                   const unsigned char *);
-}
-
 namespace {
 
 alignas(32) unsigned char f[761], g[761], h[761], a[768], b[768], c[1536];

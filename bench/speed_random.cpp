@@ -16,13 +16,6 @@
 #include "randombytes.h"
 #include "speed.h"
 
-extern "C" {
-int crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_aesni(unsigned char *, unsigned long long,
-                                                                      const unsigned char *, const unsigned char *);
-int crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_vaes(unsigned char *, unsigned long long,
-                                                                     const unsigned char *, const unsigned char *);
-}
-
 SPEED_GROUP(aes256ctr) {
   alignas(32) static unsigned char out[65536], zeros[65536];
   static const unsigned char key[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9};

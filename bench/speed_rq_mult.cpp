@@ -5,15 +5,6 @@
 #include "crypto_core.h"
 #include "speed.h"
 
-extern "C" {
-void crypto_core_multsntrup761_avx800_constbranchindex_ntt512_7681(int16_t *, int);
-void crypto_core_multsntrup761_avx800_constbranchindex_ntt512_10753(int16_t *, int);
-void crypto_core_multsntrup761_avx800_constbranchindex_invntt512_7681(int16_t *, int);
-void crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753(int16_t *, int);
-void crypto_core_multsntrup761_avx800_constbranchindex_cyclic_product_7681(int16_t *, const int16_t *, const int16_t *);
-void crypto_core_multsntrup761_avx800_constbranchindex_cyclic_product_10753(int16_t *, const int16_t *, const int16_t *);
-}
-
 namespace {
 
 alignas(32) unsigned char rq[1522], out[1522], key[761];

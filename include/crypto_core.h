@@ -145,6 +145,35 @@ CRYPTO_CORE_DECLARE(crypto_kem_sntrup761_avx_timingleaks_crypto_core_weightsntru
 CRYPTO_CORE_DECLARE(crypto_kem_sntrup761_avx_timingleaks_crypto_core_wforcesntrup761);
 
 
+/* Helpers the ring products export beside the cores (their own units call
+   them; the tests and the speed tool do too). */
+
+/* The R3 product's full products over Z/3, one coefficient per byte (0, 1, 2):
+   out = a * b with 2n output bytes, the last 0.  The refined 768 kernel needs
+   a[767] = b[767] = 0. */
+#define CRYPTO_CORE_MULT3_KERNEL_DECLARE(name) \
+  CRYPTO_EXTERN void name(unsigned char *out, const unsigned char *a, const unsigned char *b)
+CRYPTO_CORE_MULT3_KERNEL_DECLARE(crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_32x32);
+CRYPTO_CORE_MULT3_KERNEL_DECLARE(crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3);
+CRYPTO_CORE_MULT3_KERNEL_DECLARE(crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_karatsuba3);
+
+/* The Rq-by-small product's 512-point transforms, in place on n consecutive
+   polynomials of 512 int16, and its cyclic products modulo one prime (the
+   length-1536 convolution of f and g, both of 768 coefficients, in the
+   layout of Good's permutation). */
+#define CRYPTO_CORE_NTT_DECLARE(name) CRYPTO_EXTERN void name(int16_t *f, int n)
+#define CRYPTO_CORE_CYCLIC_DECLARE(name) CRYPTO_EXTERN void name(int16_t *h, const int16_t *f, const int16_t *g)
+CRYPTO_CORE_NTT_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_ntt512_7681);
+CRYPTO_CORE_NTT_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_ntt512_10753);
+CRYPTO_CORE_NTT_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_invntt512_7681);
+CRYPTO_CORE_NTT_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753);
+CRYPTO_CORE_NTT_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_ntt512_7681);
+CRYPTO_CORE_NTT_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_ntt512_10753);
+CRYPTO_CORE_NTT_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_invntt512_7681);
+CRYPTO_CORE_NTT_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_invntt512_10753);
+CRYPTO_CORE_CYCLIC_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_cyclic_product_7681);
+CRYPTO_CORE_CYCLIC_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_cyclic_product_10753);
+
 #ifdef __cplusplus
 }
 #endif

@@ -59,6 +59,13 @@ CRYPTO_STREAM_ECRYPT_DECLARE(crypto_stream_chacha20_tamrik_amd64_avx2_constbranc
 CRYPTO_STREAM_ECRYPT_PACKET_DECLARE(crypto_stream_salsa20_tamrik_amd64_xmm6int_constbranchindex);
 CRYPTO_STREAM_ECRYPT_PACKET_DECLARE(crypto_stream_chacha20_tamrik_amd64_avx2_constbranchindex);
 
+/* The two paths of AES-256 in counter mode, callable directly (the exported
+   function picks VAES when the processor has it), and the switch that pins
+   the AES-NI path for the rest of the process (valgrind cannot run VAES). */
+extern int crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_aesni(unsigned char *c, unsigned long long clen, const unsigned char *n, const unsigned char *k);
+extern int crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_vaes(unsigned char *c, unsigned long long clen, const unsigned char *n, const unsigned char *k);
+extern void crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_use_aesni_only(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -17,13 +17,6 @@
 #include "bytes.h"
 #include "crypto_stream.h"
 
-extern "C" {
-int crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_aesni(unsigned char *, unsigned long long,
-                                                                      const unsigned char *, const unsigned char *);
-int crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_vaes(unsigned char *, unsigned long long,
-                                                                     const unsigned char *, const unsigned char *);
-}
-
 namespace {
 
 using test_bytes::Bytes;

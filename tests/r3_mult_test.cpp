@@ -16,17 +16,6 @@
 #include "reference/small.h"
 
 // The kernels the product exports for its own use.
-extern "C" {
-void crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_32x32(unsigned char *, const unsigned char *,
-                                                                          const unsigned char *);
-void crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3(unsigned char *,
-                                                                                           const unsigned char *,
-                                                                                           const unsigned char *);
-void crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_karatsuba3(unsigned char *,
-                                                                                   const unsigned char *,
-                                                                                   const unsigned char *);
-}
-
 namespace {
 
 using reference::kP;

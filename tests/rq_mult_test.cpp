@@ -17,15 +17,6 @@
 #include "reference/ring.h"
 #include "reference/small.h"
 
-extern "C" {
-void crypto_core_multsntrup761_avx800_constbranchindex_ntt512_7681(int16_t *, int);
-void crypto_core_multsntrup761_avx800_constbranchindex_ntt512_10753(int16_t *, int);
-void crypto_core_multsntrup761_avx800_constbranchindex_invntt512_7681(int16_t *, int);
-void crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753(int16_t *, int);
-void crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_ntt512_7681(int16_t *, int);
-void crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_invntt512_10753(int16_t *, int);
-}
-
 namespace {
 
 using reference::kNtt;

@@ -6,17 +6,6 @@
 #include "ct/ct.h"
 #include "instances.h"
 
-extern "C" {
-void crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_32x32(unsigned char *, const unsigned char *,
-                                                                          const unsigned char *);
-void crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3(unsigned char *,
-                                                                                           const unsigned char *,
-                                                                                           const unsigned char *);
-void crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_karatsuba3(unsigned char *,
-                                                                                   const unsigned char *,
-                                                                                   const unsigned char *);
-}
-
 namespace {
 
 // n secret coefficients 0..2 (the kernels' domain), zero from `zero_from` on.

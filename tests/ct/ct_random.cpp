@@ -5,8 +5,6 @@
 #include "crypto_stream.h"
 #include "ct/ct.h"
 
-extern "C" void crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_use_aesni_only(void);
-
 CT_CASE(aes256ctr_stream) {
   crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_use_aesni_only();
   // Whole 8-block steps, each shorter step, a partial last block, and a

@@ -5,11 +5,6 @@
 #include "crypto_core.h"
 #include "ct/ct.h"
 
-extern "C" {
-void crypto_core_multsntrup761_avx800_constbranchindex_ntt512_7681(int16_t *, int);
-void crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753(int16_t *, int);
-}
-
 namespace {
 
 using CoreFn = int (*)(unsigned char *, const unsigned char *, const unsigned char *, const unsigned char *);
