@@ -102,7 +102,8 @@ void Short_random(unsigned char *out) {
   alignas(32) uint32_t L[kSortedWords];
   randombytes(reinterpret_cast<unsigned char *>(L), kRandomBytes);
   crypto_decode_761xint32(L, reinterpret_cast<unsigned char *>(L));
-  // Words 761..767 are not drawn; their tag overwrites them entirely.
+  // Words 761..767 are not drawn: they are the pads, all ones before and after tagging.
+  for (int i = kP; i < kSortedWords; ++i) L[i] = 0xFFFFFFFF;
   for (int i = 0; i < kSortedWords; i += 8) store(L + i, tag_words(load(L + i), i));
   crypto_sort_uint32(L, kSortedWords);
   // 23 whole groups of 32 cover 0..735; the last group ends at 760 and
