@@ -168,6 +168,10 @@ TEST(Kem, ExtremeShortPolynomialsEncapsulateLikeTheModel) {
     std::array<uint32_t, reference::kP> words;
     words.fill(fill ? 0xFFFFFFFFu : 0u);
     reference::Small r = reference::short_from_words(words);
+    for (int i = 0; i < reference::kP; ++i) {
+      const int expected = fill ? (i < reference::kP - reference::kW ? 0 : 1) : (i < reference::kW ? -1 : 0);
+      ASSERT_EQ(r[i], expected) << "coefficient " << i;
+    }
     Ciphertext c;
     SessionKey k;
     reference::enc_with(c, k, kp.pk, r);
