@@ -60,7 +60,7 @@ static_assert(kFgTwoBlocks == 1009 && kFgOneBlock == 1265 && kVrThreeBlocks < kF
 
 // A polynomial in bit planes (bit_planes.h), block b of each plane in [b].
 struct Poly {
-  __m256i nz[kBlocks], neg[kBlocks];
+  __m256i nz[kBlocks], sign[kBlocks];  // sign: -1 where nz is set; free where it is clear
 };
 
 // The lane words of a plane whose bits are set at the given coefficients.
@@ -140,20 +140,28 @@ INV3_INLINE void divide_by_x(__m256i *plane) {
   }
 }
 
-// a - m*b coefficient-wise modulo 3, for m given by the masks m_nz
-// (m != 0) and m_neg (m == -1; meaningful where m_nz is set).
-//   c = m*b:  c.nz = b.nz & m_nz, c.neg = (b.neg ^ m_neg) & c.nz
-//   a - c:    nz  = (a.nz ^ c.nz) | (a.neg ^ c.neg)
-//             neg = (a.neg ^ c.nz) & ~(a.nz ^ a.neg ^ c.neg)
-// (checked on all nine pairs of values: a - c is 0 exactly when a = c, and
-// -1 for (0, 1), (-1, 0) and (1, -1)).
-INV3_INLINE void subtract_multiple(__m256i a_nz, __m256i a_neg, __m256i b_nz, __m256i b_neg, __m256i m_nz,
-                                   __m256i m_neg, __m256i &d_nz, __m256i &d_neg) {
+// a - m*b coefficient-wise modulo 3, on planes whose sign is free where
+// nz is clear, for m given by the masks m_nz (m != 0) and m_pos (m == 1;
+// meaningful where m_nz is set).  With c = -m*b (c.nz = b.nz & m_nz, its
+// sign that of b flipped where m = 1) the result is a + c:
+//   c = 0:          a;
+//   a = 0, c != 0:  c, whose sign is a.sign ^ flip for flip = a.sign ^ c.sign;
+//   a, c != 0:      -a (a.sign ^ flip for flip = 1) when the signs agree,
+//                   else 0.
+// flip = a.sign ^ c.sign ^ a.nz is both of those, so where c != 0 the sign
+// is a.sign ^ flip, and where also a != 0 the result is nonzero exactly
+// when flip is set:
+//   flip' = c.nz & (a.sign ^ c.sign ^ a.nz)
+//   sign  = a.sign ^ flip'
+//   nz    = c.nz ^ (a.nz & ~flip')
+// (checked on all nine pairs of values with both signs of every zero).
+// Eight operations; with a strict sign (clear where nz is) it takes nine.
+INV3_INLINE void subtract_multiple(__m256i a_nz, __m256i a_sign, __m256i b_nz, __m256i b_sign, __m256i m_nz,
+                                   __m256i m_pos, __m256i &d_nz, __m256i &d_sign) {
   const __m256i c_nz = and_(b_nz, m_nz);
-  const __m256i c_neg = and_(xor_(b_neg, m_neg), c_nz);
-  const __m256i sign_difference = xor_(a_neg, c_neg);
-  d_nz = or_(xor_(a_nz, c_nz), sign_difference);
-  d_neg = andnot(xor_(a_nz, sign_difference), xor_(a_neg, c_nz));
+  const __m256i flip = and_(c_nz, xor_(a_sign, xor_(xor_(b_sign, m_pos), a_nz)));
+  d_sign = xor_(a_sign, flip);
+  d_nz = xor_(c_nz, andnot(flip, a_nz));
 }
 
 // The state of the steps.  g and r are kept up to one common factor +-1
@@ -166,47 +174,48 @@ INV3_INLINE void subtract_multiple(__m256i a_nz, __m256i a_neg, __m256i b_nz, __
 struct State {
   Poly f, g, v, r;
   __m256i minus_delta;   // -delta in every 64-bit lane: negative exactly when delta > 0
-  __m256i g0_nz, g0_neg;  // g[0] != 0, g[0] == -1
-  __m256i f0_neg;         // f[0] == -1 (f[0] is never 0: it starts at 1 and only takes a nonzero g[0])
+  __m256i g0_nz, g0_sign;  // g[0] != 0; g[0] == -1 where g[0] != 0
+  __m256i f0_sign;         // f[0] == -1 (f[0] is never 0: it starts at 1 and only takes a nonzero g[0])
 };
 
 // One step, with f, g on their first fg blocks and v, r on their first vr.
 template <int fg, int vr>
 INV3_INLINE void divstep(State &s) {
   times_x<vr>(s.v.nz);
-  times_x<vr>(s.v.neg);
+  times_x<vr>(s.v.sign);
 
   const __m256i swap = and_(_mm256_cmpgt_epi64(_mm256_setzero_si256(), s.minus_delta), s.g0_nz);
   const __m256i m_nz = s.g0_nz;
-  const __m256i m_neg = xor_(s.g0_neg, s.f0_neg);
+  // m = g[0]/f[0] is 1 where the signs agree (m_pos matters only where m != 0).
+  const __m256i m_pos = xor_(xor_(s.g0_sign, s.f0_sign), _mm256_set1_epi64x(-1));
   // delta <- (swap ? -delta : delta) + 1, on -delta: (x ^ swap) - swap
   // negates x where swap is set, and -swap - 1 = ~swap.
   s.minus_delta = _mm256_add_epi64(xor_(s.minus_delta, swap), xor_(swap, _mm256_set1_epi64x(-1)));
-  s.f0_neg = select(s.f0_neg, s.g0_neg, swap);
+  s.f0_sign = select(s.f0_sign, s.g0_sign, swap);
 
   for (int b = 0; b < fg; ++b) {
-    __m256i h_nz, h_neg;
-    subtract_multiple(s.g.nz[b], s.g.neg[b], s.f.nz[b], s.f.neg[b], m_nz, m_neg, h_nz, h_neg);
+    __m256i h_nz, h_sign;
+    subtract_multiple(s.g.nz[b], s.g.sign[b], s.f.nz[b], s.f.sign[b], m_nz, m_pos, h_nz, h_sign);
     s.f.nz[b] = select(s.f.nz[b], s.g.nz[b], swap);
-    s.f.neg[b] = select(s.f.neg[b], s.g.neg[b], swap);
+    s.f.sign[b] = select(s.f.sign[b], s.g.sign[b], swap);
     s.g.nz[b] = h_nz;
-    s.g.neg[b] = h_neg;
+    s.g.sign[b] = h_sign;
   }
   for (int b = 0; b < vr; ++b) {
-    __m256i h_nz, h_neg;
-    subtract_multiple(s.r.nz[b], s.r.neg[b], s.v.nz[b], s.v.neg[b], m_nz, m_neg, h_nz, h_neg);
+    __m256i h_nz, h_sign;
+    subtract_multiple(s.r.nz[b], s.r.sign[b], s.v.nz[b], s.v.sign[b], m_nz, m_pos, h_nz, h_sign);
     s.v.nz[b] = select(s.v.nz[b], s.r.nz[b], swap);
-    s.v.neg[b] = select(s.v.neg[b], s.r.neg[b], swap);
+    s.v.sign[b] = select(s.v.sign[b], s.r.sign[b], swap);
     s.r.nz[b] = h_nz;
-    s.r.neg[b] = h_neg;
+    s.r.sign[b] = h_sign;
   }
 
   // g - m*f has coefficient 0 zero; its coefficient 1 (lane 1) is the next
   // g[0].  Read it before the division, off the division's latency.
   s.g0_nz = coefficient_mask<1>(s.g.nz[0]);
-  s.g0_neg = coefficient_mask<1>(s.g.neg[0]);
+  s.g0_sign = coefficient_mask<1>(s.g.sign[0]);
   divide_by_x<fg>(s.g.nz);
-  divide_by_x<fg>(s.g.neg);
+  divide_by_x<fg>(s.g.sign);
 }
 
 template <int fg, int vr>
@@ -239,23 +248,24 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   for (int b = 0; b < kBlocks; ++b) {
     const inv3::Planes g = inv3::pack_block(reversed + kBlock * b);
     s.g.nz[b] = g.nz;
-    s.g.neg[b] = g.neg;
+    s.g.sign[b] = g.neg;
   }
   load_plane(s.f.nz, kFNonzero);
-  load_plane(s.f.neg, kFNegative);
+  load_plane(s.f.sign, kFNegative);
   load_plane(s.r.nz, kOne);
-  for (int b = 0; b < kBlocks; ++b) s.r.neg[b] = s.v.nz[b] = s.v.neg[b] = _mm256_setzero_si256();
+  for (int b = 0; b < kBlocks; ++b) s.r.sign[b] = s.v.nz[b] = s.v.sign[b] = _mm256_setzero_si256();
   s.minus_delta = _mm256_set1_epi64x(-1);
   s.g0_nz = coefficient_mask<0>(s.g.nz[0]);
-  s.g0_neg = coefficient_mask<0>(s.g.neg[0]);
-  s.f0_neg = _mm256_setzero_si256();
+  s.g0_sign = coefficient_mask<0>(s.g.sign[0]);
+  s.f0_sign = _mm256_setzero_si256();
 
   run_divsteps(s);
 
-  // f[0]*v: negate where f[0] = -1 (neg flips where nz is set).
+  // f[0]*v: the sign flips where f[0] = -1; the bytes need the sign only
+  // where nz is set.
   for (int b = 0; b < kBlocks; ++b) {
-    s.v.neg[b] = xor_(s.v.neg[b], and_(s.v.nz[b], s.f0_neg));
-    inv3::unpack_block({s.v.nz[b], s.v.neg[b]}, bytes + kBlock * b);
+    const __m256i neg = and_(xor_(s.v.sign[b], s.f0_sign), s.v.nz[b]);
+    inv3::unpack_block({s.v.nz[b], neg}, bytes + kBlock * b);
   }
   // reversed[kPad + i] = bytes[760 - i] = f[0]*v[760 - i].
   inv3::reverse_bytes<kBytes>(reversed, bytes);
