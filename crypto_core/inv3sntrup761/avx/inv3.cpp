@@ -97,15 +97,19 @@ INV3_INLINE __m256i select(__m256i a, __m256i b, __m256i mask) {
   return r;
 }
 
-// All ones in every lane when bit 0 of lane `lane` (0 or 1) of x is set,
-// else zero: that bit is coefficient `lane` of the block.  The lane moves to
-// the bottom within its 128-bit half and is broadcast from there.
+// Coefficient `lane` (0 or 1) of a block is bit 0 of that lane.  Its nz
+// and sign bits as all-ones/all-zero masks in every lane: the lane of both
+// planes side by side in the low half (one unpack), each bit spread over
+// its lane, then each broadcast.  One unpack and one spread serve both
+// planes, and the broadcasts read the low half only.
 template <int lane>
-INV3_INLINE __m256i coefficient_mask(__m256i x) {
+INV3_INLINE void coefficient_masks(__m256i nz, __m256i sign, __m256i &nz_mask, __m256i &sign_mask) {
   static_assert(lane == 0 || lane == 1);
-  if constexpr (lane == 1) x = _mm256_srli_si256(x, 8);
-  x = _mm256_broadcastq_epi64(_mm256_castsi256_si128(x));
-  return _mm256_cmpgt_epi64(_mm256_setzero_si256(), _mm256_slli_epi64(x, 63));
+  const __m256i pair = lane == 0 ? _mm256_unpacklo_epi64(nz, sign) : _mm256_unpackhi_epi64(nz, sign);
+  const __m128i spread =
+      _mm256_castsi256_si128(_mm256_cmpgt_epi64(_mm256_setzero_si256(), _mm256_slli_epi64(pair, 63)));
+  nz_mask = _mm256_broadcastq_epi64(spread);
+  sign_mask = _mm256_broadcastq_epi64(_mm_unpackhi_epi64(spread, spread));
 }
 
 // plane <- x * plane over `width` blocks.  The lanes rotate up one place;
@@ -141,7 +145,7 @@ INV3_INLINE void divide_by_x(__m256i *plane) {
 }
 
 // a - m*b coefficient-wise modulo 3, on planes whose sign is free where
-// nz is clear, for m given by the masks m_nz (m != 0) and m_pos (m == 1;
+// nz is clear, for m given by the masks m_nz (m != 0) and m_neg (m == -1;
 // meaningful where m_nz is set).  With c = -m*b (c.nz = b.nz & m_nz, its
 // sign that of b flipped where m = 1) the result is a + c:
 //   c = 0:          a;
@@ -151,15 +155,17 @@ INV3_INLINE void divide_by_x(__m256i *plane) {
 // flip = a.sign ^ c.sign ^ a.nz is both of those, so where c != 0 the sign
 // is a.sign ^ flip, and where also a != 0 the result is nonzero exactly
 // when flip is set:
-//   flip' = c.nz & (a.sign ^ c.sign ^ a.nz)
+//   flip' = c.nz & (a.sign ^ c.sign ^ a.nz)   [c.sign = ~(b.sign ^ m_neg)]
 //   sign  = a.sign ^ flip'
 //   nz    = c.nz ^ (a.nz & ~flip')
 // (checked on all nine pairs of values with both signs of every zero).
 // Eight operations; with a strict sign (clear where nz is) it takes nine.
 INV3_INLINE void subtract_multiple(__m256i a_nz, __m256i a_sign, __m256i b_nz, __m256i b_sign, __m256i m_nz,
-                                   __m256i m_pos, __m256i &d_nz, __m256i &d_sign) {
+                                   __m256i m_neg, __m256i &d_nz, __m256i &d_sign) {
   const __m256i c_nz = and_(b_nz, m_nz);
-  const __m256i flip = and_(c_nz, xor_(a_sign, xor_(xor_(b_sign, m_pos), a_nz)));
+  // The complement in c.sign goes into the andnot; m_neg enters last, so
+  // that only three operations wait for the step's decision.
+  const __m256i flip = andnot(xor_(xor_(xor_(a_sign, a_nz), b_sign), m_neg), c_nz);
   d_sign = xor_(a_sign, flip);
   d_nz = xor_(c_nz, andnot(flip, a_nz));
 }
@@ -186,8 +192,7 @@ INV3_INLINE void divstep(State &s) {
 
   const __m256i swap = and_(_mm256_cmpgt_epi64(_mm256_setzero_si256(), s.minus_delta), s.g0_nz);
   const __m256i m_nz = s.g0_nz;
-  // m = g[0]/f[0] is 1 where the signs agree (m_pos matters only where m != 0).
-  const __m256i m_pos = xor_(xor_(s.g0_sign, s.f0_sign), _mm256_set1_epi64x(-1));
+  const __m256i m_neg = xor_(s.g0_sign, s.f0_sign);  // m = g[0]/f[0] is -1 where the signs differ
   // delta <- (swap ? -delta : delta) + 1, on -delta: (x ^ swap) - swap
   // negates x where swap is set, and -swap - 1 = ~swap.
   s.minus_delta = _mm256_add_epi64(xor_(s.minus_delta, swap), xor_(swap, _mm256_set1_epi64x(-1)));
@@ -195,7 +200,7 @@ INV3_INLINE void divstep(State &s) {
 
   for (int b = 0; b < fg; ++b) {
     __m256i h_nz, h_sign;
-    subtract_multiple(s.g.nz[b], s.g.sign[b], s.f.nz[b], s.f.sign[b], m_nz, m_pos, h_nz, h_sign);
+    subtract_multiple(s.g.nz[b], s.g.sign[b], s.f.nz[b], s.f.sign[b], m_nz, m_neg, h_nz, h_sign);
     s.f.nz[b] = select(s.f.nz[b], s.g.nz[b], swap);
     s.f.sign[b] = select(s.f.sign[b], s.g.sign[b], swap);
     s.g.nz[b] = h_nz;
@@ -203,7 +208,7 @@ INV3_INLINE void divstep(State &s) {
   }
   for (int b = 0; b < vr; ++b) {
     __m256i h_nz, h_sign;
-    subtract_multiple(s.r.nz[b], s.r.sign[b], s.v.nz[b], s.v.sign[b], m_nz, m_pos, h_nz, h_sign);
+    subtract_multiple(s.r.nz[b], s.r.sign[b], s.v.nz[b], s.v.sign[b], m_nz, m_neg, h_nz, h_sign);
     s.v.nz[b] = select(s.v.nz[b], s.r.nz[b], swap);
     s.v.sign[b] = select(s.v.sign[b], s.r.sign[b], swap);
     s.r.nz[b] = h_nz;
@@ -212,8 +217,7 @@ INV3_INLINE void divstep(State &s) {
 
   // g - m*f has coefficient 0 zero; its coefficient 1 (lane 1) is the next
   // g[0].  Read it before the division, off the division's latency.
-  s.g0_nz = coefficient_mask<1>(s.g.nz[0]);
-  s.g0_sign = coefficient_mask<1>(s.g.sign[0]);
+  coefficient_masks<1>(s.g.nz[0], s.g.sign[0], s.g0_nz, s.g0_sign);
   divide_by_x<fg>(s.g.nz);
   divide_by_x<fg>(s.g.sign);
 }
@@ -255,8 +259,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   load_plane(s.r.nz, kOne);
   for (int b = 0; b < kBlocks; ++b) s.r.sign[b] = s.v.nz[b] = s.v.sign[b] = _mm256_setzero_si256();
   s.minus_delta = _mm256_set1_epi64x(-1);
-  s.g0_nz = coefficient_mask<0>(s.g.nz[0]);
-  s.g0_sign = coefficient_mask<0>(s.g.sign[0]);
+  coefficient_masks<0>(s.g.nz[0], s.g.sign[0], s.g0_nz, s.g0_sign);
   s.f0_sign = _mm256_setzero_si256();
 
   run_divsteps(s);
