@@ -70,9 +70,74 @@ constexpr Position position_of(int k) {
 static_assert(position_of(1).vector == 1 && position_of(1).lane == 0 && position_of(1).bit == 0);
 static_assert(position_of(767).vector == 2 && position_of(767).lane == 3 && position_of(767).bit == 63);
 // Byte j of the 256 that pack_block reads for vector b lands in lane j mod 4
-// at bit j / 4: it is coefficient 12 (j / 4) + 3 (j mod 4) + b.
+// at bit j / 4: it is coefficient 12 (j / 4) + 3 (j mod 4) + b = 3j + b.  So
+// the bytes of vector b are every third coefficient byte from b on, and the
+// packing takes the coefficient bytes split three ways (and the unpacking
+// interleaves them back).
 constexpr int coefficient_at(int b, int j) { return kBlocks * kLanes * (j / kLanes) + kBlocks * (j % kLanes) + b; }
-static_assert(coefficient_at(2, 255) == 767 && coefficient_at(0, 1) == 3);
+static_assert(coefficient_at(2, 255) == 767 && coefficient_at(0, 1) == 3 && coefficient_at(1, 77) == 3 * 77 + 1);
+
+// The split by three, 48 bytes at a time: byte i of stream b is byte 3i + b
+// of the 48, which sits in source register (3i + b) / 16; each stream is
+// the OR of three byte shuffles, one per source register, each taking the
+// bytes it holds (an index with the top bit set writes zero).
+constexpr int kSplitChunk = kBlocks * 16;
+static_assert(kBytes % kSplitChunk == 0);
+using Shuffle = std::array<int8_t, 16>;
+consteval std::array<std::array<Shuffle, kBlocks>, kBlocks> split_shuffles() {
+  std::array<std::array<Shuffle, kBlocks>, kBlocks> t{};  // [stream][source]
+  for (int b = 0; b < kBlocks; ++b)
+    for (int x = 0; x < kBlocks; ++x)
+      for (int i = 0; i < 16; ++i) {
+        const int from = kBlocks * i + b - 16 * x;
+        t[b][x][i] = int8_t(from >= 0 && from < 16 ? from : -128);
+      }
+  return t;
+}
+// The interleave: byte p of output register x is byte (16x + p) / 3 of
+// stream (16x + p) mod 3.
+consteval std::array<std::array<Shuffle, kBlocks>, kBlocks> join_shuffles() {
+  std::array<std::array<Shuffle, kBlocks>, kBlocks> t{};  // [output][stream]
+  for (int x = 0; x < kBlocks; ++x)
+    for (int b = 0; b < kBlocks; ++b)
+      for (int p = 0; p < 16; ++p) {
+        const int k = 16 * x + p;
+        t[x][b][p] = int8_t(k % kBlocks == b ? k / kBlocks : -128);
+      }
+  return t;
+}
+inline constexpr auto kSplit = split_shuffles();
+inline constexpr auto kJoin = join_shuffles();
+static_assert(kSplit[1][0][0] == 1 && kSplit[0][1][6] == 2 && kSplit[0][0][6] == -128 && kSplit[2][2][15] == 15);
+static_assert(kJoin[0][0][3] == 1 && kJoin[1][1][0] == 5 && kJoin[2][2][15] == 15 && kJoin[0][1][0] == -128);
+
+INV3_INLINE __m128i load16(const void *p) { return _mm_loadu_si128(static_cast<const __m128i *>(p)); }
+INV3_INLINE __m128i shuffle16(__m128i x, const Shuffle &t) { return _mm_shuffle_epi8(x, load16(t.data())); }
+
+// to[kBlock * b + j] = from[3j + b] for b = 0..2, j = 0..255.
+INV3_INLINE void split3(unsigned char *to, const unsigned char *from) {
+  for (int c = 0; c < kBytes / kSplitChunk; ++c) {
+    __m128i x[kBlocks];
+    for (int i = 0; i < kBlocks; ++i) x[i] = load16(from + kSplitChunk * c + 16 * i);
+    for (int b = 0; b < kBlocks; ++b) {
+      const __m128i stream = _mm_or_si128(_mm_or_si128(shuffle16(x[0], kSplit[b][0]), shuffle16(x[1], kSplit[b][1])),
+                                          shuffle16(x[2], kSplit[b][2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + kBlock * b + 16 * c), stream);
+    }
+  }
+}
+// The inverse: to[3j + b] = from[kBlock * b + j].
+INV3_INLINE void join3(unsigned char *to, const unsigned char *from) {
+  for (int c = 0; c < kBytes / kSplitChunk; ++c) {
+    __m128i s[kBlocks];
+    for (int b = 0; b < kBlocks; ++b) s[b] = load16(from + kBlock * b + 16 * c);
+    for (int x = 0; x < kBlocks; ++x) {
+      const __m128i out = _mm_or_si128(_mm_or_si128(shuffle16(s[0], kJoin[x][0]), shuffle16(s[1], kJoin[x][1])),
+                                       shuffle16(s[2], kJoin[x][2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + kSplitChunk * c + 16 * x), out);
+    }
+  }
+}
 
 // A polynomial in bit planes (bit_planes.h), vector b of each plane in [b].
 // The sign plane means -1 where nz is set and is free where it is clear.
@@ -247,14 +312,15 @@ INV3_INLINE void run_divsteps(State &s) {
 extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *,
                                    const unsigned char *) {
   alignas(32) unsigned char bytes[kBytes];
+  alignas(32) unsigned char reversed[kBytes];
   alignas(32) unsigned char spread[kBytes];
 
-  // bytes[kPad + i] = in[i] and the pad is zero, so g[k] = in[760 - k] =
-  // bytes[767 - k] for k = 0..760 and g[761..767] = bytes[6..0] = 0.
+  // bytes[kPad + i] = in[i] and the pad is zero, so reversed[k] = in[760 - k]
+  // for k = 0..760 and reversed[761..767] = 0: g, padded to three vectors.
   std::memset(bytes, 0, kPad);
   std::memcpy(bytes + kPad, in, kP);
-  for (int b = 0; b < kBlocks; ++b)
-    for (int j = 0; j < kBlock; ++j) spread[kBlock * b + j] = bytes[kBytes - 1 - coefficient_at(b, j)];
+  inv3::reverse_bytes<kBytes>(reversed, bytes);
+  split3(spread, reversed);
 
   State s;
   for (int b = 0; b < kBlocks; ++b) {
@@ -278,10 +344,10 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
     const __m256i neg = and_(xor_(s.v.sign[b], s.f0_sign), s.v.nz[b]);
     inv3::unpack_block({s.v.nz[b], neg}, spread + kBlock * b);
   }
-  // bytes[kPad + i] = f[0]*v[760 - i]; in was read in full before this.
-  for (int b = 0; b < kBlocks; ++b)
-    for (int j = 0; j < kBlock; ++j) bytes[kBytes - 1 - coefficient_at(b, j)] = spread[kBlock * b + j];
-  std::memcpy(out, bytes + kPad, kP);
+  // bytes[k] = f[0]*v[k], so reversed[kPad + i] = bytes[760 - i] = f[0]*v[760 - i].
+  join3(bytes, spread);
+  inv3::reverse_bytes<kBytes>(reversed, bytes);
+  std::memcpy(out, reversed + kPad, kP);
 
   // 0xFF when delta > 0, that is when -delta is negative: its sign bit, spread.
   out[kP] = uint8_t(uint64_t(s.minus_delta >> 63));
