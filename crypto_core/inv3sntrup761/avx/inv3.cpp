@@ -270,7 +270,8 @@ INV3_INLINE void divstep(State &s) {
   s.minus_delta = (s.minus_delta ^ swap_word) + ~swap_word;
   s.f0_sign = select(s.f0_sign, s.g0_sign, swap);
 
-  for (int b = 0; b < kBlocks; ++b) {
+  for (int i = 0; i < kBlocks; ++i) {
+    const int b = mod3(i + 1);  // logical vector 1 first: it holds the next g[0]
     const int gb = mod3(b + phase);
     __m256i h_nz, h_sign;
     subtract_multiple(s.g.nz[gb], s.g.sign[gb], s.f.nz[b], s.f.sign[b], m_nz, m_neg, h_nz, h_sign);
@@ -279,6 +280,16 @@ INV3_INLINE void divstep(State &s) {
     s.g.nz[gb] = h_nz;
     s.g.sign[gb] = h_sign;
   }
+  // g - m*f has coefficient 0 zero; its coefficient 1 (logical vector 1,
+  // computed first) is the next g[0].  The next step's decision waits only
+  // for this; the division and the whole of v, r come after it in the code,
+  // which the compiler keeps as its order, and fill the wait.
+  constexpr int g1 = mod3(1 + phase);
+  lane0_masks(s.g.nz[g1], s.g.sign[g1], s.g0_nz, s.g0_sign);
+  // g <- g/x: old logical vector 0 becomes vector 2, in place.
+  constexpr int g_wrap = mod3(phase);
+  s.g.nz[g_wrap] = wrap_down(s.g.nz[g_wrap]);
+  s.g.sign[g_wrap] = wrap_down(s.g.sign[g_wrap]);
   for (int b = 0; b < kBlocks; ++b) {
     const int vb = mod3(b - phase - 1);
     __m256i h_nz, h_sign;
@@ -288,15 +299,6 @@ INV3_INLINE void divstep(State &s) {
     s.r.nz[b] = h_nz;
     s.r.sign[b] = h_sign;
   }
-
-  // g - m*f has coefficient 0 zero; its coefficient 1 (logical vector 1) is
-  // the next g[0].  Read it before the division, off the division's latency.
-  constexpr int g1 = mod3(1 + phase);
-  lane0_masks(s.g.nz[g1], s.g.sign[g1], s.g0_nz, s.g0_sign);
-  // g <- g/x: old logical vector 0 becomes vector 2, in place.
-  constexpr int g_wrap = mod3(phase);
-  s.g.nz[g_wrap] = wrap_down(s.g.nz[g_wrap]);
-  s.g.sign[g_wrap] = wrap_down(s.g.sign[g_wrap]);
 }
 
 INV3_INLINE void run_divsteps(State &s) {
