@@ -253,11 +253,6 @@ constexpr int mod3(int x) { return (x % kBlocks + kBlocks) % kBlocks; }
 
 template <int phase>
 INV3_INLINE void divstep(State &s) {
-  // v <- x*v: old logical vector 2 becomes vector 0, in place.
-  constexpr int v_wrap = mod3(2 - phase);
-  s.v.nz[v_wrap] = wrap_up(s.v.nz[v_wrap]);
-  s.v.sign[v_wrap] = wrap_up(s.v.sign[v_wrap]);
-
   // delta lives in a general register, sparing a vector register: its
   // sign is spread (arithmetic shift) and broadcast as a mask.
   const int64_t delta_positive = s.minus_delta >> 63;
@@ -282,14 +277,20 @@ INV3_INLINE void divstep(State &s) {
   }
   // g - m*f has coefficient 0 zero; its coefficient 1 (logical vector 1,
   // computed first) is the next g[0].  The next step's decision waits only
-  // for this; the division and the whole of v, r come after it in the code,
-  // which the compiler keeps as its order, and fill the wait.
+  // for this; the division and the whole of v, r come after it in the code
+  // (the compiler largely keeps this order) and fill the wait.
   constexpr int g1 = mod3(1 + phase);
   lane0_masks(s.g.nz[g1], s.g.sign[g1], s.g0_nz, s.g0_sign);
   // g <- g/x: old logical vector 0 becomes vector 2, in place.
   constexpr int g_wrap = mod3(phase);
   s.g.nz[g_wrap] = wrap_down(s.g.nz[g_wrap]);
   s.g.sign[g_wrap] = wrap_down(s.g.sign[g_wrap]);
+  // v <- x*v (v is first read below): old logical vector 2 becomes vector
+  // 0, in place.
+  constexpr int v_wrap = mod3(2 - phase);
+  s.v.nz[v_wrap] = wrap_up(s.v.nz[v_wrap]);
+  s.v.sign[v_wrap] = wrap_up(s.v.sign[v_wrap]);
+
   for (int b = 0; b < kBlocks; ++b) {
     const int vb = mod3(b - phase - 1);
     __m256i h_nz, h_sign;
