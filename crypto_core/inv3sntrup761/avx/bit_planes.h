@@ -1,9 +1,10 @@
-// Ternary polynomials as two bit planes in the lane layout of the divsteps.
+// Ternary coefficients as two bit planes, 256 to a vector.
 //
-// A plane holds one bit per coefficient, in blocks of 256 coefficients, one
-// 256-bit vector per block.  Inside a block, coefficient k sits in 64-bit
-// lane k mod 4 at bit k / 4, so multiplying by x moves every coefficient to
-// the next lane and only those leaving lane 3 move up one bit (a lane
+// A plane holds one bit per coefficient, one 256-bit vector for 256 bytes:
+// byte j sits in 64-bit lane j mod 4 at bit j / 4.  Which coefficients a
+// caller puts in the 256 bytes fixes the layout of its polynomials; for a
+// run of consecutive coefficients, multiplying by x moves every coefficient
+// to the next lane and only those leaving lane 3 move up one bit (a lane
 // rotation and one shifted lane, instead of a shift across all 256 bits).
 //
 // A polynomial has two planes: nz (coefficient != 0) and neg (coefficient ==

@@ -37,47 +37,132 @@ namespace {
 constexpr int kP = 761;
 constexpr int kSteps = 2 * kP - 1;
 constexpr int kBlock = inv3::kBlock;
+constexpr int kLanes = inv3::kLanes;
 constexpr int kBlocks = 3;                   // f and g have 762 coefficients
 constexpr int kBytes = kBlocks * kBlock;     // 768: the byte buffers, padded to whole vectors
 constexpr int kPad = kBytes - kP;            // bytes of the buffers outside the 761 coefficients
 static_assert(kSteps == 1521 && kBlocks * kBlock >= kP + 1 && kPad == 7);
 
-// Active widths, in blocks, as the steps go on.
-//  - v and r have degree < n after n steps (v gains one degree a step, r
-//    takes v's or keeps its own), so steps 1..256 need one block, 257..512
-//    two, later steps three.  Coefficients pushed beyond the third block
-//    never come back down, and the result reads only 0..760.
-//  - Coefficient j of g reaches position 0 after j divisions by x (f only
-//    ever takes g's values), and the last step reads g[0] after 1520 of the
-//    1521 divisions.  After n steps, coefficients at j >= 1521 - n can no
-//    longer reach a position that is read, so dropping them changes nothing:
-//    after 1009 steps f, g need two blocks, after 1265 one.
-constexpr int kVrTwoBlocks = kBlock;
-constexpr int kVrThreeBlocks = 2 * kBlock;
-constexpr int kFgTwoBlocks = kSteps - 2 * kBlock;
-constexpr int kFgOneBlock = kSteps - kBlock;
-static_assert(kFgTwoBlocks == 1009 && kFgOneBlock == 1265 && kVrThreeBlocks < kFgTwoBlocks);
+// The layout of a polynomial over its three vectors: coefficient k sits in
+// vector k mod 3, lane (k mod 12) / 3, bit k / 12.  Multiplying by x then
+// moves vectors 0 and 1 whole to the places of vectors 1 and 2, which is
+// only a change of names, and only the old vector 2 moves inside itself: to
+// lanes one place up, the old lane 3 one bit up (the bit leaving lane 3 at
+// the top is coefficient 768, dropped).  Dividing by x is the reverse.  So
+// a shift costs two operations per plane whatever the width, against four
+// per vector when the blocks are contiguous.  The steps are unrolled three
+// at a time (1521 = 3 * 507), and the names rotate back to their places at
+// the end of every group.
+//
+// The polynomials keep their full three vectors throughout: coefficients
+// beyond the degrees that can matter are computed and never read.  (With
+// every vector spread over the whole range, narrower active widths would
+// save nothing here.)
+constexpr int kGroup = kBlocks;
+static_assert(kSteps % kGroup == 0 && kBlocks * kLanes * 64 == kBytes);
 
-// A polynomial in bit planes (bit_planes.h), block b of each plane in [b].
+struct Position {
+  int vector, lane, bit;
+};
+constexpr Position position_of(int k) {
+  return {k % kBlocks, k % (kBlocks * kLanes) / kBlocks, k / (kBlocks * kLanes)};
+}
+static_assert(position_of(1).vector == 1 && position_of(1).lane == 0 && position_of(1).bit == 0);
+static_assert(position_of(767).vector == 2 && position_of(767).lane == 3 && position_of(767).bit == 63);
+// Byte j of the 256 that pack_block reads for vector b lands in lane j mod 4
+// at bit j / 4: it is coefficient 12 (j / 4) + 3 (j mod 4) + b = 3j + b.  So
+// the bytes of vector b are every third coefficient byte from b on, and the
+// packing takes the coefficient bytes split three ways (and the unpacking
+// interleaves them back).
+constexpr int coefficient_at(int b, int j) { return kBlocks * kLanes * (j / kLanes) + kBlocks * (j % kLanes) + b; }
+static_assert(coefficient_at(2, 255) == 767 && coefficient_at(0, 1) == 3 && coefficient_at(1, 77) == 3 * 77 + 1);
+
+// The split by three, 48 bytes at a time: byte i of stream b is byte 3i + b
+// of the 48, which sits in source register (3i + b) / 16; each stream is
+// the OR of three byte shuffles, one per source register, each taking the
+// bytes it holds (an index with the top bit set writes zero).
+constexpr int kSplitChunk = kBlocks * 16;
+static_assert(kBytes % kSplitChunk == 0);
+using Shuffle = std::array<int8_t, 16>;
+consteval std::array<std::array<Shuffle, kBlocks>, kBlocks> split_shuffles() {
+  std::array<std::array<Shuffle, kBlocks>, kBlocks> t{};  // [stream][source]
+  for (int b = 0; b < kBlocks; ++b)
+    for (int x = 0; x < kBlocks; ++x)
+      for (int i = 0; i < 16; ++i) {
+        const int from = kBlocks * i + b - 16 * x;
+        t[b][x][i] = int8_t(from >= 0 && from < 16 ? from : -128);
+      }
+  return t;
+}
+// The interleave: byte p of output register x is byte (16x + p) / 3 of
+// stream (16x + p) mod 3.
+consteval std::array<std::array<Shuffle, kBlocks>, kBlocks> join_shuffles() {
+  std::array<std::array<Shuffle, kBlocks>, kBlocks> t{};  // [output][stream]
+  for (int x = 0; x < kBlocks; ++x)
+    for (int b = 0; b < kBlocks; ++b)
+      for (int p = 0; p < 16; ++p) {
+        const int k = 16 * x + p;
+        t[x][b][p] = int8_t(k % kBlocks == b ? k / kBlocks : -128);
+      }
+  return t;
+}
+inline constexpr auto kSplit = split_shuffles();
+inline constexpr auto kJoin = join_shuffles();
+static_assert(kSplit[1][0][0] == 1 && kSplit[0][1][6] == 2 && kSplit[0][0][6] == -128 && kSplit[2][2][15] == 15);
+static_assert(kJoin[0][0][3] == 1 && kJoin[1][1][0] == 5 && kJoin[2][2][15] == 15 && kJoin[0][1][0] == -128);
+
+INV3_INLINE __m128i load16(const void *p) { return _mm_loadu_si128(static_cast<const __m128i *>(p)); }
+INV3_INLINE __m128i shuffle16(__m128i x, const Shuffle &t) { return _mm_shuffle_epi8(x, load16(t.data())); }
+
+// to[kBlock * b + j] = from[3j + b] for b = 0..2, j = 0..255.
+INV3_INLINE void split3(unsigned char *to, const unsigned char *from) {
+  for (int c = 0; c < kBytes / kSplitChunk; ++c) {
+    __m128i x[kBlocks];
+    for (int i = 0; i < kBlocks; ++i) x[i] = load16(from + kSplitChunk * c + 16 * i);
+    for (int b = 0; b < kBlocks; ++b) {
+      const __m128i stream = _mm_or_si128(_mm_or_si128(shuffle16(x[0], kSplit[b][0]), shuffle16(x[1], kSplit[b][1])),
+                                          shuffle16(x[2], kSplit[b][2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + kBlock * b + 16 * c), stream);
+    }
+  }
+}
+// The inverse: to[3j + b] = from[kBlock * b + j].
+INV3_INLINE void join3(unsigned char *to, const unsigned char *from) {
+  for (int c = 0; c < kBytes / kSplitChunk; ++c) {
+    __m128i s[kBlocks];
+    for (int b = 0; b < kBlocks; ++b) s[b] = load16(from + kBlock * b + 16 * c);
+    for (int x = 0; x < kBlocks; ++x) {
+      const __m128i out = _mm_or_si128(_mm_or_si128(shuffle16(s[0], kJoin[x][0]), shuffle16(s[1], kJoin[x][1])),
+                                       shuffle16(s[2], kJoin[x][2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + kSplitChunk * c + 16 * x), out);
+    }
+  }
+}
+
+// A polynomial in bit planes (bit_planes.h), vector b of each plane in [b].
+// The sign plane means -1 where nz is set and is free where it is clear.
 struct Poly {
-  __m256i nz[kBlocks], neg[kBlocks];
+  __m256i nz[kBlocks], sign[kBlocks];
 };
 
 // The lane words of a plane whose bits are set at the given coefficients.
 struct PlaneWords {
-  uint64_t w[kBlocks][inv3::kLanes];
+  uint64_t w[kBlocks][kLanes];
 };
 consteval PlaneWords plane_with(std::initializer_list<int> coefficients) {
   PlaneWords p{};
-  for (int k : coefficients) p.w[k / kBlock][k % kBlock % inv3::kLanes] |= uint64_t{1} << (k % kBlock / inv3::kLanes);
+  for (int k : coefficients) {
+    const Position at = position_of(k);
+    p.w[at.vector][at.lane] |= uint64_t{1} << at.bit;
+  }
   return p;
 }
 // f = 1 - x^760 - x^761; r = 1.
 constexpr PlaneWords kFNonzero = plane_with({0, kP - 1, kP});
 constexpr PlaneWords kFNegative = plane_with({kP - 1, kP});
 constexpr PlaneWords kOne = plane_with({0});
-// 760 = 2*256 + 248: lane 0, bit 62 of block 2; 761: lane 1, bit 62.
-static_assert(kFNonzero.w[2][0] == uint64_t{1} << 62 && kFNonzero.w[2][1] == uint64_t{1} << 62 &&
+// 760 = 12*63 + 3*1 + 1: vector 1, lane 1, bit 63; 761: vector 2, lane 1, bit 63.
+static_assert(kFNonzero.w[1][1] == uint64_t{1} << 63 && kFNonzero.w[2][1] == uint64_t{1} << 63 &&
               kFNonzero.w[0][0] == 1);
 
 INV3_INLINE void load_plane(__m256i *plane, const PlaneWords &p) {
@@ -85,7 +170,6 @@ INV3_INLINE void load_plane(__m256i *plane, const PlaneWords &p) {
 }
 
 INV3_INLINE __m256i and_(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
-INV3_INLINE __m256i or_(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
 INV3_INLINE __m256i xor_(__m256i a, __m256i b) { return _mm256_xor_si256(a, b); }
 INV3_INLINE __m256i andnot(__m256i a, __m256i b) { return _mm256_andnot_si256(a, b); }  // ~a & b
 // b where mask is all ones, a where it is zero.  Written as the instruction
@@ -97,63 +181,53 @@ INV3_INLINE __m256i select(__m256i a, __m256i b, __m256i mask) {
   return r;
 }
 
-// All ones in every lane when bit 0 of lane `lane` (0 or 1) of x is set,
-// else zero: that bit is coefficient `lane` of the block.  The lane moves to
-// the bottom within its 128-bit half and is broadcast from there.
-template <int lane>
-INV3_INLINE __m256i coefficient_mask(__m256i x) {
-  static_assert(lane == 0 || lane == 1);
-  if constexpr (lane == 1) x = _mm256_srli_si256(x, 8);
-  x = _mm256_broadcastq_epi64(_mm256_castsi256_si128(x));
-  return _mm256_cmpgt_epi64(_mm256_setzero_si256(), _mm256_slli_epi64(x, 63));
+// Coefficient 0 or 1 of a polynomial sits at bit 0 of lane 0 of vector 0 or
+// 1.  Its nz and sign bits as all-ones/all-zero masks in every lane: lane 0
+// of both planes side by side (unpacklo), each bit spread over its lane,
+// then each lane broadcast.
+INV3_INLINE void lane0_masks(__m256i nz, __m256i sign, __m256i &nz_mask, __m256i &sign_mask) {
+  const __m256i pair = _mm256_unpacklo_epi64(nz, sign);
+  const __m256i spread = _mm256_cmpgt_epi64(_mm256_setzero_si256(), _mm256_slli_epi64(pair, 63));
+  nz_mask = _mm256_broadcastq_epi64(_mm256_castsi256_si128(spread));
+  sign_mask = _mm256_broadcastq_epi64(_mm_unpackhi_epi64(_mm256_castsi256_si128(spread), _mm256_castsi256_si128(spread)));
 }
 
-// plane <- x * plane over `width` blocks.  The lanes rotate up one place;
-// lane 0 then holds old lane 3, whose coefficients move up one bit, its top
-// bit going to bit 0 of the next block's lane 0.  Variable shifts touch
-// that lane only (a count of 64 clears a lane, 0 keeps it).
-template <int width>
-INV3_INLINE void times_x(__m256i *plane) {
-  const __m256i up = _mm256_setr_epi64x(1, 0, 0, 0);
-  const __m256i carry = _mm256_setr_epi64x(63, 64, 64, 64);
-  __m256i rotated[width];
-  for (int b = 0; b < width; ++b) rotated[b] = _mm256_permute4x64_epi64(plane[b], 0x93);  // lanes 3,0,1,2
-  for (int b = 0; b < width; ++b) {
-    plane[b] = _mm256_sllv_epi64(rotated[b], up);
-    if (b > 0) plane[b] = or_(plane[b], _mm256_srlv_epi64(rotated[b - 1], carry));
-  }
+// The part of a shift by x that is not a renaming: the vector that wraps
+// around moves its lanes up one place (lanes 3,0,1,2), and the old lane 3,
+// now lane 0, one bit up.
+INV3_INLINE __m256i wrap_up(__m256i x) {
+  return _mm256_sllv_epi64(_mm256_permute4x64_epi64(x, 0x93), _mm256_setr_epi64x(1, 0, 0, 0));
+}
+// The same for a division by x: lanes down (1,2,3,0), the old lane 0, now
+// lane 3, one bit down; its bit 0 is coefficient 0, zero when g is divided.
+INV3_INLINE __m256i wrap_down(__m256i x) {
+  return _mm256_srlv_epi64(_mm256_permute4x64_epi64(x, 0x39), _mm256_setr_epi64x(0, 0, 0, 1));
 }
 
-// plane <- plane / x over `width` blocks (bit 0 of block 0, lane 0 is
-// zero).  The reverse: lanes rotate down, lane 3 (old lane 0) moves down one
-// bit and takes bit 0 of the next block's lane 0 as its top bit; the top
-// block takes zero.
-template <int width>
-INV3_INLINE void divide_by_x(__m256i *plane) {
-  const __m256i down = _mm256_setr_epi64x(0, 0, 0, 1);
-  const __m256i carry = _mm256_setr_epi64x(64, 64, 64, 63);
-  __m256i rotated[width];
-  for (int b = 0; b < width; ++b) rotated[b] = _mm256_permute4x64_epi64(plane[b], 0x39);  // lanes 1,2,3,0
-  for (int b = 0; b < width; ++b) {
-    plane[b] = _mm256_srlv_epi64(rotated[b], down);
-    if (b + 1 < width) plane[b] = or_(plane[b], _mm256_sllv_epi64(rotated[b + 1], carry));
-  }
-}
-
-// a - m*b coefficient-wise modulo 3, for m given by the masks m_nz
-// (m != 0) and m_neg (m == -1; meaningful where m_nz is set).
-//   c = m*b:  c.nz = b.nz & m_nz, c.neg = (b.neg ^ m_neg) & c.nz
-//   a - c:    nz  = (a.nz ^ c.nz) | (a.neg ^ c.neg)
-//             neg = (a.neg ^ c.nz) & ~(a.nz ^ a.neg ^ c.neg)
-// (checked on all nine pairs of values: a - c is 0 exactly when a = c, and
-// -1 for (0, 1), (-1, 0) and (1, -1)).
-INV3_INLINE void subtract_multiple(__m256i a_nz, __m256i a_neg, __m256i b_nz, __m256i b_neg, __m256i m_nz,
-                                   __m256i m_neg, __m256i &d_nz, __m256i &d_neg) {
+// a - m*b coefficient-wise modulo 3, on planes whose sign is free where
+// nz is clear, for m given by the masks m_nz (m != 0) and m_neg (m == -1;
+// meaningful where m_nz is set).  With c = -m*b (c.nz = b.nz & m_nz, its
+// sign that of b flipped where m = 1) the result is a + c:
+//   c = 0:          a;
+//   a = 0, c != 0:  c, whose sign is a.sign ^ flip for flip = a.sign ^ c.sign;
+//   a, c != 0:      -a (a.sign ^ flip for flip = 1) when the signs agree,
+//                   else 0.
+// flip = a.sign ^ c.sign ^ a.nz is both of those, so where c != 0 the sign
+// is a.sign ^ flip, and where also a != 0 the result is nonzero exactly
+// when flip is set:
+//   flip' = c.nz & (a.sign ^ c.sign ^ a.nz)
+//   sign  = a.sign ^ flip'
+//   nz    = c.nz ^ (a.nz & ~flip')
+// (checked on all nine pairs of values with both signs of every zero).
+// Eight operations; with a strict sign (clear where nz is) it takes nine.
+INV3_INLINE void subtract_multiple(__m256i a_nz, __m256i a_sign, __m256i b_nz, __m256i b_sign, __m256i m_nz,
+                                   __m256i m_neg, __m256i &d_nz, __m256i &d_sign) {
   const __m256i c_nz = and_(b_nz, m_nz);
-  const __m256i c_neg = and_(xor_(b_neg, m_neg), c_nz);
-  const __m256i sign_difference = xor_(a_neg, c_neg);
-  d_nz = or_(xor_(a_nz, c_nz), sign_difference);
-  d_neg = andnot(xor_(a_nz, sign_difference), xor_(a_neg, c_nz));
+  // c.sign = ~(b.sign ^ m_neg): the complement goes into the andnot.  m_neg
+  // enters last, so that only four operations wait for the step's decision.
+  const __m256i flip = andnot(xor_(xor_(xor_(a_sign, a_nz), b_sign), m_neg), c_nz);
+  d_sign = xor_(a_sign, flip);
+  d_nz = xor_(c_nz, andnot(flip, a_nz));
 }
 
 // The state of the steps.  g and r are kept up to one common factor +-1
@@ -163,63 +237,77 @@ INV3_INLINE void subtract_multiple(__m256i a_nz, __m256i a_neg, __m256i b_nz, __
 // kept values give the same g[0] != 0 and the same m*f up to that factor, so
 // every decision is the same, and f[0]*v carries the factor twice: the
 // result is exact.
+//
+// Vectors are named as at the start of a group of three steps; within the
+// group, step `phase` finds logical vector b of g in g.[(b + phase) mod 3]
+// (each division by x renames down by one) and of v, after its
+// multiplication by x, in v.[(b - phase - 1) mod 3].
 struct State {
   Poly f, g, v, r;
-  __m256i minus_delta;   // -delta in every 64-bit lane: negative exactly when delta > 0
-  __m256i g0_nz, g0_neg;  // g[0] != 0, g[0] == -1
-  __m256i f0_neg;         // f[0] == -1 (f[0] is never 0: it starts at 1 and only takes a nonzero g[0])
+  int64_t minus_delta;     // -delta: negative exactly when delta > 0
+  __m256i g0_nz, g0_sign;  // g[0] != 0; g[0] == -1 where g[0] != 0
+  __m256i f0_sign;         // f[0] == -1 (f[0] is never 0: it starts at 1 and only takes a nonzero g[0])
 };
 
-// One step, with f, g on their first fg blocks and v, r on their first vr.
-template <int fg, int vr>
-INV3_INLINE void divstep(State &s) {
-  times_x<vr>(s.v.nz);
-  times_x<vr>(s.v.neg);
+constexpr int mod3(int x) { return (x % kBlocks + kBlocks) % kBlocks; }
 
-  const __m256i swap = and_(_mm256_cmpgt_epi64(_mm256_setzero_si256(), s.minus_delta), s.g0_nz);
+template <int phase>
+INV3_INLINE void divstep(State &s) {
+  // delta lives in a general register, sparing a vector register: its
+  // sign is spread (arithmetic shift) and broadcast as a mask.
+  const int64_t delta_positive = s.minus_delta >> 63;
+  const __m256i swap = and_(_mm256_set1_epi64x(delta_positive), s.g0_nz);
   const __m256i m_nz = s.g0_nz;
-  const __m256i m_neg = xor_(s.g0_neg, s.f0_neg);
+  const __m256i m_neg = xor_(s.g0_sign, s.f0_sign);  // m = g[0]/f[0] is -1 where the signs differ
   // delta <- (swap ? -delta : delta) + 1, on -delta: (x ^ swap) - swap
   // negates x where swap is set, and -swap - 1 = ~swap.
-  s.minus_delta = _mm256_add_epi64(xor_(s.minus_delta, swap), xor_(swap, _mm256_set1_epi64x(-1)));
-  s.f0_neg = select(s.f0_neg, s.g0_neg, swap);
+  const int64_t swap_word = delta_positive & _mm_cvtsi128_si64(_mm256_castsi256_si128(s.g0_nz));
+  s.minus_delta = (s.minus_delta ^ swap_word) + ~swap_word;
+  s.f0_sign = select(s.f0_sign, s.g0_sign, swap);
 
-  for (int b = 0; b < fg; ++b) {
-    __m256i h_nz, h_neg;
-    subtract_multiple(s.g.nz[b], s.g.neg[b], s.f.nz[b], s.f.neg[b], m_nz, m_neg, h_nz, h_neg);
-    s.f.nz[b] = select(s.f.nz[b], s.g.nz[b], swap);
-    s.f.neg[b] = select(s.f.neg[b], s.g.neg[b], swap);
-    s.g.nz[b] = h_nz;
-    s.g.neg[b] = h_neg;
+  for (int i = 0; i < kBlocks; ++i) {
+    const int b = mod3(i + 1);  // logical vector 1 first: it holds the next g[0]
+    const int gb = mod3(b + phase);
+    __m256i h_nz, h_sign;
+    subtract_multiple(s.g.nz[gb], s.g.sign[gb], s.f.nz[b], s.f.sign[b], m_nz, m_neg, h_nz, h_sign);
+    s.f.nz[b] = select(s.f.nz[b], s.g.nz[gb], swap);
+    s.f.sign[b] = select(s.f.sign[b], s.g.sign[gb], swap);
+    s.g.nz[gb] = h_nz;
+    s.g.sign[gb] = h_sign;
   }
-  for (int b = 0; b < vr; ++b) {
-    __m256i h_nz, h_neg;
-    subtract_multiple(s.r.nz[b], s.r.neg[b], s.v.nz[b], s.v.neg[b], m_nz, m_neg, h_nz, h_neg);
-    s.v.nz[b] = select(s.v.nz[b], s.r.nz[b], swap);
-    s.v.neg[b] = select(s.v.neg[b], s.r.neg[b], swap);
+  // g - m*f has coefficient 0 zero; its coefficient 1 (logical vector 1,
+  // computed first) is the next g[0].  The next step's decision waits only
+  // for this; the division and the whole of v, r come after it in the code
+  // (the compiler largely keeps this order) and fill the wait.
+  constexpr int g1 = mod3(1 + phase);
+  lane0_masks(s.g.nz[g1], s.g.sign[g1], s.g0_nz, s.g0_sign);
+  // g <- g/x: old logical vector 0 becomes vector 2, in place.
+  constexpr int g_wrap = mod3(phase);
+  s.g.nz[g_wrap] = wrap_down(s.g.nz[g_wrap]);
+  s.g.sign[g_wrap] = wrap_down(s.g.sign[g_wrap]);
+  // v <- x*v (v is first read below): old logical vector 2 becomes vector
+  // 0, in place.
+  constexpr int v_wrap = mod3(2 - phase);
+  s.v.nz[v_wrap] = wrap_up(s.v.nz[v_wrap]);
+  s.v.sign[v_wrap] = wrap_up(s.v.sign[v_wrap]);
+
+  for (int b = 0; b < kBlocks; ++b) {
+    const int vb = mod3(b - phase - 1);
+    __m256i h_nz, h_sign;
+    subtract_multiple(s.r.nz[b], s.r.sign[b], s.v.nz[vb], s.v.sign[vb], m_nz, m_neg, h_nz, h_sign);
+    s.v.nz[vb] = select(s.v.nz[vb], s.r.nz[b], swap);
+    s.v.sign[vb] = select(s.v.sign[vb], s.r.sign[b], swap);
     s.r.nz[b] = h_nz;
-    s.r.neg[b] = h_neg;
+    s.r.sign[b] = h_sign;
   }
-
-  // g - m*f has coefficient 0 zero; its coefficient 1 (lane 1) is the next
-  // g[0].  Read it before the division, off the division's latency.
-  s.g0_nz = coefficient_mask<1>(s.g.nz[0]);
-  s.g0_neg = coefficient_mask<1>(s.g.neg[0]);
-  divide_by_x<fg>(s.g.nz);
-  divide_by_x<fg>(s.g.neg);
-}
-
-template <int fg, int vr>
-INV3_INLINE void divsteps(State &s, int count) {
-  for (int i = 0; i < count; ++i) divstep<fg, vr>(s);
 }
 
 INV3_INLINE void run_divsteps(State &s) {
-  divsteps<3, 1>(s, kVrTwoBlocks);
-  divsteps<3, 2>(s, kVrThreeBlocks - kVrTwoBlocks);
-  divsteps<3, 3>(s, kFgTwoBlocks - kVrThreeBlocks);
-  divsteps<2, 3>(s, kFgOneBlock - kFgTwoBlocks);
-  divsteps<1, 3>(s, kSteps - kFgOneBlock);
+  for (int i = 0; i < kSteps / kGroup; ++i) {
+    divstep<0>(s);
+    divstep<1>(s);
+    divstep<2>(s);
+  }
 }
 
 }  // namespace
@@ -228,41 +316,43 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
                                    const unsigned char *) {
   alignas(32) unsigned char bytes[kBytes];
   alignas(32) unsigned char reversed[kBytes];
+  alignas(32) unsigned char spread[kBytes];
 
   // bytes[kPad + i] = in[i] and the pad is zero, so reversed[k] = in[760 - k]
-  // for k = 0..760 and reversed[761..767] = 0: g, padded to three blocks.
+  // for k = 0..760 and reversed[761..767] = 0: g, padded to three vectors.
   std::memset(bytes, 0, kPad);
   std::memcpy(bytes + kPad, in, kP);
   inv3::reverse_bytes<kBytes>(reversed, bytes);
+  split3(spread, reversed);
 
   State s;
   for (int b = 0; b < kBlocks; ++b) {
-    const inv3::Planes g = inv3::pack_block(reversed + kBlock * b);
+    const inv3::Planes g = inv3::pack_block(spread + kBlock * b);
     s.g.nz[b] = g.nz;
-    s.g.neg[b] = g.neg;
+    s.g.sign[b] = g.neg;
   }
   load_plane(s.f.nz, kFNonzero);
-  load_plane(s.f.neg, kFNegative);
+  load_plane(s.f.sign, kFNegative);
   load_plane(s.r.nz, kOne);
-  for (int b = 0; b < kBlocks; ++b) s.r.neg[b] = s.v.nz[b] = s.v.neg[b] = _mm256_setzero_si256();
-  s.minus_delta = _mm256_set1_epi64x(-1);
-  s.g0_nz = coefficient_mask<0>(s.g.nz[0]);
-  s.g0_neg = coefficient_mask<0>(s.g.neg[0]);
-  s.f0_neg = _mm256_setzero_si256();
+  for (int b = 0; b < kBlocks; ++b) s.r.sign[b] = s.v.nz[b] = s.v.sign[b] = _mm256_setzero_si256();
+  s.minus_delta = -1;
+  lane0_masks(s.g.nz[0], s.g.sign[0], s.g0_nz, s.g0_sign);
+  s.f0_sign = _mm256_setzero_si256();
 
   run_divsteps(s);
 
-  // f[0]*v: negate where f[0] = -1 (neg flips where nz is set).
+  // f[0]*v: the sign flips where f[0] = -1; the bytes need the sign only
+  // where nz is set.
   for (int b = 0; b < kBlocks; ++b) {
-    s.v.neg[b] = xor_(s.v.neg[b], and_(s.v.nz[b], s.f0_neg));
-    inv3::unpack_block({s.v.nz[b], s.v.neg[b]}, bytes + kBlock * b);
+    const __m256i neg = and_(xor_(s.v.sign[b], s.f0_sign), s.v.nz[b]);
+    inv3::unpack_block({s.v.nz[b], neg}, spread + kBlock * b);
   }
-  // reversed[kPad + i] = bytes[760 - i] = f[0]*v[760 - i].
+  // bytes[k] = f[0]*v[k], so reversed[kPad + i] = bytes[760 - i] = f[0]*v[760 - i].
+  join3(bytes, spread);
   inv3::reverse_bytes<kBytes>(reversed, bytes);
   std::memcpy(out, reversed + kPad, kP);
 
   // 0xFF when delta > 0, that is when -delta is negative: its sign bit, spread.
-  const int64_t minus_delta = _mm_cvtsi128_si64(_mm256_castsi256_si128(s.minus_delta));
-  out[kP] = uint8_t(uint64_t(minus_delta >> 63));
+  out[kP] = uint8_t(uint64_t(s.minus_delta >> 63));
   return 0;
 }
