@@ -26,6 +26,18 @@ namespace sntrup::radix {
 
 constexpr int kCoefficients = 761;
 
+// floor(y / 3) = (y * kThird) >> 16 for every y in 0..16383, so a digit
+// below 2^14 is divided by 3 with one mulhi: kThird = (2^16 + 2)/3, the
+// product over 2^16 exceeds y/3 by 2y/(3*2^16) < 1/3, and y/3 is at most
+// 2/3 above its floor.
+constexpr int16_t kThird = (65536 + 2) / 3;
+static_assert(kThird == 21846);
+static_assert([] {
+  for (int y = 0; y < 16384; ++y)
+    if ((y * kThird) >> 16 != y / 3) return false;
+  return true;
+}());
+
 [[gnu::always_inline]] inline __m256i load256(const void *p) {
   return _mm256_loadu_si256(static_cast<const __m256i *>(p));
 }
