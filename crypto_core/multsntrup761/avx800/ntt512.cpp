@@ -433,10 +433,10 @@ template <bool reduce_left>
   store16(f + 1024, m.reduce(s + mul(a0 - a2, b2 - b0, c2 - c0)));
 }
 static_assert(Bounds{10753}.pointwise(5800, 5800) > 0 && Bounds{7681}.pointwise(5800, 5800) > 0);
-// The product's operands come Barrett-reduced modulo 4591, within 2881:
-// the forward passes and the pointwise products stay within 2^15 from there.
-constexpr int kOperandBound = 2881;
-static_assert(sntrup::modular::barrett_range(sntrup::modular::barrett_factor(4591), 4591) == kOperandBound);
+// The product's operands come Barrett-reduced modulo 4591, within
+// kOperandBound: the forward passes and the pointwise products stay within
+// 2^15 from there.
+using sntrup::ntt::kOperandBound;
 constexpr bool operands_fit(int q) {
   const Bounds b{q};
   int p1 = b.pass1(kOperandBound);
