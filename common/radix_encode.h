@@ -38,10 +38,6 @@ static_assert([] {
   return true;
 }());
 
-[[gnu::always_inline]] inline __m256i load256(const void *p) {
-  return _mm256_loadu_si256(static_cast<const __m256i *>(p));
-}
-
 // The pairs a level combines in vectors: all pairs when the last one emits
 // as many bytes as the others, else all but the last.
 constexpr int vector_pairs(const Level &l) {
@@ -149,9 +145,9 @@ template <class F, int L>
   const __m256i multiplier = pair_multiplier(l.modulus);
   for (int j = 0; j < st.count; ++j) {
     const int s = st.start[j];
-    __m256i ra = combine(load256(R + 2 * s), multiplier);
+    __m256i ra = combine(load16(R + 2 * s).v, multiplier);
     if constexpr (st.width == 16) {
-      __m256i rb = combine(load256(R + 2 * s + 16), multiplier);
+      __m256i rb = combine(load16(R + 2 * s + 16).v, multiplier);
       emit_pairs<l.pair_bytes, true>(out + l.offset + l.pair_bytes * s, R + s, ra, rb);
     } else {
       emit_pairs<l.pair_bytes, false>(out + l.offset + l.pair_bytes * s, R + s, ra, ra);
