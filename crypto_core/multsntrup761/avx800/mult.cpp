@@ -87,6 +87,7 @@ static_assert(kH == 8143 && 3 * kH <= kInt16);
 
 // Freeze modulo 4591 to -2295..2295 for every int16: Barrett with v = 7
 // leaves |t| <= 2881 < 4591, which the two masked corrections centre.
+static_assert(modular::barrett_factor(kQ) == 7 && kOperandBound <= kQ - 1);
 [[gnu::always_inline]] inline i16x16 freeze(i16x16 a) {
   return sntrup::freeze_centred(a, sntrup::broadcast16(modular::barrett_factor(kQ)), sntrup::broadcast16(int16_t(kQ)),
                                 sntrup::broadcast16(int16_t((kQ + 1) / 2)));
