@@ -65,15 +65,9 @@ constexpr int16_t companion(int32_t z, int32_t q) { return low16(int64_t(z) * qi
 // Barrett factor round(2^15/q), so that round(a*v/2^15) estimates a/q.
 constexpr int16_t barrett_factor(int32_t q) { return int16_t((2 * 32768 + q) / (2 * q)); }
 
-// The scalar forms of the lane operations, for checking tables and bounds.
-// hi(x): floor(x/2^16), the upper half of a 32-bit product.
-constexpr int32_t hi16(int64_t x) { return int32_t(x >> 16); }
-// Montgomery product with companion: hi(a*z) - hi(lo(a*zc)*q) = a*z*2^-16 mod q.
-constexpr int32_t montmul(int32_t a, int32_t z, int32_t zc, int32_t q) {
-  return hi16(int64_t(a) * z) - hi16(int64_t(low16(int64_t(a) * zc)) * q);
-}
-// Barrett reduction: a - q*round(a*v/2^15), the rounding as the vector
-// instruction does it, ((a*v >> 14) + 1) >> 1.
+// The scalar form of the lane Barrett reduction, for checking its range:
+// a - q*round(a*v/2^15), the rounding as the vector instruction does it,
+// ((a*v >> 14) + 1) >> 1.
 constexpr int32_t barrett(int32_t a, int32_t v, int32_t q) { return a - q * (((a * v >> 14) + 1) >> 1); }
 
 // The largest magnitude barrett(a, v, q) reaches over every int16 a.

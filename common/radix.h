@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "modular.h"  // beside this header: the suites include it by a relative path
+
 namespace sntrup::radix {
 
 // Moduli below this bound leave a pair's product below 2^28 and fit a digit
@@ -111,7 +113,8 @@ struct Divisor {
   int16_t inverse;
 };
 
-constexpr int16_t low16(int64_t x) { return int16_t(uint16_t(uint64_t(x))); }
+// The low 16 bits of x as a signed 16-bit integer.
+using modular::low16;
 
 constexpr Divisor divisor(int32_t m) {
   constexpr int64_t k2to24 = int64_t(1) << 24;
@@ -124,10 +127,7 @@ constexpr Divisor divisor(int32_t m) {
     o /= 2;
     ++s;
   }
-  // Newton's iteration doubles the correct low bits: o*o = 1 mod 8 to start.
-  uint32_t inv = uint32_t(o);
-  for (int i = 0; i < 4; ++i) inv *= 2 - uint32_t(o) * inv;
-  return {int16_t(m), int16_t(c1), low16(-j), s, low16(inv)};
+  return {int16_t(m), int16_t(c1), low16(-j), s, modular::qinv16(o)};
 }
 
 static_assert(divisor(4591).c1 == 1702 && divisor(4591).c2 == -3654 && divisor(4591).inverse == 15631);

@@ -26,9 +26,17 @@ namespace sntrup::radix {
 
 constexpr int kCoefficients = 761;
 
-[[gnu::always_inline]] inline __m256i load256(const void *p) {
-  return _mm256_loadu_si256(static_cast<const __m256i *>(p));
-}
+// floor(y / 3) = (y * kThird) >> 16 for every y in 0..16383, so a digit
+// below 2^14 is divided by 3 with one mulhi: kThird = (2^16 + 2)/3, the
+// product over 2^16 exceeds y/3 by 2y/(3*2^16) < 1/3, and y/3 is at most
+// 2/3 above its floor.
+constexpr int16_t kThird = (65536 + 2) / 3;
+static_assert(kThird == 21846);
+static_assert([] {
+  for (int y = 0; y < 16384; ++y)
+    if ((y * kThird) >> 16 != y / 3) return false;
+  return true;
+}());
 
 // The pairs a level combines in vectors: all pairs when the last one emits
 // as many bytes as the others, else all but the last.
@@ -137,9 +145,9 @@ template <class F, int L>
   const __m256i multiplier = pair_multiplier(l.modulus);
   for (int j = 0; j < st.count; ++j) {
     const int s = st.start[j];
-    __m256i ra = combine(load256(R + 2 * s), multiplier);
+    __m256i ra = combine(load16(R + 2 * s).v, multiplier);
     if constexpr (st.width == 16) {
-      __m256i rb = combine(load256(R + 2 * s + 16), multiplier);
+      __m256i rb = combine(load16(R + 2 * s + 16).v, multiplier);
       emit_pairs<l.pair_bytes, true>(out + l.offset + l.pair_bytes * s, R + s, ra, rb);
     } else {
       emit_pairs<l.pair_bytes, false>(out + l.offset + l.pair_bytes * s, R + s, ra, ra);

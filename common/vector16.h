@@ -57,12 +57,6 @@ SNTRUP_V16 i16x16 select(i16x16 mask, i16x16 a, i16x16 b) { return {_mm256_blend
 // lies within hi(a*z) +- (q+1)/2, that is within |a*z|/2^16 + (q+1)/2.
 SNTRUP_V16 i16x16 montmul(i16x16 a, i16x16 z, i16x16 zc, i16x16 q) { return mulhi(a, z) - mulhi(mullo(a, zc), q); }
 
-// Montgomery product of two variables, qinv = q^-1 mod 2^16: the same form
-// with the companion computed in the lane; the same bound.
-SNTRUP_V16 i16x16 montmul_var(i16x16 a, i16x16 b, i16x16 qinv, i16x16 q) {
-  return mulhi(a, b) - mulhi(mullo(mullo(a, b), qinv), q);
-}
-
 // Barrett reduction with v = round(2^15/q): a - q*round(a*v/2^15).
 // Congruent to a; for every int16 a it stays within a little more than q/2
 // (the exact range per prime is checked where it is relied on).

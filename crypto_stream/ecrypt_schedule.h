@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/wipe.h"
 #include "crypto_stream/lanes32.h"
 
 namespace stream {
@@ -42,12 +43,6 @@ template <class Cipher>
 STREAM_INLINE void set_counter(uint32_t *ctx, uint64_t c) {
   ctx[Cipher::context_word(Cipher::kCounterLow)] = uint32_t(c);
   ctx[Cipher::context_word(Cipher::kCounterHigh)] = uint32_t(c >> 32);
-}
-
-// Clears a temporary that held keystream; the barrier keeps the store.
-STREAM_INLINE void wipe(void *p, std::size_t n) {
-  std::memset(p, 0, n);
-  asm volatile("" : : "r"(p) : "memory");
 }
 
 // Writes one 16- or 32-byte piece of output: the keystream words XOR the
@@ -175,8 +170,8 @@ STREAM_INLINE void partial_block(const uint32_t *ctx, const uint8_t *in, uint8_t
   for (int m = 0; m < 16; ++m)
     for (int b = 0; b < 4; ++b) block[4 * m + b] = uint8_t(x[m] >> (8 * b));
   for (uint32_t i = 0; i < n; ++i) out[i] = kXor ? uint8_t(in[i] ^ block[i]) : block[i];
-  wipe(block, sizeof block);
-  wipe(x, sizeof x);
+  sntrup::wipe(block, sizeof block);
+  sntrup::wipe(x, sizeof x);
 }
 
 // crypt: out = in XOR keystream (kXor) or out = keystream (!kXor, in is not

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/crypto_namespace.h"
+#include "common/wipe.h"
 #include "crypto_stream.h"
 
 namespace {
@@ -31,12 +32,6 @@ void setup(crypto_stream_ECRYPT_ctx *x, const unsigned char *n, const unsigned c
   CRYPTO_NAMESPACE(ECRYPT_ivsetup)(x, n);
 }
 
-// The context held the key: cleared before the call returns.
-void wipe(crypto_stream_ECRYPT_ctx *x) {
-  for (auto &w : x->input) w = 0;
-  asm volatile("" : : "r"(x) : "memory");
-}
-
 }  // namespace
 
 extern "C" {
@@ -47,7 +42,7 @@ int CRYPTO_NAMESPACETOP(unsigned char *c, unsigned long long clen, const unsigne
   setup(&x, n, k);
   for (; clen > kChunk; clen -= kChunk, c += kChunk) CRYPTO_NAMESPACE(ECRYPT_keystream_bytes)(&x, c, uint32_t(kChunk));
   CRYPTO_NAMESPACE(ECRYPT_keystream_bytes)(&x, c, uint32_t(clen));
-  wipe(&x);
+  sntrup::wipe(&x, sizeof x);  // the context held the key
   return 0;
 }
 
@@ -59,7 +54,7 @@ int CRYPTO_NAMESPACE(xor)(unsigned char *c, const unsigned char *m, unsigned lon
   for (; mlen > kChunk; mlen -= kChunk, c += kChunk, m += kChunk)
     CRYPTO_NAMESPACE(ECRYPT_encrypt_bytes)(&x, m, c, uint32_t(kChunk));
   CRYPTO_NAMESPACE(ECRYPT_encrypt_bytes)(&x, m, c, uint32_t(mlen));
-  wipe(&x);
+  sntrup::wipe(&x, sizeof x);  // the context held the key
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "crypto_rng.h"
 #include "bytes.h"
 #include "crypto_stream.h"
+#include "instances.h"
 
 namespace {
 
@@ -30,10 +31,7 @@ bool has_vaes() {
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) && ((c >> 9) & 1);
 }
 
-struct Path {
-  const char *name;
-  StreamFn fn;
-};
+using Path = instances::Instance<StreamFn>;
 
 // The exported function (whichever path this processor gets) and each path
 // by itself; the VAES path only where the processor has it.

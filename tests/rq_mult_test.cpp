@@ -13,6 +13,7 @@
 
 #include "../crypto_core/multsntrup761/avx800/ntt_tables.h"
 #include "crypto_core.h"
+#include "instances.h"
 #include "reference/ntt.h"
 #include "reference/ring.h"
 #include "reference/small.h"
@@ -28,7 +29,7 @@ using reference::Small;
 namespace ntt = sntrup::ntt;
 
 using TransformFn = void (*)(int16_t *, int);
-using CoreFn = int (*)(unsigned char *, const unsigned char *, const unsigned char *, const unsigned char *);
+using instances::CoreFn;
 
 struct Modulus {
   const char *name;
@@ -44,10 +45,9 @@ const Modulus kModuli[] = {
      crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753},
 };
 
-struct Product {
-  const char *name;
-  CoreFn fn;
-};
+// The generic product and the constbranchindex KEM's instance of it; the
+// timingleaks KEM multiplies with another unit.
+using Product = instances::Instance<CoreFn>;
 const Product kProducts[] = {
     {"generic", crypto_core_multsntrup761_avx800_constbranchindex},
     {"kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761},

@@ -4,10 +4,11 @@
 
 #include "crypto_core.h"
 #include "ct/ct.h"
+#include "instances.h"
 
 namespace {
 
-using CoreFn = int (*)(unsigned char *, const unsigned char *, const unsigned char *, const unsigned char *);
+using instances::CoreFn;
 const CoreFn kProducts[] = {crypto_core_multsntrup761_avx800_constbranchindex,
                             crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761};
 

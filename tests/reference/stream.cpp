@@ -1,5 +1,5 @@
-// Salsa20 (Bernstein, "Salsa20 specification") and ChaCha20 (Bernstein,
-// "ChaCha, a variant of Salsa20"), one block at a time on a plain 4x4 matrix.
+// Salsa20 and ChaCha20 from their definitions: the quarter-rounds on a plain
+// 4x4 matrix of words, one block at a time.
 #include "reference/stream.h"
 
 #include <bit>

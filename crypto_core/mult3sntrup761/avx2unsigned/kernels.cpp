@@ -16,21 +16,21 @@
 #include <cstdint>
 #include <cstring>
 
+#include "byte_tables.h"
+
 namespace {
 
+using sntrup::mult3::ByteTable;
+using sntrup::mult3::kBelowByte31;
+using sntrup::mult3::kFromByteOne;
+using sntrup::mult3::load_mask;
+using sntrup::mult3::load_table;
+using sntrup::mult3::lookup;
+using sntrup::mult3::make_table;
+
 // ---------------------------------------------------------------------------
-// Byte tables, one 16-entry table repeated in both 128-bit halves, read by
-// vpshufb.
-
-struct ByteTable {
-  alignas(32) uint8_t b[32];
-};
-
-constexpr ByteTable make_table(uint8_t (*entry)(int)) {
-  ByteTable t{};
-  for (int i = 0; i < 32; ++i) t.b[i] = entry(i % 16);
-  return t;
-}
+// Byte tables (byte_tables.h): one 16-entry table repeated in both 128-bit
+// halves, read by vpshufb.
 
 // x mod 3 for 0 <= x <= 15.
 constexpr ByteTable kMod3 = make_table([](int i) { return uint8_t(i % 3); });
@@ -39,29 +39,11 @@ constexpr ByteTable kCoarse = make_table([](int i) { return uint8_t(3 * (8 * i /
 static_assert(kMod3.b[0] == 0 && kMod3.b[14] == 2 && kMod3.b[15] == 0);
 static_assert(kCoarse.b[1] == 6 && kCoarse.b[2] == 15 && kCoarse.b[7] == 54 && kCoarse.b[15] == 120);
 
-// Byte masks over one window: all bytes but the first, all but the last.
-struct ByteMask {
-  alignas(32) uint8_t b[32];
-};
-constexpr ByteMask make_mask(int first, int last) {
-  ByteMask m{};
-  for (int i = first; i <= last; ++i) m.b[i] = 0xff;
-  return m;
-}
-constexpr ByteMask kFromByteOne = make_mask(1, 31);
-constexpr ByteMask kBelowByte31 = make_mask(0, 30);
-
 // ---------------------------------------------------------------------------
 // Byte arithmetic.
 
 using v256 = __m256i;
 
-[[gnu::always_inline]] inline v256 load_table(const ByteTable &t) {
-  return _mm256_load_si256(reinterpret_cast<const v256 *>(t.b));
-}
-[[gnu::always_inline]] inline v256 load_mask(const ByteMask &m) {
-  return _mm256_load_si256(reinterpret_cast<const v256 *>(m.b));
-}
 [[gnu::always_inline]] inline v256 loadu(const uint8_t *p) { return _mm256_loadu_si256(reinterpret_cast<const v256 *>(p)); }
 [[gnu::always_inline]] inline void storeu(uint8_t *p, v256 x) { _mm256_storeu_si256(reinterpret_cast<v256 *>(p), x); }
 [[gnu::always_inline]] inline v256 bytes(int c) { return _mm256_set1_epi8(char(c)); }
@@ -74,14 +56,14 @@ template <class... T>
 [[gnu::always_inline]] inline v256 sub(v256 a, v256 b, T... rest) { return sub(sub(a, b), rest...); }
 
 // x mod 3 for bytes 0..15.
-[[gnu::always_inline]] inline v256 mod3(v256 x) { return _mm256_shuffle_epi8(load_table(kMod3), x); }
+[[gnu::always_inline]] inline v256 mod3(v256 x) { return lookup(kMod3, x); }
 
 // x mod 3 for bytes 0..127.  x - coarse[x >> 3] lies in 0..9, since
 // 8i - 2 <= coarse[i] <= 8i; bit 7 of x is clear, so the 16-bit shift brings
 // no bit of the neighbouring byte below bit 4 and the mask keeps x >> 3.
 [[gnu::always_inline]] inline v256 mod3_wide(v256 x) {
   v256 high = _mm256_and_si256(_mm256_srli_epi16(x, 3), bytes(15));
-  return mod3(sub(x, _mm256_shuffle_epi8(load_table(kCoarse), high)));
+  return mod3(sub(x, lookup(kCoarse, high)));
 }
 
 // a + b and a - b modulo 3, for reduced a, b.

@@ -8,6 +8,7 @@
 
 #include "common/crypto_namespace.h"
 #include "crypto_core.h"
+#include "byte_tables.h"
 #include "kernels.h"
 
 namespace {
@@ -15,15 +16,11 @@ namespace {
 constexpr int kP = 761;
 constexpr int kPadded = 768;
 
-struct ByteTable {
-  alignas(32) uint8_t b[32];
-};
-
-constexpr ByteTable make_table(uint8_t (*entry)(int)) {
-  ByteTable t{};
-  for (int i = 0; i < 32; ++i) t.b[i] = entry(i % 16);
-  return t;
-}
+using sntrup::mult3::ByteTable;
+using sntrup::mult3::kFromByteOne;
+using sntrup::mult3::load_mask;
+using sntrup::mult3::lookup;
+using sntrup::mult3::make_table;
 
 // Small761 byte -> unsigned coefficient, by its two low bits:
 // 00 -> 0, 01 -> 1, 10 -> 0, 11 -> 2 (that is, -1).
@@ -33,9 +30,6 @@ static_assert(kUnsigned.b[0] == 0 && kUnsigned.b[1] == 1 && kUnsigned.b[2] == 0 
 constexpr ByteTable kSigned = make_table([](int i) { return uint8_t(i % 3 == 2 ? 0xff : i % 3); });
 static_assert(kSigned.b[2] == 0xff && kSigned.b[4] == 1 && kSigned.b[15] == 0);
 
-[[gnu::always_inline]] inline __m256i lookup(const ByteTable &t, __m256i index) {
-  return _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i *>(t.b)), index);
-}
 [[gnu::always_inline]] inline __m256i loadu(const uint8_t *p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
 }
@@ -56,17 +50,6 @@ void unsigned_factor(uint8_t *f, const unsigned char *s) {
   std::memcpy(tail, s + 32 * kWholeWindows, kTail);
   store(f + 32 * kWholeWindows, lookup(kUnsigned, _mm256_and_si256(loadu(tail), low_bits)));
 }
-
-// Byte 0 of the window at coefficient 0 must not receive C[760]: x^760 is
-// not reduced.  The mask keeps bytes 1..31.
-struct ByteMask {
-  alignas(32) uint8_t b[32];
-};
-constexpr ByteMask kFromByteOne = [] {
-  ByteMask m{};
-  for (int i = 1; i < 32; ++i) m.b[i] = 0xff;
-  return m;
-}();
 
 }  // namespace
 
@@ -92,7 +75,9 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
     __m256i w1 = _mm256_load_si256(reinterpret_cast<const __m256i *>(c + 768 + j));
     __m256i middle = _mm256_permute2x128_si256(w0, w1, 0x21);  // bytes 16..47 of w0:w1
     __m256i at760 = _mm256_alignr_epi8(w1, middle, 8), at761 = _mm256_alignr_epi8(w1, middle, 9);
-    if (j == 0) at760 = _mm256_and_si256(at760, _mm256_load_si256(reinterpret_cast<const __m256i *>(kFromByteOne.b)));
+    // Byte 0 of the window at coefficient 0 must not receive C[760]: x^760
+    // is not reduced.
+    if (j == 0) at760 = _mm256_and_si256(at760, load_mask(kFromByteOne));
     __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i *>(c + j));
     return lookup(kSigned, _mm256_add_epi8(_mm256_add_epi8(low, at761), at760));
   };

@@ -68,8 +68,8 @@ static_assert(3 * mont_bound(kBarrettBound, kBarrettBound, kQ2) + mont_bound(2 *
               kInt16);
 // The operands enter the transforms Barrett-reduced modulo 4591 (in) and as
 // 2^7 g (key), both within the bound the cyclic products accept.
-constexpr int64_t kOperandBound = modular::barrett_range(modular::barrett_factor(kQ), kQ);
-static_assert(kOperandBound == 2881 && (1 << kKeyShift) <= kOperandBound);
+constexpr int64_t kOperandBound = sntrup::ntt::kOperandBound;
+static_assert(kQ == 4591 && (1 << kKeyShift) <= kOperandBound);  // the bound is that of the reduction modulo kQ
 constexpr int64_t kA1 = kBarrettBound;
 constexpr int64_t kU = kBarrett7681 + kA1;
 constexpr int64_t kV = mont_bound(kU, -kInvQ2.z, kQ1);
@@ -87,6 +87,7 @@ static_assert(kH == 8143 && 3 * kH <= kInt16);
 
 // Freeze modulo 4591 to -2295..2295 for every int16: Barrett with v = 7
 // leaves |t| <= 2881 < 4591, which the two masked corrections centre.
+static_assert(modular::barrett_factor(kQ) == 7 && kOperandBound <= kQ - 1);
 [[gnu::always_inline]] inline i16x16 freeze(i16x16 a) {
   return sntrup::freeze_centred(a, sntrup::broadcast16(modular::barrett_factor(kQ)), sntrup::broadcast16(int16_t(kQ)),
                                 sntrup::broadcast16(int16_t((kQ + 1) / 2)));

@@ -64,13 +64,21 @@ enum Run { kRun4, kRunm4, kRun2, kRunm2, kRun1, kRun5, kRunm5, kRunm1 };
 static_assert(layout::kTwistRunExponent[kRun4] == 4 && layout::kTwistRunExponent[kRunm5] == -5 &&
               layout::kTwistRunExponent[kRunm1] == -1);
 
+// The largest magnitude of a Barrett reduction over every int16, for the
+// larger prime; the smaller one stays within it.
+constexpr int kBarrettRange =
+    sntrup::modular::barrett_range(sntrup::modular::barrett_factor(layout::kQ10753), layout::kQ10753);
+static_assert(kBarrettRange == 5800 &&
+              sntrup::modular::barrett_range(sntrup::modular::barrett_factor(layout::kQ7681), layout::kQ7681) <=
+                  kBarrettRange);
+
 // The worst-case magnitudes of the comments below, checked at compile time
 // for both primes: a Montgomery product by a centred constant is within
-// |a| (q-1)/2 / 2^16 + (q+1)/2, a Barrett reduction within 5800 (checked
-// over every int16 by the tests), and every sum must stay below 2^15.
+// |a| (q-1)/2 / 2^16 + (q+1)/2, a Barrett reduction within kBarrettRange,
+// and every sum must stay below 2^15.
 struct Bounds {
   int q;
-  static constexpr int kBarrett = 5800, kInt16 = 32767;
+  static constexpr int kBarrett = kBarrettRange, kInt16 = 32767;
   constexpr int mont(int a) const { return int(int64_t(a) * ((q - 1) / 2) / 65536 + (q + 1) / 2); }
   static constexpr int max(int a, int b) { return a > b ? a : b; }
 
@@ -425,10 +433,10 @@ template <bool reduce_left>
   store16(f + 1024, m.reduce(s + mul(a0 - a2, b2 - b0, c2 - c0)));
 }
 static_assert(Bounds{10753}.pointwise(5800, 5800) > 0 && Bounds{7681}.pointwise(5800, 5800) > 0);
-// The product's operands come Barrett-reduced modulo 4591, within 2881:
-// the forward passes and the pointwise products stay within 2^15 from there.
-constexpr int kOperandBound = 2881;
-static_assert(sntrup::modular::barrett_range(sntrup::modular::barrett_factor(4591), 4591) == kOperandBound);
+// The product's operands come Barrett-reduced modulo 4591, within
+// kOperandBound: the forward passes and the pointwise products stay within
+// 2^15 from there.
+using sntrup::ntt::kOperandBound;
 constexpr bool operands_fit(int q) {
   const Bounds b{q};
   int p1 = b.pass1(kOperandBound);

@@ -12,6 +12,16 @@
 #include <cstdint>
 
 #include "common/crypto_namespace.h"
+#include "common/modular.h"
+
+namespace sntrup::ntt {
+
+// The operand bound of the cyclic products below: the largest magnitude a
+// Barrett reduction modulo 4591 leaves over every int16.
+constexpr int kOperandBound = modular::barrett_range(modular::barrett_factor(4591), 4591);
+static_assert(kOperandBound == 2881);
+
+}  // namespace sntrup::ntt
 
 extern "C" {
 void CRYPTO_NAMESPACE(ntt512_7681)(int16_t *f, int n);
@@ -20,7 +30,7 @@ void CRYPTO_NAMESPACE(invntt512_7681)(int16_t *f, int n);
 void CRYPTO_NAMESPACE(invntt512_10753)(int16_t *f, int n);
 
 // The cyclic product modulo q of f and g (768 coefficients each, |.| <=
-// 2881, the range of a Barrett reduction modulo 4591), modulo x^1536 - 1 and times 2^-7, in Good's blocks at
+// kOperandBound), modulo x^1536 - 1 and times 2^-7, in Good's blocks at
 // area[0..1535]: element i of the product is at (i mod 3) * 512 + i mod 512.
 // area holds 6 * 512 int16 of working space.
 void CRYPTO_NAMESPACE(cyclic_product_7681)(int16_t *area, const int16_t *f, const int16_t *g);

@@ -100,7 +100,7 @@ constexpr Tables make_tables(int32_t q, int32_t w) {
   for (int r = 0; r < 8; ++r)
     for (int j = 0; j < 64; ++j) d[kTwists + 64 * r + j] = twiddle(kTwistRunExponent[r] * j, q, w);
   for (int i = 0; i < 768; ++i) d[kCompanions + i] = modular::companion(d[i], q);
-  const int spread[9][2] = {{kQ, int16_t(q)},
+  const int spread[][2] = {{kQ, int16_t(q)},
                             {kCW128, modular::companion(twiddle(128, q, w), q)},
                             {kCWm128, modular::companion(twiddle(-128, q, w), q)},
                             {kCW64, modular::companion(twiddle(64, q, w), q)},
@@ -108,10 +108,10 @@ constexpr Tables make_tables(int32_t q, int32_t w) {
                             {kV, modular::barrett_factor(q)},
                             {kW128, twiddle(128, q, w)},
                             {kWm128, twiddle(-128, q, w)},
-                            {kW64, twiddle(64, q, w)}};
+                            {kW64, twiddle(64, q, w)},
+                            {kWm64, twiddle(-64, q, w)}};
   for (const auto &s : spread)
     for (int l = 0; l < 16; ++l) d[s[0] + l] = int16_t(s[1]);
-  for (int l = 0; l < 16; ++l) d[kWm64 + l] = twiddle(-64, q, w);
 
   for (int v = 0; v < 8; ++v) {
     int ex[16] = {}, inv[16] = {};

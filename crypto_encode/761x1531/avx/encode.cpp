@@ -15,17 +15,6 @@ namespace {
 using namespace sntrup;
 using namespace sntrup::radix;
 
-// floor(y / 3) = (y * 21846) >> 16 for every y in 0..16383: 21846 =
-// (2^16 + 2)/3, so the product over 2^16 exceeds y/3 by 2y/(3*2^16) < 1/3,
-// and y/3 is at most 2/3 above its floor.
-constexpr int16_t kThird = (65536 + 2) / 3;
-static_assert(kThird == 21846);
-static_assert([] {
-  for (int y = 0; y < 16384; ++y)
-    if ((y * kThird) >> 16 != y / 3) return false;
-  return true;
-}());
-
 struct Format1531 {
   static constexpr const Plan &plan = kPlan1531;
   static constexpr int vector_levels = 6;  // levels 1..6; 7..11 are short

@@ -21,8 +21,7 @@ using namespace sntrup::radix;
 // the rounding is exact there; checked at compile time for every x in
 // -16386..16383, with 3a the nearest multiple of 3.
 constexpr int16_t kRoundThird = (32768 + 1) / 3;
-constexpr int16_t kThird = (65536 + 2) / 3;  // floor(y/3) = (y*kThird) >> 16 for y < 2^14
-static_assert(kRoundThird == 10923 && kThird == 21846);
+static_assert(kRoundThird == 10923);
 static_assert([] {
   for (int x = -16386; x <= 16383; ++x) {
     int a = (x * kRoundThird + (1 << 14)) >> 15;

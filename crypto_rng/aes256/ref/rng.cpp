@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/crypto_namespace.h"
+#include "common/wipe.h"
 #include "crypto_rng.h"
 #include "crypto_stream.h"
 
@@ -28,7 +29,6 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *r, unsigned char *newkey, cons
   std::memcpy(newkey, stream, kKeyBytes);
   std::memcpy(r, stream + kKeyBytes, kOutputBytes);
   // No copy of the new key or the output stays on the stack.
-  std::memset(stream, 0, sizeof stream);
-  asm volatile("" : : "r"(stream) : "memory");
+  sntrup::wipe(stream, sizeof stream);
   return 0;
 }

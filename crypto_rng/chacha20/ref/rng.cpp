@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/crypto_namespace.h"
+#include "common/wipe.h"
 #include "crypto_rng.h"
 #include "crypto_stream.h"
 
@@ -29,7 +30,6 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *r, unsigned char *n, const uns
   std::memcpy(n, stream, kKeyBytes);
   std::memcpy(r, stream + kKeyBytes, kOutputBytes);
   // The buffer held the new key: cleared before returning.
-  std::memset(stream, 0, sizeof stream);
-  asm volatile("" : : "r"(stream) : "memory");
+  sntrup::wipe(stream, sizeof stream);
   return 0;
 }

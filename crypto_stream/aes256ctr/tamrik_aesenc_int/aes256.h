@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/wipe.h"
+
 namespace aes256 {
 
 constexpr int kRounds = 14;
@@ -175,16 +177,12 @@ template <int N>
     alignas(16) unsigned char last[kBlockBytes];
     keystream_blocks<1>(rk, c, last);
     std::memcpy(out, last, len);
-    std::memset(last, 0, sizeof last);
-    asm volatile("" : : "r"(last) : "memory");  // the wipe is not a dead store
+    sntrup::wipe(last, sizeof last);
   }
 }
 
 // Clears the round keys from the stack before the call returns.
-[[gnu::always_inline]] inline void wipe(RoundKeys &rk) {
-  std::memset(&rk, 0, sizeof rk);
-  asm volatile("" : : "r"(&rk) : "memory");
-}
+[[gnu::always_inline]] inline void wipe(RoundKeys &rk) { sntrup::wipe(&rk, sizeof rk); }
 
 }  // namespace aes256
 

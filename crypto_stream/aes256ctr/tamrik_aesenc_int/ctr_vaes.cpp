@@ -4,6 +4,7 @@
 // processor reports it.
 #include "aes256.h"
 #include "common/crypto_namespace.h"
+#include "common/wipe.h"
 
 namespace {
 
@@ -66,8 +67,7 @@ extern "C" int CRYPTO_NAMESPACE(vaes)(unsigned char *c, unsigned long long clen,
     for (int r = 0; r < aes256::kRoundKeys; ++r) wide.k[r] = _mm256_broadcastsi128_si256(rk.k[r]);
     for (; clen >= kStepBytes; clen -= kStepBytes, c += kStepBytes, ctr = aes256::advance(ctr, kStepBlocks))
       keystream_step(wide, ctr, c);
-    std::memset(&wide, 0, sizeof wide);
-    asm volatile("" : : "r"(&wide) : "memory");  // the wipe is not a dead store
+    sntrup::wipe(&wide, sizeof wide);
   }
   aes256::keystream(rk, ctr, c, clen);
   aes256::wipe(rk);
