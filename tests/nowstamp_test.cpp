@@ -55,7 +55,9 @@ TEST(Nowstamp, PrintsTheClockWhateverTheArguments) {
     ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
     ASSERT_TRUE(well_formed(r.out)) << '"' << r.out << '"';
     long long t = std::atoll(r.out.c_str());
-    EXPECT_LE(before, t);
+    // time() reads the coarse clock, which may lag date's precise one by a
+    // tick: just after a second begins it can still say the second before.
+    EXPECT_LE(before - 1, t);
     EXPECT_LE(t, after);
   }
 }
