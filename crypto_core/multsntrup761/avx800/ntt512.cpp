@@ -356,13 +356,19 @@ void forward_chunk(int16_t *c, const Tables &t, const Modulus &m) {
 void inverse_chunk(int16_t *c, const Tables &t, const Modulus &m) {
   i16x16 x[8];
   {
-    i16x16 s[8];
-    for (int j = 0; j < 8; ++j) s[j] = load16(c + 16 * j);
-    // Pass 3 inverted.  Layer 3: sums <= 11600, products <= 6329.
-    i16x16 ee0 = s[0] + s[4], ee1 = s[0] - s[4];
-    i16x16 eo0 = s[1] + s[5], eo1 = m.mul(s[1] - s[5], lanes(t.izeta2));
-    i16x16 op0 = s[2] + s[6], op1 = m.mul(s[2] - s[6], lanes(t.irho3p));
-    i16x16 om0 = s[3] + s[7], om1 = m.mul(s[3] - s[7], lanes(t.irho3m));
+    // Pass 3 inverted.  Layer 3: sums <= 11600, products <= 6329.  The
+    // vectors are read pair by pair where they are combined: a plain copy
+    // of the chunk into a local array is compiled as a call to memcpy.
+    i16x16 sum[4], diff[4];
+    for (int j = 0; j < 4; ++j) {
+      i16x16 a = load16(c + 16 * j), b = load16(c + 16 * (j + 4));
+      sum[j] = a + b;
+      diff[j] = a - b;
+    }
+    i16x16 ee0 = sum[0], ee1 = diff[0];
+    i16x16 eo0 = sum[1], eo1 = m.mul(diff[1], lanes(t.izeta2));
+    i16x16 op0 = sum[2], op1 = m.mul(diff[2], lanes(t.irho3p));
+    i16x16 om0 = sum[3], om1 = m.mul(diff[3], lanes(t.irho3m));
     // Layer 2: the sums of sums (23200) are reduced before layer 1 adds again.
     const Constant irho2 = lanes(t.irho2);
     i16x16 e[4] = {m.reduce(ee0 + eo0), ee1 + eo1, ee0 - eo0, ee1 - eo1};
