@@ -420,23 +420,22 @@ void invntt512(int16_t *f, int n, const Tables &t) {
 // F_s <- F_s * G_s times 2^-16.  The right factors are Barrett-reduced
 // (|.| <= 5800), the left ones too unless reduce_left is false, which the
 // rows of forward_chunk that end in a reduced value allow (checked below);
-// c_s is S plus one difference product, within 2^15.  The companions
-// b q^-1 mod 2^16 of the six right factors come from three: the low half
-// of a product is linear, so the companion of b1 - b2 is the difference of
-// the companions.
+// c_s is S plus one difference product, within 2^15.  Each right factor
+// gets its companion b q^-1 mod 2^16 where it is used: one multiplication,
+// as many instructions as deriving the differences' companions from three,
+// but three fewer vectors live, which keeps the step within the registers.
 template <bool reduce_left>
 [[gnu::always_inline]] inline void multiply_points(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv) {
   auto left = [&](const int16_t *p) { return reduce_left ? m.reduce(load16(p)) : load16(p); };
   i16x16 a0 = left(f), a1 = left(f + 512), a2 = left(f + 1024);
   i16x16 b0 = m.reduce(load16(g)), b1 = m.reduce(load16(g + 512)), b2 = m.reduce(load16(g + 1024));
-  i16x16 c0 = sntrup::mullo(b0, qinv), c1 = sntrup::mullo(b1, qinv), c2 = sntrup::mullo(b2, qinv);
-  auto mul = [&](i16x16 x, i16x16 y, i16x16 yc) { return sntrup::montmul(x, y, yc, m.q); };
+  auto mul = [&](i16x16 x, i16x16 y) { return sntrup::montmul(x, y, sntrup::mullo(y, qinv), m.q); };
   // S + the cross term of each: c0 = a0b0 + a1b2 + a2b1 and so on, since
   // (a2 - a1)(b1 - b2) = a2b1 + a1b2 - a1b1 - a2b2.
-  i16x16 s = mul(a0, b0, c0) + mul(a1, b1, c1) + mul(a2, b2, c2);
-  store16(f, m.reduce(s + mul(a2 - a1, b1 - b2, c1 - c2)));
-  store16(f + 512, m.reduce(s + mul(a1 - a0, b0 - b1, c0 - c1)));
-  store16(f + 1024, m.reduce(s + mul(a0 - a2, b2 - b0, c2 - c0)));
+  i16x16 s = mul(a0, b0) + mul(a1, b1) + mul(a2, b2);
+  store16(f, m.reduce(s + mul(a2 - a1, b1 - b2)));
+  store16(f + 512, m.reduce(s + mul(a1 - a0, b0 - b1)));
+  store16(f + 1024, m.reduce(s + mul(a0 - a2, b2 - b0)));
 }
 static_assert(Bounds{10753}.pointwise(5800, 5800) > 0 && Bounds{7681}.pointwise(5800, 5800) > 0);
 // The product's operands come Barrett-reduced modulo 4591, within
