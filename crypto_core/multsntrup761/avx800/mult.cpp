@@ -81,6 +81,16 @@ static_assert(kV + kQuotient < kQ1);
 // The three-term sums of the reduction modulo x^761 - x - 1.
 static_assert(kH == 8143 && 3 * kH <= kInt16);
 
+// The broadcast of c, its value hidden from the optimiser by an empty asm
+// statement: seeing the constant, GCC rewrites the low product by
+// 7681 = 2^13 - 2^9 + 1 of the Barrett reduction as four shifts and adds,
+// where one multiplication is a single instruction.
+[[gnu::always_inline]] inline i16x16 opaque_broadcast16(int16_t c) {
+  i16x16 a = sntrup::broadcast16(c);
+  asm("" : "+x"(a.v));
+  return a;
+}
+
 [[gnu::always_inline]] inline i16x16 mul_const(i16x16 a, ScalarConstant c, i16x16 q) {
   return sntrup::montmul(a, sntrup::broadcast16(c.z), sntrup::broadcast16(c.zc), q);
 }
@@ -144,7 +154,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   // position in Good's blocks; the three results of position 16k..16k+15
   // then fill the vectors of elements 16t, t = k, k + 32, k + 64, of h, since
   // element i is in block i mod 3 at position i mod 512.
-  const i16x16 q1 = sntrup::broadcast16(int16_t(kQ1)),
+  const i16x16 q1 = opaque_broadcast16(int16_t(kQ1)),
                q2 = sntrup::broadcast16(int16_t(kQ2));
   const i16x16 v1 = sntrup::broadcast16(modular::barrett_factor(kQ1)),
                v2 = sntrup::broadcast16(modular::barrett_factor(kQ2));
