@@ -417,27 +417,37 @@ void invntt512(int16_t *f, int n, const Tables &t) {
 }
 
 // The products modulo y^3 - 1 at the evaluation points k .. k + 15,
-// F_s <- F_s * G_s times 2^-16.  The right factors are Barrett-reduced
-// (|.| <= 5800), the left ones too unless reduce_left is false, which the
-// rows of forward_chunk that end in a reduced value allow (checked below);
-// c_s is S plus one difference product, within 2^15.  Each right factor
+// F_s <- F_s * G_s times 2^-16.  On the rows of forward_chunk that end in
+// a reduced value (reduced_rows) both factors are taken as they are and S
+// is Barrett-reduced before each difference product is added; on the
+// others both factors are Barrett-reduced (|.| <= 5800) and c_s is S plus
+// one difference product (the bounds of both are checked below), within
+// 2^15.  Each right factor
 // gets its companion b q^-1 mod 2^16 where it is used: one multiplication,
 // as many instructions as deriving the differences' companions from three,
 // but three fewer vectors live, which keeps the step within the registers.
-template <bool reduce_left>
+template <bool reduced_rows>
 [[gnu::always_inline]] inline void multiply_points(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv) {
-  auto left = [&](const int16_t *p) { return reduce_left ? m.reduce(load16(p)) : load16(p); };
-  i16x16 a0 = left(f), a1 = left(f + 512), a2 = left(f + 1024);
-  i16x16 b0 = m.reduce(load16(g)), b1 = m.reduce(load16(g + 512)), b2 = m.reduce(load16(g + 1024));
+  auto factor = [&](const int16_t *p) { return reduced_rows ? load16(p) : m.reduce(load16(p)); };
+  i16x16 a0 = factor(f), a1 = factor(f + 512), a2 = factor(f + 1024);
+  i16x16 b0 = factor(g), b1 = factor(g + 512), b2 = factor(g + 1024);
   auto mul = [&](i16x16 x, i16x16 y) { return sntrup::montmul(x, y, sntrup::mullo(y, qinv), m.q); };
   // S + the cross term of each: c0 = a0b0 + a1b2 + a2b1 and so on, since
   // (a2 - a1)(b1 - b2) = a2b1 + a1b2 - a1b1 - a2b2.
   i16x16 s = mul(a0, b0) + mul(a1, b1) + mul(a2, b2);
+  if (reduced_rows) s = m.reduce(s);
   store16(f, m.reduce(s + mul(a2 - a1, b1 - b2)));
   store16(f + 512, m.reduce(s + mul(a1 - a0, b0 - b1)));
   store16(f + 1024, m.reduce(s + mul(a0 - a2, b2 - b0)));
 }
 static_assert(Bounds{10753}.pointwise(5800, 5800) > 0 && Bounds{7681}.pointwise(5800, 5800) > 0);
+// On the reduced rows: S from three products of factors within a, reduced,
+// plus one product of differences within 2a; or -1 on overflow.
+constexpr int pointwise_unreduced(const Bounds &b, int a) {
+  auto product = [&b](int x, int y) { return int(int64_t(x) * y / 65536 + (b.q + 1) / 2); };
+  int sum = 3 * product(a, a), out = b.kBarrett + product(2 * a, 2 * a);
+  return 2 * a > b.kInt16 || sum > b.kInt16 || out > b.kInt16 ? -1 : out;
+}
 // The product's operands come Barrett-reduced modulo 4591, within
 // kOperandBound: the forward passes and the pointwise products stay within
 // 2^15 from there.
@@ -445,9 +455,11 @@ using sntrup::ntt::kOperandBound;
 constexpr bool operands_fit(int q) {
   const Bounds b{q};
   int p1 = b.pass1(kOperandBound);
-  return p1 > 0 && b.chunk(p1) > 0 && b.pointwise(b.chunk_reduced_rows(p1), b.kBarrett) > 0;
+  return p1 > 0 && b.chunk(p1) > 0 && pointwise_unreduced(b, b.chunk_reduced_rows(p1)) > 0;
 }
 static_assert(operands_fit(7681) && operands_fit(10753));
+static_assert(Bounds{10753}.chunk_reduced_rows(Bounds{10753}.pass1(kOperandBound)) <= 13736 &&
+              pointwise_unreduced(Bounds{10753}, 13736) == 22692);
 
 // All 512 points of the three blocks at f and g.
 void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv) {
@@ -455,9 +467,9 @@ void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv
     for (int row = 0; row < 128; row += 16) {
       // Offsets 0, 16, 64, 80 of a chunk: ee0 +- ee1, eo0 +- y.
       if (row % 64 < 32)
-        multiply_points<false>(f + c + row, g + c + row, m, qinv);
-      else
         multiply_points<true>(f + c + row, g + c + row, m, qinv);
+      else
+        multiply_points<false>(f + c + row, g + c + row, m, qinv);
     }
 }
 
