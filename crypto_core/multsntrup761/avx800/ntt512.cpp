@@ -231,7 +231,7 @@ template <int s>
 }
 
 // Inverse of forward_columns, times 8.  in: |.| <= 25813; out: |.| <= 28624.
-void inverse_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
+[[gnu::always_inline]] inline void inverse_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
   const Constant wm128 = spread(qd, layout::kWm128, layout::kCWm128);
   const Constant w64 = spread(qd, layout::kW64, layout::kCW64);
   const Constant wm64 = spread(qd, layout::kWm64, layout::kCWm64);
@@ -287,7 +287,7 @@ void inverse_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
 }
 
 // Passes 2 and 3 on one 128-element chunk.  in: |.| <= 6883; out: |.| <= 29029.
-void forward_chunk(int16_t *c, const Tables &t, const Modulus &m) {
+[[gnu::always_inline]] inline void forward_chunk(int16_t *c, const Tables &t, const Modulus &m) {
   const Constant z1 = lanes(t.zeta1), z2 = lanes(t.zeta2), z3 = lanes(t.zeta3);
   i16x16 x[8];
   for (int j = 0; j < 8; ++j) x[j] = load16(c + slot_of(j));
@@ -353,7 +353,7 @@ void forward_chunk(int16_t *c, const Tables &t, const Modulus &m) {
 }
 
 // Inverse of forward_chunk, times 64.  in: |.| <= 5800; out: |.| <= 25813.
-void inverse_chunk(int16_t *c, const Tables &t, const Modulus &m) {
+[[gnu::always_inline]] inline void inverse_chunk(int16_t *c, const Tables &t, const Modulus &m) {
   i16x16 x[8];
   {
     // Pass 3 inverted.  Layer 3: sums <= 11600, products <= 6329.  The
