@@ -110,12 +110,15 @@ struct Bounds {
     int b2 = max(kBarrett, mont(r));
     return max(2 * kBarrett, kBarrett + mont(4 * b2));
   }
-  // The pointwise products from left factors within a and right factors
-  // within b: S + one difference product, or -1 on overflow.
-  constexpr int pointwise(int a, int b) const {
-    auto product = [this](int x, int y) { return int(int64_t(x) * y / 65536 + (q + 1) / 2); };
-    int out = 3 * product(a, b) + product(2 * a, 2 * b);
-    return 2 * a > kInt16 || 2 * b > kInt16 || out > kInt16 ? -1 : out;
+  // Every output of forward_chunk<true> (op0 and om0 reduced too): the
+  // reduced rows, or a reduced value plus a product of op1 or om1.
+  constexpr int chunk_all_rows_reduced(int in) const {
+    int l1 = 2 * in, op = l1 + mont(l1);
+    int r = max(2 * kBarrett, max(kBarrett + mont(2 * l1), op + mont(op)));
+    int b2 = max(kBarrett, mont(r));
+    l1 = 2 * b2;
+    op = l1 + mont(l1);
+    return max(chunk_reduced_rows(in), kBarrett + mont(op));
   }
   // Inverse passes 3 and 2 of one chunk from |.| <= 5800.
   constexpr int inverse_chunk(int in) const {
@@ -286,7 +289,10 @@ template <int s>
   }
 }
 
-// Passes 2 and 3 on one 128-element chunk.  in: |.| <= 6883; out: |.| <= 29029.
+// Passes 2 and 3 on one 128-element chunk.  in: |.| <= 6883; out: |.| <= 29029,
+// or within chunk_all_rows_reduced if reduce_all_rows: two more reductions
+// before the last layer, which spare the pointwise products six.
+template <bool reduce_all_rows>
 [[gnu::always_inline]] inline void forward_chunk(int16_t *c, const Tables &t, const Modulus &m) {
   const Constant z1 = lanes(t.zeta1), z2 = lanes(t.zeta2), z3 = lanes(t.zeta3);
   i16x16 x[8];
@@ -339,6 +345,10 @@ template <int s>
   i16x16 op0 = o[0] + y, om0 = o[0] - y;  // <= 21860
   y = m.mul(o[3], rho2);
   i16x16 op1 = o[1] + y, om1 = o[1] - y;
+  if (reduce_all_rows) {
+    op0 = m.reduce(op0);
+    om0 = m.reduce(om0);
+  }
   store16(c + 0, ee0 + ee1);
   store16(c + 64, ee0 - ee1);
   y = m.mul(eo1, z2);
@@ -405,7 +415,7 @@ void ntt512(int16_t *f, int n, const Tables &t) {
   const Modulus m(t.qdata);
   for (int g = 0; g < 4; ++g)
     for (int r = 0; r < n; ++r) forward_columns(f + 512 * r, g, t.qdata, m);
-  for (int c = 0; c < 4 * n; ++c) forward_chunk(f + 128 * c, t, m);
+  for (int c = 0; c < 4 * n; ++c) forward_chunk<false>(f + 128 * c, t, m);
 }
 
 // invntt512: the passes in the opposite order with the same chunking.
@@ -417,33 +427,27 @@ void invntt512(int16_t *f, int n, const Tables &t) {
 }
 
 // The products modulo y^3 - 1 at the evaluation points k .. k + 15,
-// F_s <- F_s * G_s times 2^-16.  On the rows of forward_chunk that end in
-// a reduced value (reduced_rows) both factors are taken as they are and S
-// is Barrett-reduced before each difference product is added; on the
-// others both factors are Barrett-reduced (|.| <= 5800) and c_s is S plus
-// one difference product (the bounds of both are checked below), within
-// 2^15.  Each right factor
-// gets its companion b q^-1 mod 2^16 where it is used: one multiplication,
-// as many instructions as deriving the differences' companions from three,
-// but three fewer vectors live, which keeps the step within the registers.
-template <bool reduced_rows>
+// F_s <- F_s * G_s times 2^-16, from the outputs of forward_chunk<true>
+// taken as they are: c_s is S, Barrett-reduced, plus one difference
+// product (the bound is checked below), then reduced for the inverse.
+// Each right factor gets its companion b q^-1 mod 2^16 where it is used:
+// one multiplication, as many instructions as deriving the differences'
+// companions from three, but three fewer vectors live, which keeps the
+// step within the registers.
 [[gnu::always_inline]] inline void multiply_points(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv) {
-  auto factor = [&](const int16_t *p) { return reduced_rows ? load16(p) : m.reduce(load16(p)); };
-  i16x16 a0 = factor(f), a1 = factor(f + 512), a2 = factor(f + 1024);
-  i16x16 b0 = factor(g), b1 = factor(g + 512), b2 = factor(g + 1024);
+  i16x16 a0 = load16(f), a1 = load16(f + 512), a2 = load16(f + 1024);
+  i16x16 b0 = load16(g), b1 = load16(g + 512), b2 = load16(g + 1024);
   auto mul = [&](i16x16 x, i16x16 y) { return sntrup::montmul(x, y, sntrup::mullo(y, qinv), m.q); };
   // S + the cross term of each: c0 = a0b0 + a1b2 + a2b1 and so on, since
   // (a2 - a1)(b1 - b2) = a2b1 + a1b2 - a1b1 - a2b2.
-  i16x16 s = mul(a0, b0) + mul(a1, b1) + mul(a2, b2);
-  if (reduced_rows) s = m.reduce(s);
+  i16x16 s = m.reduce(mul(a0, b0) + mul(a1, b1) + mul(a2, b2));
   store16(f, m.reduce(s + mul(a2 - a1, b1 - b2)));
   store16(f + 512, m.reduce(s + mul(a1 - a0, b0 - b1)));
   store16(f + 1024, m.reduce(s + mul(a0 - a2, b2 - b0)));
 }
-static_assert(Bounds{10753}.pointwise(5800, 5800) > 0 && Bounds{7681}.pointwise(5800, 5800) > 0);
-// On the reduced rows: S from three products of factors within a, reduced,
-// plus one product of differences within 2a; or -1 on overflow.
-constexpr int pointwise_unreduced(const Bounds &b, int a) {
+// S from three products of factors within a, reduced, plus one product of
+// differences within 2a; or -1 on overflow.
+constexpr int pointwise(const Bounds &b, int a) {
   auto product = [&b](int x, int y) { return int(int64_t(x) * y / 65536 + (b.q + 1) / 2); };
   int sum = 3 * product(a, a), out = b.kBarrett + product(2 * a, 2 * a);
   return 2 * a > b.kInt16 || sum > b.kInt16 || out > b.kInt16 ? -1 : out;
@@ -455,22 +459,15 @@ using sntrup::ntt::kOperandBound;
 constexpr bool operands_fit(int q) {
   const Bounds b{q};
   int p1 = b.pass1(kOperandBound);
-  return p1 > 0 && b.chunk(p1) > 0 && pointwise_unreduced(b, b.chunk_reduced_rows(p1)) > 0;
+  return p1 > 0 && b.chunk(p1) > 0 && pointwise(b, b.chunk_all_rows_reduced(p1)) > 0;
 }
 static_assert(operands_fit(7681) && operands_fit(10753));
-static_assert(Bounds{10753}.chunk_reduced_rows(Bounds{10753}.pass1(kOperandBound)) <= 13736 &&
-              pointwise_unreduced(Bounds{10753}, 13736) == 22692);
+static_assert(Bounds{10753}.chunk_all_rows_reduced(Bounds{10753}.pass1(kOperandBound)) <= 13736 &&
+              pointwise(Bounds{10753}, 13736) == 22692);
 
 // All 512 points of the three blocks at f and g.
 void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv) {
-  for (int c = 0; c < 512; c += 128)
-    for (int row = 0; row < 128; row += 16) {
-      // Offsets 0, 16, 64, 80 of a chunk: ee0 +- ee1, eo0 +- y.
-      if (row % 64 < 32)
-        multiply_points<true>(f + c + row, g + c + row, m, qinv);
-      else
-        multiply_points<false>(f + c + row, g + c + row, m, qinv);
-    }
+  for (int k = 0; k < 512; k += 16) multiply_points(f + k, g + k, m, qinv);
 }
 
 // The cyclic product modulo q of two 768-coefficient operands f and g
@@ -490,7 +487,7 @@ void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tab
     forward_columns_good<1>(area + 2048, g, grp, mask, t.qdata, m);
     forward_columns_good<2>(area + 2560, g, grp, mask, t.qdata, m);
   }
-  for (int c = 0; c < 24; ++c) forward_chunk(area + 128 * c, t, m);
+  for (int c = 0; c < 24; ++c) forward_chunk<true>(area + 128 * c, t, m);
   multiply_blocks(area, area + 1536, m, sntrup::broadcast16(sntrup::modular::qinv16(q)));
   invntt512(area, 3, t);
 }
