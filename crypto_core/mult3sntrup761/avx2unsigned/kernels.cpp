@@ -61,10 +61,13 @@ template <class... T>
 // x mod 3 for bytes 0..127.  x - coarse[x >> 3] lies in 0..9, since
 // 8i - 2 <= coarse[i] <= 8i; bit 7 of x is clear, so the 16-bit shift brings
 // no bit of the neighbouring byte below bit 4 and the mask keeps x >> 3.
-[[gnu::always_inline]] inline v256 mod3_wide(v256 x) {
+// The first of the two lookups alone: a byte 0..9 congruent to x, for a sum
+// that still has other terms to take before its final lookup.
+[[gnu::always_inline]] inline v256 mod3_coarse(v256 x) {
   v256 high = _mm256_and_si256(_mm256_srli_epi16(x, 3), bytes(15));
-  return mod3(sub(x, lookup(kCoarse, high)));
+  return sub(x, lookup(kCoarse, high));
 }
+[[gnu::always_inline]] inline v256 mod3_wide(v256 x) { return mod3(mod3_coarse(x)); }
 
 // a + b and a - b modulo 3, for reduced a, b.
 [[gnu::always_inline]] inline v256 add3(v256 a, v256 b) { return mod3(add(a, b)); }
@@ -142,9 +145,10 @@ template <int h>
 // products left unreduced (L, H, M <= 64, the upper vectors <= 60).  As in
 // karatsuba_combine, with D = L[1] - H[0]:
 //   out0 = L[0], out1 = M[0] + D - L[0], out2 = M[1] - D - H[1], out3 = H[1].
-// D is formed as L[1] + 66 - H[0] in 2..126 and reduced, as are L[0] and
-// H[1]; then out1 = M[0] + D + 2 L[0] <= 70 and out2 = M[1] + 2(D + H[1])
-// <= 68 take one wide reduction each.
+// D is formed as L[1] + 66 - H[0] in 2..126 and brought to 0..9 by the
+// coarse lookup alone; L[0] and H[1] are reduced.  Then out1 = M[0] + D +
+// 2 L[0] <= 64 + 9 + 4 = 77 and out2 = M[1] + 2(D + H[1]) <= 60 + 22 = 82
+// take one wide reduction each.
 [[gnu::always_inline]] inline void karatsuba32x2(const v256 *a, const v256 *b, v256 *out) {
   // In this order few vectors are live at a time: L, then H with D, then M.
   v256 l0, l1, m0, m1, h0, h1;
@@ -153,7 +157,7 @@ template <int h>
   l0 = mod3_wide(l0);
   mul16(a[1], b[1], h0, h1);
   h1 = mod3_wide(h1);
-  v256 d = mod3_wide(sub(add(l1, bytes(66)), h0));
+  v256 d = mod3_coarse(sub(add(l1, bytes(66)), h0));
   mul16(sa, sb, m0, m1);
   out[0] = l0;
   out[1] = mod3_wide(add(m0, d, twice(l0)));
