@@ -209,6 +209,28 @@ template <int n>
 // 128-byte products.
 [[gnu::always_inline]] inline void mult3x2_64x64_inplace_karatsuba(v256 *buf) { karatsuba64x2(buf, buf + 4, buf); }
 
+// (out0, out1) = the 64-byte product of the 32-coefficient factors va, vb
+// (coefficients 0..15 in the lower halves, 16..31 in the upper halves), by
+// schoolbook on 16-coefficient blocks: one base pass gives [ll | hh], a
+// second with the halves of vb swapped gives [lh | hl].
+[[gnu::always_inline]] inline void product32(v256 va, v256 vb, v256 &result0, v256 &result1) {
+  v256 lo, hi, cross_lo, cross_hi;
+  mul16(va, vb, lo, hi);                                                // [ll | hh]
+  mul16(va, _mm256_permute4x64_epi64(vb, 0x4e), cross_lo, cross_hi);  // [lh | hl]
+  lo = mod3_wide(lo);
+  hi = mod3_wide(hi);
+  cross_lo = mod3_wide(cross_lo);
+  cross_hi = mod3_wide(cross_hi);
+  // lh + hl in both halves.
+  cross_lo = add(cross_lo, _mm256_permute4x64_epi64(cross_lo, 0x4e));
+  cross_hi = add(cross_hi, _mm256_permute4x64_epi64(cross_hi, 0x4e));
+  const v256 zero = _mm256_setzero_si256();
+  v256 out0 = add(_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_blend_epi32(zero, cross_lo, 0xf0));  // [ll0, ll1 + x0]
+  v256 out1 = add(_mm256_permute2x128_si256(lo, hi, 0x31), _mm256_blend_epi32(zero, cross_hi, 0x0f));  // [hh0 + x1, hh1]
+  result0 = mod3(out0);
+  result1 = mod3(out1);
+}
+
 // out[0..15] = a[0..7] * b[0..7]: one Karatsuba level over the 64x64 kernel.
 [[gnu::noinline]] void karatsuba128x2(const v256 *__restrict a, const v256 *__restrict b, v256 *__restrict out) {
   alignas(32) v256 L[8], M[8], H[8];
@@ -297,34 +319,55 @@ void pair_products(const uint8_t *p0, const uint8_t *q0, const uint8_t *p1, cons
   clear_pads(q);
 }
 
+// out[0..3] = m[0..1] * w[0..1]: one 64x64 product of contiguous factors
+// (m[0] coefficients 0..31, m[1] 32..63).  One Karatsuba level at x^32: the
+// halves m0 = m[0] and m1 = m[1] are laid out as a pair, so one 32x32 pair
+// product gives m0*w0 and m1*w1, and (m0 + m1)(w0 + w1) takes the 32x32
+// schoolbook product: five base passes, where the 64x64 pair kernel with one
+// half left empty would take nine.
+[[gnu::always_inline]] inline void single64(const v256 *m, const v256 *w, v256 *out) {
+  const v256 pair_m[2] = {_mm256_permute2x128_si256(m[0], m[1], 0x20), _mm256_permute2x128_si256(m[0], m[1], 0x31)};
+  const v256 pair_w[2] = {_mm256_permute2x128_si256(w[0], w[1], 0x20), _mm256_permute2x128_si256(w[0], w[1], 0x31)};
+  v256 low_high[4], L[2], M[2], H[2];
+  karatsuba32x2(pair_m, pair_w, low_high);
+  for (int i = 0; i < 2; ++i) {
+    L[i] = _mm256_permute2x128_si256(low_high[2 * i], low_high[2 * i + 1], 0x20);
+    H[i] = _mm256_permute2x128_si256(low_high[2 * i], low_high[2 * i + 1], 0x31);
+  }
+  product32(add3(m[0], m[1]), add3(w[0], w[1]), M[0], M[1]);
+  karatsuba_combine<1>(L, M, H, out);
+}
+
 // out = a * b for one pair of 256-coefficient factors, by two Karatsuba
 // levels whose 64x64 products still come in pairs.  With a = h0 + h1*t,
 // t = x^128, the halves h0, h1 are laid out as a pair, so one 128x128 pair
 // product gives h0*g0 and h1*g1 (three 64x64 pair calls).  The middle product
 // (h0 + h1)(g0 + g1) = s*u splits again at x^64: one pair call gives s0*u0
-// and s1*u1, one more (upper half empty) gives (s0 + s1)(u0 + u1).
+// and s1*u1, and the single 64x64 kernel gives (s0 + s1)(u0 + u1).
 void single_product(const uint8_t *a, const uint8_t *b, Product &out) {
-  alignas(32) v256 halves_a[8], halves_b[8], low_high[16], quarters[8], middle[8];
+  alignas(32) v256 halves_a[8], halves_b[8], low_high[16], quarters[8], middle[4];
   to_pair<kPiece / 2>(a, a + kPiece / 2, halves_a);
   to_pair<kPiece / 2>(b, b + kPiece / 2, halves_b);
   karatsuba128x2(halves_a, halves_b, low_high);
 
   // Chunk i of s is the sum of the two halves of halves_a[i]; quarters[k]
   // holds s[16k..16k+15] and s[64+16k..64+16k+15], the pair (s0, s1).
+  // middle[2f..2f+1] holds s0 + s1 of factor f, contiguous.
   const v256 *factors[2] = {halves_a, halves_b};
-  for (int f = 0; f < 2; ++f)
+  for (int f = 0; f < 2; ++f) {
     for (int k = 0; k < 4; ++k) {
       v256 x = factors[f][k], y = factors[f][k + 4];
-      v256 q = add3(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31));
-      quarters[4 * f + k] = q;
-      middle[4 * f + k] = add3(_mm256_permute2x128_si256(q, q, 0x80), _mm256_permute2x128_si256(q, q, 0x81));  // [s0 + s1, 0]
+      quarters[4 * f + k] = add3(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31));
     }
+    for (int k = 0; k < 2; ++k) {
+      v256 x = quarters[4 * f + 2 * k], y = quarters[4 * f + 2 * k + 1];
+      middle[2 * f + k] = add3(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31));
+    }
+  }
+  alignas(32) v256 su_low[4], su_high[4], su_middle[4], su[8], low[8], high[8];
+  single64(middle, middle + 2, su_middle);
   mult3x2_64x64_inplace_karatsuba(quarters);
-  mult3x2_64x64_inplace_karatsuba(middle);
-
-  alignas(32) v256 su_low[4], su_high[4], su_middle[4], unused[4], su[8], low[8], high[8];
   from_pair<2 * 64>(quarters, reinterpret_cast<uint8_t *>(su_low), reinterpret_cast<uint8_t *>(su_high));
-  from_pair<2 * 64>(middle, reinterpret_cast<uint8_t *>(su_middle), reinterpret_cast<uint8_t *>(unused));
   karatsuba_combine<2>(su_low, su_middle, su_high, su);
   from_pair<kPiece>(low_high, reinterpret_cast<uint8_t *>(low), reinterpret_cast<uint8_t *>(high));
   karatsuba_combine<4>(low, su, high, reinterpret_cast<v256 *>(out.c()));
@@ -350,25 +393,12 @@ void assemble(unsigned char *out, const uint8_t *const c[5]) {
 
 }  // namespace
 
-// mult3_32x32: both halves of A hold a[0..15] and a[16..31]; one base pass
-// gives a_lo*b_lo and a_hi*b_hi, a second with the halves of B swapped gives
-// a_lo*b_hi and a_hi*b_lo, whose sum is added at offset 16.
+// mult3_32x32: the schoolbook product32 on the loaded factors.
 extern "C" void mult3_32x32(unsigned char *out, const unsigned char *a, const unsigned char *b) {
-  v256 va = loadu(a), vb = loadu(b), lo, hi, cross_lo, cross_hi;
-  mul16(va, vb, lo, hi);                                                // [ll | hh]
-  mul16(va, _mm256_permute4x64_epi64(vb, 0x4e), cross_lo, cross_hi);  // [lh | hl]
-  lo = mod3_wide(lo);
-  hi = mod3_wide(hi);
-  cross_lo = mod3_wide(cross_lo);
-  cross_hi = mod3_wide(cross_hi);
-  // lh + hl in both halves.
-  cross_lo = add(cross_lo, _mm256_permute4x64_epi64(cross_lo, 0x4e));
-  cross_hi = add(cross_hi, _mm256_permute4x64_epi64(cross_hi, 0x4e));
-  const v256 zero = _mm256_setzero_si256();
-  v256 out0 = add(_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_blend_epi32(zero, cross_lo, 0xf0));  // [ll0, ll1 + x0]
-  v256 out1 = add(_mm256_permute2x128_si256(lo, hi, 0x31), _mm256_blend_epi32(zero, cross_hi, 0x0f));  // [hh0 + x1, hh1]
-  storeu(out, mod3(out0));
-  storeu(out + 32, mod3(out1));
+  v256 out0, out1;
+  product32(loadu(a), loadu(b), out0, out1);
+  storeu(out, out0);
+  storeu(out + 32, out1);
 }
 
 // mult3_768_karatsuba3: three-way Karatsuba over T = x^256, six 256x256
