@@ -141,6 +141,19 @@ template <int h>
   }
 }
 
+// karatsuba_combine on out[0..4h-1] = L, H as they come from their products
+// (L in the lower 2h vectors, H in the upper 2h): L[0..h-1] and H[h..2h-1]
+// are already in place, and step i reads and writes only vectors i, h+i,
+// 2h+i and 3h+i.
+template <int h>
+[[gnu::always_inline]] inline void karatsuba_combine_inplace(const v256 *M, v256 *out) {
+  for (int i = 0; i < h; ++i) {
+    v256 l_low = out[i], l_high = out[h + i], h_low = out[2 * h + i], h_high = out[3 * h + i];
+    out[h + i] = mod3(add(M[i], block1_part(l_low, l_high, h_low)));
+    out[2 * h + i] = mod3(add(M[h + i], block2_part(l_high, h_low, h_high)));
+  }
+}
+
 // out[0..3] = a[0..1] * b[0..1]: 32x32 for each half, from three base
 // products left unreduced (L, H, M <= 64, the upper vectors <= 60).  As in
 // karatsuba_combine, with D = L[1] - H[0]:
@@ -233,17 +246,17 @@ template <int n>
 
 // out[0..15] = a[0..7] * b[0..7]: one Karatsuba level over the 64x64 kernel.
 [[gnu::noinline]] void karatsuba128x2(const v256 *__restrict a, const v256 *__restrict b, v256 *__restrict out) {
-  alignas(32) v256 L[8], M[8], H[8];
+  alignas(32) v256 M[8];
   half_sum<4>(a, M);
   half_sum<4>(b, M + 4);
   schedule_barrier();
-  karatsuba64x2(a, b, L);
+  karatsuba64x2(a, b, out);
   schedule_barrier();
-  karatsuba64x2(a + 4, b + 4, H);
+  karatsuba64x2(a + 4, b + 4, out + 8);
   schedule_barrier();
   mult3x2_64x64_inplace_karatsuba(M);
   schedule_barrier();
-  karatsuba_combine<4>(L, M, H, out);
+  karatsuba_combine_inplace<4>(M, out);
 }
 
 // mult3x2_256x256_refined_karatsuba: in buf[0..15] the pair of 256-coefficient
@@ -364,13 +377,15 @@ void single_product(const uint8_t *a, const uint8_t *b, Product &out) {
       middle[2 * f + k] = add3(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31));
     }
   }
-  alignas(32) v256 su_low[4], su_high[4], su_middle[4], su[8], low[8], high[8];
+  // Both combinations run in place on the products unpacked from the pairs:
+  // s0*u0 and s1*u1 into su, h0*g0 and h1*g1 into out.
+  alignas(32) v256 su_middle[4], su[8];
   single64(middle, middle + 2, su_middle);
   mult3x2_64x64_inplace_karatsuba(quarters);
-  from_pair<2 * 64>(quarters, reinterpret_cast<uint8_t *>(su_low), reinterpret_cast<uint8_t *>(su_high));
-  karatsuba_combine<2>(su_low, su_middle, su_high, su);
-  from_pair<kPiece>(low_high, reinterpret_cast<uint8_t *>(low), reinterpret_cast<uint8_t *>(high));
-  karatsuba_combine<4>(low, su, high, reinterpret_cast<v256 *>(out.c()));
+  from_pair<2 * 64>(quarters, reinterpret_cast<uint8_t *>(su), reinterpret_cast<uint8_t *>(su + 4));
+  karatsuba_combine_inplace<2>(su_middle, su);
+  from_pair<kPiece>(low_high, out.c(), out.c() + kPiece);
+  karatsuba_combine_inplace<4>(su, reinterpret_cast<v256 *>(out.c()));
   clear_pads(out);
 }
 
