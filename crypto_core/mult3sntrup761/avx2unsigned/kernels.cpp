@@ -259,11 +259,32 @@ template <int n>
   karatsuba_combine_inplace<4>(M, out);
 }
 
+// karatsuba_combine, handing out the result two consecutive vectors at a
+// time: sink(k, out[k], out[k + 1]) for even k, so that the pair layout can
+// be taken apart as it is formed.  h is even.
+template <int h, class PairSink>
+[[gnu::always_inline]] inline void karatsuba_combine_pairs(const v256 *L, const v256 *M, const v256 *H, PairSink sink) {
+  static_assert(h % 2 == 0);
+  for (int i = 0; i < h; i += 2) {
+    v256 block1[2], block2[2];
+    for (int d = 0; d < 2; ++d) {
+      block1[d] = mod3(add(M[i + d], block1_part(L[i + d], L[h + i + d], H[i + d])));
+      block2[d] = mod3(add(M[h + i + d], block2_part(L[h + i + d], H[i + d], H[h + i + d])));
+    }
+    sink(i, L[i], L[i + 1]);
+    sink(h + i, block1[0], block1[1]);
+    sink(2 * h + i, block2[0], block2[1]);
+    sink(3 * h + i, H[h + i], H[h + i + 1]);
+  }
+}
+
 // mult3x2_256x256_refined_karatsuba: in buf[0..15] the pair of 256-coefficient
-// first factors and buf[16..31] the second factors; out buf[0..31] the pair
-// of 512-byte products.  Two Karatsuba levels 256 -> 128 -> 64: nine 64x64
-// products, on the quarters q0..q3 and r0..r3 and their sums.
-void mult3x2_256x256_refined_karatsuba(v256 *buf) {
+// first factors and buf[16..31] the second factors; out the pair of 512-byte
+// products, 32 vectors handed to sink two at a time (karatsuba_combine_pairs).
+// Two Karatsuba levels 256 -> 128 -> 64: nine 64x64 products, on the
+// quarters q0..q3 and r0..r3 and their sums.
+template <class PairSink>
+[[gnu::always_inline]] inline void mult3x2_256x256_refined_karatsuba(const v256 *buf, PairSink sink) {
   alignas(32) v256 sa[8], sb[8], L[16], M[16], H[16];
   const v256 *a = buf, *b = buf + 16;
   half_sum<8>(a, sa);
@@ -271,7 +292,7 @@ void mult3x2_256x256_refined_karatsuba(v256 *buf) {
   karatsuba128x2(a, b, L);
   karatsuba128x2(a + 8, b + 8, H);
   karatsuba128x2(sa, sb, M);
-  karatsuba_combine<8>(L, M, H, buf);
+  karatsuba_combine_pairs<8>(L, M, H, sink);
 }
 
 // ---------------------------------------------------------------------------
@@ -326,8 +347,11 @@ void pair_products(const uint8_t *p0, const uint8_t *q0, const uint8_t *p1, cons
   alignas(32) v256 buf[32];
   to_pair<kPiece>(p0, q0, buf);
   to_pair<kPiece>(p1, q1, buf + 16);
-  mult3x2_256x256_refined_karatsuba(buf);
-  from_pair<kProduct>(buf, p.c(), q.c());
+  // Vectors k and k + 1 of the pair layout hold 32 coefficients of p and of q.
+  mult3x2_256x256_refined_karatsuba(buf, [&](int k, v256 x, v256 y) {
+    storeu(p.c() + 16 * k, _mm256_permute2x128_si256(x, y, 0x20));
+    storeu(q.c() + 16 * k, _mm256_permute2x128_si256(x, y, 0x31));
+  });
   clear_pads(p);
   clear_pads(q);
 }
