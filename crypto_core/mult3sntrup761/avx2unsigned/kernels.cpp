@@ -342,11 +342,21 @@ void clear_pads(Product &p) {
   _mm256_store_si256(reinterpret_cast<v256 *>(p.b + kPad + kProduct + 32), zero);
 }
 
-// p = p0 * p1 and q = q0 * q1, 256x256 each, by the pair kernel.
-void pair_products(const uint8_t *p0, const uint8_t *q0, const uint8_t *p1, const uint8_t *q1, Product &p, Product &q) {
-  alignas(32) v256 buf[32];
-  to_pair<kPiece>(p0, q0, buf);
-  to_pair<kPiece>(p1, q1, buf + 16);
+// v[0..15] = the pair of 256-coefficient polynomials whose 32-byte windows
+// at byte i are p(i) and q(i): operands formed on the fly go straight into
+// the pair layout.
+template <class P, class Q>
+[[gnu::always_inline]] inline void windows_to_pair(P p, Q q, v256 *v) {
+  for (int i = 0; i < kPiece / 32; ++i) {
+    v256 x = p(32 * i), y = q(32 * i);
+    v[2 * i] = _mm256_permute2x128_si256(x, y, 0x20);
+    v[2 * i + 1] = _mm256_permute2x128_si256(x, y, 0x31);
+  }
+}
+
+// p and q = the pair of 256x256 products of the pair of first factors in
+// buf[0..15] and second factors in buf[16..31].
+void products_of_pair(const v256 *buf, Product &p, Product &q) {
   // Vectors k and k + 1 of the pair layout hold 32 coefficients of p and of q.
   mult3x2_256x256_refined_karatsuba(buf, [&](int k, v256 x, v256 y) {
     storeu(p.c() + 16 * k, _mm256_permute2x128_si256(x, y, 0x20));
@@ -354,6 +364,14 @@ void pair_products(const uint8_t *p0, const uint8_t *q0, const uint8_t *p1, cons
   });
   clear_pads(p);
   clear_pads(q);
+}
+
+// p = p0 * p1 and q = q0 * q1, 256x256 each, by the pair kernel.
+void pair_products(const uint8_t *p0, const uint8_t *q0, const uint8_t *p1, const uint8_t *q1, Product &p, Product &q) {
+  alignas(32) v256 buf[32];
+  to_pair<kPiece>(p0, q0, buf);
+  to_pair<kPiece>(p1, q1, buf + 16);
+  products_of_pair(buf, p, q);
 }
 
 // out[0..3] = m[0..1] * w[0..1]: one 64x64 product of contiguous factors
@@ -537,28 +555,40 @@ static_assert(32 * kDWindows + 1 <= kProduct + kProductPad);
 // 256 coefficients; Px = x^2 U V + x (a[0] V + b[0] U) + a[0] b[0].
 extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b) {
   // The operands are read straight from a and b, all before out is written.
-  alignas(32) uint8_t one_a[kPiece], one_b[kPiece], minus_a[kPiece], minus_b[kPiece], u[kPiece], v[kPiece];
+  // The values at 1 and -1 go straight into the pair layout; U and V are
+  // kept, as the scalar multiples a[0] V and b[0] U read them again.
+  alignas(32) uint8_t u[kPiece], v[kPiece];
+  alignas(32) v256 pair[32];
   const v256 not_first = load_mask(kFromByteOne), not_last = load_mask(kBelowByte31);
-  auto operands = [&](const unsigned char *f, uint8_t *one, uint8_t *minus, uint8_t *shifted) {
+  auto piece = [](const unsigned char *f, int k) { return [p = f + k * kPiece](int i) { return loadu(p + i); }; };
+  auto at_one = [](const unsigned char *f) {
+    return [f](int i) { return mod3(add(loadu(f + i), loadu(f + kPiece + i), loadu(f + 2 * kPiece + i))); };
+  };
+  auto at_minus_one = [](const unsigned char *f) {
+    return [f](int i) { return mod3(sub(add(loadu(f + i), loadu(f + 2 * kPiece + i), bytes(3)), loadu(f + kPiece + i))); };
+  };
+  // U[k] = a0[k+1] + a1[k] + a2[k-1]: the masks drop a0[256] (which is
+  // a1[0]) from the last window and a2[-1] (which is a1[255]) from the first.
+  auto shifted = [&](const unsigned char *f, uint8_t *out_u) {
     const uint8_t *f0 = f, *f1 = f + kPiece, *f2 = f + 2 * kPiece;
-    each_window<kPiece>(one, [&](int i) { return mod3(add(loadu(f0 + i), loadu(f1 + i), loadu(f2 + i))); });
-    each_window<kPiece>(minus, [&](int i) { return mod3(sub(add(loadu(f0 + i), loadu(f2 + i), bytes(3)), loadu(f1 + i))); });
-    // U[k] = a0[k+1] + a1[k] + a2[k-1]: the masks drop a0[256] (which is
-    // a1[0]) from the last window and a2[-1] (which is a1[255]) from the first.
-    each_window<kPiece>(shifted, [&](int i) {
+    each_window<kPiece>(out_u, [&](int i) {
       v256 upper = loadu(f0 + i + 1), lower = loadu(f2 + i - 1);
       if (i == kPiece - 32) upper = _mm256_and_si256(upper, not_last);
       if (i == 0) lower = _mm256_and_si256(lower, not_first);
       return mod3(add(upper, loadu(f1 + i), lower));
     });
   };
-  operands(a, one_a, minus_a, u);
-  operands(b, one_b, minus_b, v);
+  shifted(a, u);
+  shifted(b, v);
   const v256 a0 = _mm256_set1_epi16(int16_t(a[0])), b0 = _mm256_set1_epi16(int16_t(b[0]));
 
   Product p0, p1, pm1, uv, pinf;
-  pair_products(a, one_a, b, one_b, p0, p1);
-  pair_products(minus_a, u, minus_b, v, pm1, uv);
+  windows_to_pair(piece(a, 0), at_one(a), pair);
+  windows_to_pair(piece(b, 0), at_one(b), pair + 16);
+  products_of_pair(pair, p0, p1);
+  windows_to_pair(at_minus_one(a), piece(u, 0), pair);
+  windows_to_pair(at_minus_one(b), piece(v, 0), pair + 16);
+  products_of_pair(pair, pm1, uv);
   single_product(a + 2 * kPiece, b + 2 * kPiece, pinf);
 
   // D[k] = UV[k-1] + a[0] V[k] + b[0] U[k] - c0[k+1] - c2[k-1] - c4[k-3] - E[k]
