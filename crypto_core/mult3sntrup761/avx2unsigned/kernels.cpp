@@ -61,10 +61,13 @@ template <class... T>
 // x mod 3 for bytes 0..127.  x - coarse[x >> 3] lies in 0..9, since
 // 8i - 2 <= coarse[i] <= 8i; bit 7 of x is clear, so the 16-bit shift brings
 // no bit of the neighbouring byte below bit 4 and the mask keeps x >> 3.
-[[gnu::always_inline]] inline v256 mod3_wide(v256 x) {
+// The first of the two lookups alone: a byte 0..9 congruent to x, for a sum
+// that still has other terms to take before its final lookup.
+[[gnu::always_inline]] inline v256 mod3_coarse(v256 x) {
   v256 high = _mm256_and_si256(_mm256_srli_epi16(x, 3), bytes(15));
-  return mod3(sub(x, lookup(kCoarse, high)));
+  return sub(x, lookup(kCoarse, high));
 }
+[[gnu::always_inline]] inline v256 mod3_wide(v256 x) { return mod3(mod3_coarse(x)); }
 
 // a + b and a - b modulo 3, for reduced a, b.
 [[gnu::always_inline]] inline v256 add3(v256 a, v256 b) { return mod3(add(a, b)); }
@@ -138,13 +141,27 @@ template <int h>
   }
 }
 
+// karatsuba_combine on out[0..4h-1] = L, H as they come from their products
+// (L in the lower 2h vectors, H in the upper 2h): L[0..h-1] and H[h..2h-1]
+// are already in place, and step i reads and writes only vectors i, h+i,
+// 2h+i and 3h+i.
+template <int h>
+[[gnu::always_inline]] inline void karatsuba_combine_inplace(const v256 *M, v256 *out) {
+  for (int i = 0; i < h; ++i) {
+    v256 l_low = out[i], l_high = out[h + i], h_low = out[2 * h + i], h_high = out[3 * h + i];
+    out[h + i] = mod3(add(M[i], block1_part(l_low, l_high, h_low)));
+    out[2 * h + i] = mod3(add(M[h + i], block2_part(l_high, h_low, h_high)));
+  }
+}
+
 // out[0..3] = a[0..1] * b[0..1]: 32x32 for each half, from three base
 // products left unreduced (L, H, M <= 64, the upper vectors <= 60).  As in
 // karatsuba_combine, with D = L[1] - H[0]:
 //   out0 = L[0], out1 = M[0] + D - L[0], out2 = M[1] - D - H[1], out3 = H[1].
-// D is formed as L[1] + 66 - H[0] in 2..126 and reduced, as are L[0] and
-// H[1]; then out1 = M[0] + D + 2 L[0] <= 70 and out2 = M[1] + 2(D + H[1])
-// <= 68 take one wide reduction each.
+// D is formed as L[1] + 66 - H[0] in 2..126 and brought to 0..9 by the
+// coarse lookup alone; L[0] and H[1] are reduced.  Then out1 = M[0] + D +
+// 2 L[0] <= 64 + 9 + 4 = 77 and out2 = M[1] + 2(D + H[1]) <= 60 + 22 = 82
+// take one wide reduction each.
 [[gnu::always_inline]] inline void karatsuba32x2(const v256 *a, const v256 *b, v256 *out) {
   // In this order few vectors are live at a time: L, then H with D, then M.
   v256 l0, l1, m0, m1, h0, h1;
@@ -153,7 +170,7 @@ template <int h>
   l0 = mod3_wide(l0);
   mul16(a[1], b[1], h0, h1);
   h1 = mod3_wide(h1);
-  v256 d = mod3_wide(sub(add(l1, bytes(66)), h0));
+  v256 d = mod3_coarse(sub(add(l1, bytes(66)), h0));
   mul16(sa, sb, m0, m1);
   out[0] = l0;
   out[1] = mod3_wide(add(m0, d, twice(l0)));
@@ -205,26 +222,69 @@ template <int n>
 // 128-byte products.
 [[gnu::always_inline]] inline void mult3x2_64x64_inplace_karatsuba(v256 *buf) { karatsuba64x2(buf, buf + 4, buf); }
 
+// (out0, out1) = the 64-byte product of the 32-coefficient factors va, vb
+// (coefficients 0..15 in the lower halves, 16..31 in the upper halves), by
+// schoolbook on 16-coefficient blocks: one base pass gives [ll | hh], a
+// second with the halves of vb swapped gives [lh | hl].
+[[gnu::always_inline]] inline void product32(v256 va, v256 vb, v256 &result0, v256 &result1) {
+  v256 lo, hi, cross_lo, cross_hi;
+  mul16(va, vb, lo, hi);                                                // [ll | hh]
+  mul16(va, _mm256_permute4x64_epi64(vb, 0x4e), cross_lo, cross_hi);  // [lh | hl]
+  lo = mod3_wide(lo);
+  hi = mod3_wide(hi);
+  cross_lo = mod3_wide(cross_lo);
+  cross_hi = mod3_wide(cross_hi);
+  // lh + hl in both halves.
+  cross_lo = add(cross_lo, _mm256_permute4x64_epi64(cross_lo, 0x4e));
+  cross_hi = add(cross_hi, _mm256_permute4x64_epi64(cross_hi, 0x4e));
+  const v256 zero = _mm256_setzero_si256();
+  v256 out0 = add(_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_blend_epi32(zero, cross_lo, 0xf0));  // [ll0, ll1 + x0]
+  v256 out1 = add(_mm256_permute2x128_si256(lo, hi, 0x31), _mm256_blend_epi32(zero, cross_hi, 0x0f));  // [hh0 + x1, hh1]
+  result0 = mod3(out0);
+  result1 = mod3(out1);
+}
+
 // out[0..15] = a[0..7] * b[0..7]: one Karatsuba level over the 64x64 kernel.
 [[gnu::noinline]] void karatsuba128x2(const v256 *__restrict a, const v256 *__restrict b, v256 *__restrict out) {
-  alignas(32) v256 L[8], M[8], H[8];
+  alignas(32) v256 M[8];
   half_sum<4>(a, M);
   half_sum<4>(b, M + 4);
   schedule_barrier();
-  karatsuba64x2(a, b, L);
+  karatsuba64x2(a, b, out);
   schedule_barrier();
-  karatsuba64x2(a + 4, b + 4, H);
+  karatsuba64x2(a + 4, b + 4, out + 8);
   schedule_barrier();
   mult3x2_64x64_inplace_karatsuba(M);
   schedule_barrier();
-  karatsuba_combine<4>(L, M, H, out);
+  karatsuba_combine_inplace<4>(M, out);
+}
+
+// karatsuba_combine, handing out the result two consecutive vectors at a
+// time: sink(k, out[k], out[k + 1]) for even k, so that the pair layout can
+// be taken apart as it is formed.  h is even.
+template <int h, class PairSink>
+[[gnu::always_inline]] inline void karatsuba_combine_pairs(const v256 *L, const v256 *M, const v256 *H, PairSink sink) {
+  static_assert(h % 2 == 0);
+  for (int i = 0; i < h; i += 2) {
+    v256 block1[2], block2[2];
+    for (int d = 0; d < 2; ++d) {
+      block1[d] = mod3(add(M[i + d], block1_part(L[i + d], L[h + i + d], H[i + d])));
+      block2[d] = mod3(add(M[h + i + d], block2_part(L[h + i + d], H[i + d], H[h + i + d])));
+    }
+    sink(i, L[i], L[i + 1]);
+    sink(h + i, block1[0], block1[1]);
+    sink(2 * h + i, block2[0], block2[1]);
+    sink(3 * h + i, H[h + i], H[h + i + 1]);
+  }
 }
 
 // mult3x2_256x256_refined_karatsuba: in buf[0..15] the pair of 256-coefficient
-// first factors and buf[16..31] the second factors; out buf[0..31] the pair
-// of 512-byte products.  Two Karatsuba levels 256 -> 128 -> 64: nine 64x64
-// products, on the quarters q0..q3 and r0..r3 and their sums.
-void mult3x2_256x256_refined_karatsuba(v256 *buf) {
+// first factors and buf[16..31] the second factors; out the pair of 512-byte
+// products, 32 vectors handed to sink two at a time (karatsuba_combine_pairs).
+// Two Karatsuba levels 256 -> 128 -> 64: nine 64x64 products, on the
+// quarters q0..q3 and r0..r3 and their sums.
+template <class PairSink>
+[[gnu::always_inline]] inline void mult3x2_256x256_refined_karatsuba(const v256 *buf, PairSink sink) {
   alignas(32) v256 sa[8], sb[8], L[16], M[16], H[16];
   const v256 *a = buf, *b = buf + 16;
   half_sum<8>(a, sa);
@@ -232,7 +292,7 @@ void mult3x2_256x256_refined_karatsuba(v256 *buf) {
   karatsuba128x2(a, b, L);
   karatsuba128x2(a + 8, b + 8, H);
   karatsuba128x2(sa, sb, M);
-  karatsuba_combine<8>(L, M, H, buf);
+  karatsuba_combine_pairs<8>(L, M, H, sink);
 }
 
 // ---------------------------------------------------------------------------
@@ -282,15 +342,55 @@ void clear_pads(Product &p) {
   _mm256_store_si256(reinterpret_cast<v256 *>(p.b + kPad + kProduct + 32), zero);
 }
 
+// v[0..15] = the pair of 256-coefficient polynomials whose 32-byte windows
+// at byte i are p(i) and q(i): operands formed on the fly go straight into
+// the pair layout.
+template <class P, class Q>
+[[gnu::always_inline]] inline void windows_to_pair(P p, Q q, v256 *v) {
+  for (int i = 0; i < kPiece / 32; ++i) {
+    v256 x = p(32 * i), y = q(32 * i);
+    v[2 * i] = _mm256_permute2x128_si256(x, y, 0x20);
+    v[2 * i + 1] = _mm256_permute2x128_si256(x, y, 0x31);
+  }
+}
+
+// p and q = the pair of 256x256 products of the pair of first factors in
+// buf[0..15] and second factors in buf[16..31].
+void products_of_pair(const v256 *buf, Product &p, Product &q) {
+  // Vectors k and k + 1 of the pair layout hold 32 coefficients of p and of q.
+  mult3x2_256x256_refined_karatsuba(buf, [&](int k, v256 x, v256 y) {
+    storeu(p.c() + 16 * k, _mm256_permute2x128_si256(x, y, 0x20));
+    storeu(q.c() + 16 * k, _mm256_permute2x128_si256(x, y, 0x31));
+  });
+  clear_pads(p);
+  clear_pads(q);
+}
+
 // p = p0 * p1 and q = q0 * q1, 256x256 each, by the pair kernel.
 void pair_products(const uint8_t *p0, const uint8_t *q0, const uint8_t *p1, const uint8_t *q1, Product &p, Product &q) {
   alignas(32) v256 buf[32];
   to_pair<kPiece>(p0, q0, buf);
   to_pair<kPiece>(p1, q1, buf + 16);
-  mult3x2_256x256_refined_karatsuba(buf);
-  from_pair<kProduct>(buf, p.c(), q.c());
-  clear_pads(p);
-  clear_pads(q);
+  products_of_pair(buf, p, q);
+}
+
+// out[0..3] = m[0..1] * w[0..1]: one 64x64 product of contiguous factors
+// (m[0] coefficients 0..31, m[1] 32..63).  One Karatsuba level at x^32: the
+// halves m0 = m[0] and m1 = m[1] are laid out as a pair, so one 32x32 pair
+// product gives m0*w0 and m1*w1, and (m0 + m1)(w0 + w1) takes the 32x32
+// schoolbook product: five base passes, where the 64x64 pair kernel with one
+// half left empty would take nine.
+[[gnu::always_inline]] inline void single64(const v256 *m, const v256 *w, v256 *out) {
+  const v256 pair_m[2] = {_mm256_permute2x128_si256(m[0], m[1], 0x20), _mm256_permute2x128_si256(m[0], m[1], 0x31)};
+  const v256 pair_w[2] = {_mm256_permute2x128_si256(w[0], w[1], 0x20), _mm256_permute2x128_si256(w[0], w[1], 0x31)};
+  v256 low_high[4], L[2], M[2], H[2];
+  karatsuba32x2(pair_m, pair_w, low_high);
+  for (int i = 0; i < 2; ++i) {
+    L[i] = _mm256_permute2x128_si256(low_high[2 * i], low_high[2 * i + 1], 0x20);
+    H[i] = _mm256_permute2x128_si256(low_high[2 * i], low_high[2 * i + 1], 0x31);
+  }
+  product32(add3(m[0], m[1]), add3(w[0], w[1]), M[0], M[1]);
+  karatsuba_combine<1>(L, M, H, out);
 }
 
 // out = a * b for one pair of 256-coefficient factors, by two Karatsuba
@@ -298,32 +398,36 @@ void pair_products(const uint8_t *p0, const uint8_t *q0, const uint8_t *p1, cons
 // t = x^128, the halves h0, h1 are laid out as a pair, so one 128x128 pair
 // product gives h0*g0 and h1*g1 (three 64x64 pair calls).  The middle product
 // (h0 + h1)(g0 + g1) = s*u splits again at x^64: one pair call gives s0*u0
-// and s1*u1, one more (upper half empty) gives (s0 + s1)(u0 + u1).
+// and s1*u1, and the single 64x64 kernel gives (s0 + s1)(u0 + u1).
 void single_product(const uint8_t *a, const uint8_t *b, Product &out) {
-  alignas(32) v256 halves_a[8], halves_b[8], low_high[16], quarters[8], middle[8];
+  alignas(32) v256 halves_a[8], halves_b[8], low_high[16], quarters[8], middle[4];
   to_pair<kPiece / 2>(a, a + kPiece / 2, halves_a);
   to_pair<kPiece / 2>(b, b + kPiece / 2, halves_b);
   karatsuba128x2(halves_a, halves_b, low_high);
 
   // Chunk i of s is the sum of the two halves of halves_a[i]; quarters[k]
   // holds s[16k..16k+15] and s[64+16k..64+16k+15], the pair (s0, s1).
+  // middle[2f..2f+1] holds s0 + s1 of factor f, contiguous.
   const v256 *factors[2] = {halves_a, halves_b};
-  for (int f = 0; f < 2; ++f)
+  for (int f = 0; f < 2; ++f) {
     for (int k = 0; k < 4; ++k) {
       v256 x = factors[f][k], y = factors[f][k + 4];
-      v256 q = add3(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31));
-      quarters[4 * f + k] = q;
-      middle[4 * f + k] = add3(_mm256_permute2x128_si256(q, q, 0x80), _mm256_permute2x128_si256(q, q, 0x81));  // [s0 + s1, 0]
+      quarters[4 * f + k] = add3(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31));
     }
+    for (int k = 0; k < 2; ++k) {
+      v256 x = quarters[4 * f + 2 * k], y = quarters[4 * f + 2 * k + 1];
+      middle[2 * f + k] = add3(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31));
+    }
+  }
+  // Both combinations run in place on the products unpacked from the pairs:
+  // s0*u0 and s1*u1 into su, h0*g0 and h1*g1 into out.
+  alignas(32) v256 su_middle[4], su[8];
+  single64(middle, middle + 2, su_middle);
   mult3x2_64x64_inplace_karatsuba(quarters);
-  mult3x2_64x64_inplace_karatsuba(middle);
-
-  alignas(32) v256 su_low[4], su_high[4], su_middle[4], unused[4], su[8], low[8], high[8];
-  from_pair<2 * 64>(quarters, reinterpret_cast<uint8_t *>(su_low), reinterpret_cast<uint8_t *>(su_high));
-  from_pair<2 * 64>(middle, reinterpret_cast<uint8_t *>(su_middle), reinterpret_cast<uint8_t *>(unused));
-  karatsuba_combine<2>(su_low, su_middle, su_high, su);
-  from_pair<kPiece>(low_high, reinterpret_cast<uint8_t *>(low), reinterpret_cast<uint8_t *>(high));
-  karatsuba_combine<4>(low, su, high, reinterpret_cast<v256 *>(out.c()));
+  from_pair<2 * 64>(quarters, reinterpret_cast<uint8_t *>(su), reinterpret_cast<uint8_t *>(su + 4));
+  karatsuba_combine_inplace<2>(su_middle, su);
+  from_pair<kPiece>(low_high, out.c(), out.c() + kPiece);
+  karatsuba_combine_inplace<4>(su, reinterpret_cast<v256 *>(out.c()));
   clear_pads(out);
 }
 
@@ -346,25 +450,12 @@ void assemble(unsigned char *out, const uint8_t *const c[5]) {
 
 }  // namespace
 
-// mult3_32x32: both halves of A hold a[0..15] and a[16..31]; one base pass
-// gives a_lo*b_lo and a_hi*b_hi, a second with the halves of B swapped gives
-// a_lo*b_hi and a_hi*b_lo, whose sum is added at offset 16.
+// mult3_32x32: the schoolbook product32 on the loaded factors.
 extern "C" void mult3_32x32(unsigned char *out, const unsigned char *a, const unsigned char *b) {
-  v256 va = loadu(a), vb = loadu(b), lo, hi, cross_lo, cross_hi;
-  mul16(va, vb, lo, hi);                                                // [ll | hh]
-  mul16(va, _mm256_permute4x64_epi64(vb, 0x4e), cross_lo, cross_hi);  // [lh | hl]
-  lo = mod3_wide(lo);
-  hi = mod3_wide(hi);
-  cross_lo = mod3_wide(cross_lo);
-  cross_hi = mod3_wide(cross_hi);
-  // lh + hl in both halves.
-  cross_lo = add(cross_lo, _mm256_permute4x64_epi64(cross_lo, 0x4e));
-  cross_hi = add(cross_hi, _mm256_permute4x64_epi64(cross_hi, 0x4e));
-  const v256 zero = _mm256_setzero_si256();
-  v256 out0 = add(_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_blend_epi32(zero, cross_lo, 0xf0));  // [ll0, ll1 + x0]
-  v256 out1 = add(_mm256_permute2x128_si256(lo, hi, 0x31), _mm256_blend_epi32(zero, cross_hi, 0x0f));  // [hh0 + x1, hh1]
-  storeu(out, mod3(out0));
-  storeu(out + 32, mod3(out1));
+  v256 out0, out1;
+  product32(loadu(a), loadu(b), out0, out1);
+  storeu(out, out0);
+  storeu(out + 32, out1);
 }
 
 // mult3_768_karatsuba3: three-way Karatsuba over T = x^256, six 256x256
@@ -464,28 +555,40 @@ static_assert(32 * kDWindows + 1 <= kProduct + kProductPad);
 // 256 coefficients; Px = x^2 U V + x (a[0] V + b[0] U) + a[0] b[0].
 extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b) {
   // The operands are read straight from a and b, all before out is written.
-  alignas(32) uint8_t one_a[kPiece], one_b[kPiece], minus_a[kPiece], minus_b[kPiece], u[kPiece], v[kPiece];
+  // The values at 1 and -1 go straight into the pair layout; U and V are
+  // kept, as the scalar multiples a[0] V and b[0] U read them again.
+  alignas(32) uint8_t u[kPiece], v[kPiece];
+  alignas(32) v256 pair[32];
   const v256 not_first = load_mask(kFromByteOne), not_last = load_mask(kBelowByte31);
-  auto operands = [&](const unsigned char *f, uint8_t *one, uint8_t *minus, uint8_t *shifted) {
+  auto piece = [](const unsigned char *f, int k) { return [p = f + k * kPiece](int i) { return loadu(p + i); }; };
+  auto at_one = [](const unsigned char *f) {
+    return [f](int i) { return mod3(add(loadu(f + i), loadu(f + kPiece + i), loadu(f + 2 * kPiece + i))); };
+  };
+  auto at_minus_one = [](const unsigned char *f) {
+    return [f](int i) { return mod3(sub(add(loadu(f + i), loadu(f + 2 * kPiece + i), bytes(3)), loadu(f + kPiece + i))); };
+  };
+  // U[k] = a0[k+1] + a1[k] + a2[k-1]: the masks drop a0[256] (which is
+  // a1[0]) from the last window and a2[-1] (which is a1[255]) from the first.
+  auto shifted = [&](const unsigned char *f, uint8_t *out_u) {
     const uint8_t *f0 = f, *f1 = f + kPiece, *f2 = f + 2 * kPiece;
-    each_window<kPiece>(one, [&](int i) { return mod3(add(loadu(f0 + i), loadu(f1 + i), loadu(f2 + i))); });
-    each_window<kPiece>(minus, [&](int i) { return mod3(sub(add(loadu(f0 + i), loadu(f2 + i), bytes(3)), loadu(f1 + i))); });
-    // U[k] = a0[k+1] + a1[k] + a2[k-1]: the masks drop a0[256] (which is
-    // a1[0]) from the last window and a2[-1] (which is a1[255]) from the first.
-    each_window<kPiece>(shifted, [&](int i) {
+    each_window<kPiece>(out_u, [&](int i) {
       v256 upper = loadu(f0 + i + 1), lower = loadu(f2 + i - 1);
       if (i == kPiece - 32) upper = _mm256_and_si256(upper, not_last);
       if (i == 0) lower = _mm256_and_si256(lower, not_first);
       return mod3(add(upper, loadu(f1 + i), lower));
     });
   };
-  operands(a, one_a, minus_a, u);
-  operands(b, one_b, minus_b, v);
+  shifted(a, u);
+  shifted(b, v);
   const v256 a0 = _mm256_set1_epi16(int16_t(a[0])), b0 = _mm256_set1_epi16(int16_t(b[0]));
 
   Product p0, p1, pm1, uv, pinf;
-  pair_products(a, one_a, b, one_b, p0, p1);
-  pair_products(minus_a, u, minus_b, v, pm1, uv);
+  windows_to_pair(piece(a, 0), at_one(a), pair);
+  windows_to_pair(piece(b, 0), at_one(b), pair + 16);
+  products_of_pair(pair, p0, p1);
+  windows_to_pair(at_minus_one(a), piece(u, 0), pair);
+  windows_to_pair(at_minus_one(b), piece(v, 0), pair + 16);
+  products_of_pair(pair, pm1, uv);
   single_product(a + 2 * kPiece, b + 2 * kPiece, pinf);
 
   // D[k] = UV[k-1] + a[0] V[k] + b[0] U[k] - c0[k+1] - c2[k-1] - c4[k-3] - E[k]
