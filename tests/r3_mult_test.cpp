@@ -12,11 +12,15 @@
 
 #include "crypto_core.h"
 #include "instances.h"
+#include "polynomials.h"
 #include "reference/ring.h"
 #include "reference/small.h"
 
 // The kernels the product exports for its own use.
 namespace {
+
+using test_polynomials::filled;
+using test_polynomials::random_ternary;
 
 using reference::kP;
 using reference::Small;
@@ -192,18 +196,6 @@ Array product(CoreFn fn, const Array &in, const Array &key) {
 
 Array expected(const Array &in, const Array &key) { return bytes_of(reference::r3_mult(as_read(in), as_read(key))); }
 
-Array random_small() {
-  Array a;
-  for (auto &x : a) x = uint8_t(int(rng()() % 3) - 1);
-  return a;
-}
-
-Array filled(unsigned char v) {
-  Array a;
-  a.fill(v);
-  return a;
-}
-
 Array monomial(int e) {
   Array a{};
   a[e] = 1;
@@ -214,12 +206,12 @@ TEST(R3Product, MatchesReference) {
   for (const auto &[name, fn] : kProducts) {
     SCOPED_TRACE(name);
     for (int trial = 0; trial < 20; ++trial) {
-      Array in = random_small(), key = random_small();
+      Array in = random_ternary<Array>(rng()), key = random_ternary<Array>(rng());
       ASSERT_EQ(product(fn, in, key), expected(in, key)) << "trial " << trial;
     }
     // Extremes: all -1 times all -1, all 1 times all -1, a lone top coefficient.
     const std::pair<Array, Array> extremes[] = {
-        {filled(0xff), filled(0xff)}, {filled(1), filled(0xff)}, {monomial(760), random_small()}, {random_small(), monomial(1)}};
+        {filled<Array>(0xff), filled<Array>(0xff)}, {filled<Array>(1), filled<Array>(0xff)}, {monomial(760), random_ternary<Array>(rng())}, {random_ternary<Array>(rng()), monomial(1)}};
     for (const auto &[in, key] : extremes) ASSERT_EQ(product(fn, in, key), expected(in, key));
   }
 }
@@ -234,9 +226,9 @@ TEST(R3Product, ReadsTwoLowBitsOfEveryByte) {
       for (auto &x : key) x = uint8_t(rng()());
       ASSERT_EQ(product(fn, in, key), expected(in, key));
     }
-    Array clean = random_small(), odd = clean;
+    Array clean = random_ternary<Array>(rng()), odd = clean;
     for (int i = 0; i < kP; ++i) odd[i] = clean[i] == 0 ? (i % 2 ? 2 : 0xfe) : clean[i] == 0xff ? 3 : 0x41;
-    Array key = random_small();
+    Array key = random_ternary<Array>(rng());
     EXPECT_EQ(product(fn, odd, key), product(fn, clean, key));
     EXPECT_EQ(product(fn, key, odd), product(fn, key, clean));
   }
@@ -245,10 +237,10 @@ TEST(R3Product, ReadsTwoLowBitsOfEveryByte) {
 TEST(R3Product, KnownProducts) {
   for (const auto &[name, fn] : kProducts) {
     SCOPED_TRACE(name);
-    Array key = random_small();
+    Array key = random_ternary<Array>(rng());
     EXPECT_EQ(product(fn, monomial(0), key), key) << "1 * key";
-    EXPECT_EQ(product(fn, key, filled(0)), filled(0)) << "key * 0";
-    EXPECT_EQ(product(fn, filled(0xff), filled(0xff)), product(fn, filled(1), filled(1))) << "(-f)(-g) = fg";
+    EXPECT_EQ(product(fn, key, filled<Array>(0)), filled<Array>(0)) << "key * 0";
+    EXPECT_EQ(product(fn, filled<Array>(0xff), filled<Array>(0xff)), product(fn, filled<Array>(1), filled<Array>(1))) << "(-f)(-g) = fg";
     // x^760 * x^760 = x^1520 = x^760 + x^759.
     Array top{};
     top[759] = top[760] = 1;
@@ -259,7 +251,7 @@ TEST(R3Product, KnownProducts) {
 TEST(R3Product, InPlace) {
   for (const auto &[name, fn] : kProducts) {
     SCOPED_TRACE(name);
-    Array in = random_small(), key = random_small(), want = expected(in, key);
+    Array in = random_ternary<Array>(rng()), key = random_ternary<Array>(rng()), want = expected(in, key);
     Array buf = in;
     fn(buf.data(), buf.data(), key.data(), nullptr);
     EXPECT_EQ(buf, want) << "out = in";

@@ -13,11 +13,15 @@
 
 #include "crypto_core.h"
 #include "instances.h"
+#include "polynomials.h"
 #include "reference/r3_divsteps.h"
 #include "reference/ring.h"
 #include "reference/small.h"
 
 namespace {
+
+using test_polynomials::random_raw;
+using test_polynomials::random_ternary;
 
 using reference::kP;
 using reference::Small;
@@ -77,19 +81,6 @@ Small one() {
   return a;
 }
 
-Small random_small() {
-  Small a;
-  for (auto &c : a) c = int8_t(int(rng()() % 3) - 1);
-  return a;
-}
-
-// Every byte value: only the two low bits may count.
-Small random_bytes() {
-  Small a;
-  for (auto &c : a) c = int8_t(rng()());
-  return a;
-}
-
 // The input read as the core reads it: 00 -> 0, 01 -> 1, 10 -> 0, 11 -> -1.
 Small as_ternary(const Small &a) {
   Small t;
@@ -142,8 +133,8 @@ TEST(R3Reciprocal, InvertibleInputsAgreeWithModels) {
   top[kP - 1] = 1;
   top[0] = -1;
   std::vector<Small> inputs = {all_ones, all_minus_ones, short_poly, top};
-  for (int i = 0; i < 12; ++i) inputs.push_back(random_small());
-  for (int i = 0; i < 6; ++i) inputs.push_back(random_bytes());
+  for (int i = 0; i < 12; ++i) inputs.push_back(random_ternary<Small>(rng()));
+  for (int i = 0; i < 6; ++i) inputs.push_back(random_raw<Small>(rng()));
 
   for (size_t n = 0; n < inputs.size(); ++n) {
     SCOPED_TRACE("input " + std::to_string(n));

@@ -16,9 +16,12 @@
 #include "crypto_decode.h"
 #include "crypto_encode.h"
 #include "instances.h"
+#include "polynomials.h"
 #include "reference/radix.h"
 
 namespace {
+
+using test_polynomials::filled;
 
 using reference::Bytes;
 using reference::kP;
@@ -82,12 +85,6 @@ Bytes random_bytes(size_t n) {
   return s;
 }
 
-Rq filled(int16_t c) {
-  Rq x;
-  x.fill(c);
-  return x;
-}
-
 Bytes encode(EncodeFn fn, const Rq &x, size_t n) {
   Bytes s(n);
   fn(s.data(), x.data());
@@ -104,7 +101,7 @@ Rq decode(DecodeFn fn, const Bytes &s) {
 // alternating extremes, one extreme coefficient at each position, a ramp.
 std::vector<Rq> structured(int step) {
   const int16_t top = int16_t(2295), bottom = int16_t(-2295);
-  std::vector<Rq> v{filled(top), filled(bottom), filled(0)};
+  std::vector<Rq> v{filled<Rq>(top), filled<Rq>(bottom), filled<Rq>(0)};
   Rq alternating, ramp;
   for (int i = 0; i < kP; ++i) {
     alternating[i] = i % 2 ? top : bottom;
@@ -113,7 +110,7 @@ std::vector<Rq> structured(int step) {
   v.push_back(alternating);
   v.push_back(ramp);
   for (int i = 0; i < kP; ++i) {
-    Rq one = filled(bottom);
+    Rq one = filled<Rq>(bottom);
     one[i] = top;
     v.push_back(one);
   }
@@ -224,11 +221,11 @@ TEST(Radix, SampleEncodings) {
     const Format &f = formats()[c.format];
     for (const auto &e : f.encoders) {
       SCOPED_TRACE(std::string(f.name) + " " + e.name);
-      EXPECT_EQ(encode(e.fn, filled(-2295), f.bytes), Bytes(f.bytes, 0));
-      Bytes top = encode(e.fn, filled(2295), f.bytes);
+      EXPECT_EQ(encode(e.fn, filled<Rq>(-2295), f.bytes), Bytes(f.bytes, 0));
+      Bytes top = encode(e.fn, filled<Rq>(2295), f.bytes);
       EXPECT_EQ(Bytes(top.begin(), top.begin() + long(c.head.size())), c.head);
       EXPECT_EQ(Bytes(top.end() - long(c.tail.size()), top.end()), c.tail);
-      EXPECT_EQ(top, f.model_encode(filled(2295)));
+      EXPECT_EQ(top, f.model_encode(filled<Rq>(2295)));
     }
   }
 }
@@ -244,7 +241,7 @@ TEST(Radix, SampleDecodings) {
     const Format &f = formats()[c.format];
     for (const auto &d : f.decoders) {
       SCOPED_TRACE(std::string(f.name) + " " + d.name);
-      EXPECT_EQ(decode(d.fn, Bytes(f.bytes, 0)), filled(-2295));
+      EXPECT_EQ(decode(d.fn, Bytes(f.bytes, 0)), filled<Rq>(-2295));
       Rq x = decode(d.fn, Bytes(f.bytes, 0xFF));
       EXPECT_EQ(std::vector<int16_t>(x.begin(), x.begin() + long(c.head.size())), c.head);
       EXPECT_EQ(std::vector<int16_t>(x.end() - long(c.tail.size()), x.end()), c.tail);
@@ -325,7 +322,7 @@ TEST(Radix, RoundingEncoderRoundsToTheNearestMultipleOfThree) {
     for (int i = 0; i < kP; ++i) sweep[i] = int16_t((start + i) % 4591 - 2295);
     inputs.push_back(sweep);
   }
-  for (int16_t c : {2295, 2294, 2293, -2295, -2294, -2293, 1, -1, 2, -2}) inputs.push_back(filled(c));
+  for (int16_t c : {2295, 2294, 2293, -2295, -2294, -2293, 1, -1, 2, -2}) inputs.push_back(filled<Rq>(c));
   for (int i = 0; i < 200; ++i) inputs.push_back(random_valid(1));
   for (size_t n = 0; n < inputs.size(); ++n) {
     Rq rounded;
@@ -341,7 +338,7 @@ TEST(Radix, RoundingEncoderRoundsToTheNearestMultipleOfThree) {
 // around them.  Decoders write exactly 761 coefficients.
 TEST(Radix, CodecsTouchExactlyTheirOutput) {
   constexpr size_t kGuard = 64;
-  std::vector<Rq> inputs{filled(INT16_MIN), filled(INT16_MAX), filled(-1)};
+  std::vector<Rq> inputs{filled<Rq>(INT16_MIN), filled<Rq>(INT16_MAX), filled<Rq>(-1)};
   for (int i = 0; i < 50; ++i) {
     Rq x;
     for (auto &c : x) c = int16_t(rng()());

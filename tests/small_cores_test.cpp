@@ -13,9 +13,13 @@
 #include "crypto_core.h"
 #include "crypto_decode.h"
 #include "instances.h"
+#include "polynomials.h"
 #include "reference/small.h"
 
 namespace {
+
+using test_polynomials::filled;
+using test_polynomials::random_raw;
 
 using reference::kP;
 using reference::kQ;
@@ -135,32 +139,20 @@ int weight(CoreFn fn, const Small &a) {
   return w;
 }
 
-Small filled(int8_t c) {
-  Small a;
-  a.fill(c);
-  return a;
-}
-
 // A polynomial with exactly w nonzero coefficients (random signs, random
 // places), the rest 0.
 Small with_weight(int w) {
-  Small a = filled(0);
+  Small a = filled<Small>(0);
   for (int i = 0; i < w; ++i) a[i] = rng()() & 1 ? 1 : -1;
   std::shuffle(a.begin(), a.end(), rng());
   return a;
 }
 
-Small random_bytes_small() {
-  Small a;
-  for (auto &c : a) c = int8_t(rng()());
-  return a;
-}
-
 TEST(Weight, KnownValues) {
-  Small twos_and_threes = filled(2);
+  Small twos_and_threes = filled<Small>(2);
   for (int i = 0; i < 100; ++i) twos_and_threes[7 * i] = 3;  // 2 has its low bit clear, 3 set
   const std::pair<Small, int> cases[] = {
-      {filled(0), 0}, {filled(-1), kP}, {filled(1), kP}, {with_weight(kW), kW}, {twos_and_threes, 100},
+      {filled<Small>(0), 0}, {filled<Small>(-1), kP}, {filled<Small>(1), kP}, {with_weight(kW), kW}, {twos_and_threes, 100},
   };
   for (const auto &w : kWeights)
     for (size_t n = 0; n < std::size(cases); ++n)
@@ -172,10 +164,10 @@ TEST(Weight, KnownValues) {
 TEST(Weight, EachPositionCountsOnce) {
   for (const auto &w : kWeights)
     for (int i = 0; i < kP; ++i) {
-      Small a = filled(0);
+      Small a = filled<Small>(0);
       a[i] = -1;
       ASSERT_EQ(weight(w.fn, a), 1) << w.name << " position " << i;
-      a = filled(-1);
+      a = filled<Small>(-1);
       a[i] = 0;
       ASSERT_EQ(weight(w.fn, a), kP - 1) << w.name << " position " << i;
     }
@@ -184,7 +176,7 @@ TEST(Weight, EachPositionCountsOnce) {
 TEST(Weight, MatchesModel) {
   for (const auto &w : kWeights)
     for (int round = 0; round < 300; ++round) {
-      Small a = round % 2 ? with_weight(int(rng()() % (kP + 1))) : random_bytes_small();
+      Small a = round % 2 ? with_weight(int(rng()() % (kP + 1))) : random_raw<Small>(rng());
       ASSERT_EQ(weight(w.fn, a), reference::weight(a)) << w.name << " round " << round;
     }
 }
@@ -222,8 +214,8 @@ TEST(WeightForce, KeepsWeight286AndForcesTheRest) {
       {"weight 286 with bytes 2 and 3", odd_bytes, true},
       {"weight 285", with_weight(kW - 1), false},
       {"weight 287", with_weight(kW + 1), false},
-      {"all zero", filled(0), false},
-      {"all -1", filled(-1), false},
+      {"all zero", filled<Small>(0), false},
+      {"all -1", filled<Small>(-1), false},
       {"the default", reference::default_short(), true},
   };
   for (const auto &f : kForcers)
@@ -240,7 +232,7 @@ TEST(WeightForce, KeepsWeight286AndForcesTheRest) {
 TEST(WeightForce, MatchesModel) {
   for (const auto &f : kForcers)
     for (int round = 0; round < 400; ++round) {
-      Small a = round % 4 == 3 ? random_bytes_small() : with_weight(kW - 2 + round % 5);
+      Small a = round % 4 == 3 ? random_raw<Small>(rng()) : with_weight(kW - 2 + round % 5);
       Small expect = reference::weight_force(a);
       ASSERT_EQ(force(f.fn, a), expect) << f.name << " round " << round;
       ASSERT_EQ(force_in_place(f.fn, a), expect) << f.name << " in place, round " << round;

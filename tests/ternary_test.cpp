@@ -13,9 +13,14 @@
 #include "crypto_decode.h"
 #include "crypto_encode.h"
 #include "instances.h"
+#include "polynomials.h"
 #include "reference/small.h"
 
 namespace {
+
+using test_polynomials::filled;
+using test_polynomials::random_raw;
+using test_polynomials::random_ternary;
 
 using reference::kP;
 using reference::Small;
@@ -35,28 +40,10 @@ std::mt19937_64 &rng() {
   return g;
 }
 
-Small random_small() {
-  Small a;
-  for (auto &c : a) c = int8_t(int(rng()() % 3) - 1);
-  return a;
-}
-
-Small random_bytes_small() {
-  Small a;
-  for (auto &c : a) c = int8_t(rng()());
-  return a;
-}
-
 SmallBytes random_encoding() {
   SmallBytes s;
   for (auto &b : s) b = uint8_t(rng()());
   return s;
-}
-
-Small filled(int8_t c) {
-  Small a;
-  a.fill(c);
-  return a;
 }
 
 SmallBytes encode(EncodeFn fn, const Small &a) {
@@ -77,7 +64,7 @@ std::vector<Small> structured_smalls() {
   std::vector<Small> v;
   for (int8_t c : {int8_t(1), int8_t(-1)})
     for (int i = 0; i < kP; ++i) {
-      Small a = filled(0);
+      Small a = filled<Small>(0);
       a[i] = c;
       v.push_back(a);
     }
@@ -96,7 +83,7 @@ TEST(Encode761x3, ConstantPolynomials) {
   for (const auto &e : kEncoders)
     for (const auto &c : cases) {
       SCOPED_TRACE(std::string(e.name) + " coefficient " + std::to_string(c.coefficient));
-      SmallBytes s = encode(e.fn, filled(c.coefficient));
+      SmallBytes s = encode(e.fn, filled<Small>(c.coefficient));
       EXPECT_TRUE(std::all_of(s.begin(), s.begin() + 190, [&](uint8_t b) { return b == c.packed; }));
       EXPECT_EQ(s[190], c.last);
     }
@@ -104,9 +91,9 @@ TEST(Encode761x3, ConstantPolynomials) {
 
 TEST(Encode761x3, MatchesModel) {
   std::vector<Small> inputs = structured_smalls();
-  for (int i = 0; i < 200; ++i) inputs.push_back(random_small());
+  for (int i = 0; i < 200; ++i) inputs.push_back(random_ternary<Small>(rng()));
   // Bytes outside -1..1 are packed by the same sum modulo 256.
-  for (int i = 0; i < 50; ++i) inputs.push_back(random_bytes_small());
+  for (int i = 0; i < 50; ++i) inputs.push_back(random_raw<Small>(rng()));
   for (const auto &e : kEncoders)
     for (size_t n = 0; n < inputs.size(); ++n)
       ASSERT_EQ(encode(e.fn, inputs[n]), reference::encode_761x3(inputs[n])) << e.name << " input " << n;
@@ -142,7 +129,7 @@ TEST(Decode761x3, InvalidFieldsAndIgnoredBits) {
 
 TEST(Ternary761x3, RoundTrips) {
   std::vector<Small> inputs = structured_smalls();
-  for (int i = 0; i < 200; ++i) inputs.push_back(random_small());
+  for (int i = 0; i < 200; ++i) inputs.push_back(random_ternary<Small>(rng()));
   for (const auto &e : kEncoders)
     for (const auto &d : kDecoders)
       for (size_t n = 0; n < inputs.size(); ++n) {
