@@ -108,6 +108,7 @@ void Short_random(unsigned char *out) {
   crypto_sort_uint32(L, kSortedWords);
   // 23 whole groups of 32 cover 0..735; the last group ends at 760 and
   // rewrites 729..735 with the same bytes.
+  static_assert(kP / 32 * 32 == 736 && kP - 32 == 729 && kP - 32 < kP / 32 * 32);
   for (int i = 0; i + 32 <= kP; i += 32) untag_32(out + i, L + i);
   untag_32(out + kP - 32, L + kP - 32);
 }
