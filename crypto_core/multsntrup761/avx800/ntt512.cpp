@@ -90,34 +90,37 @@ struct Bounds {
       if (x > kInt16) return -1;
     return max(kBarrett, max(mont(2 * uu), max(mont(uu + mont(uu)), mont(dd + mont(dd)))));
   }
-  // Forward passes 2 and 3 of one chunk, from the pass-1 bound.
-  constexpr int chunk(int in) const {
+  // The layers of a chunk up to the middle one, from the pass-1 bound: the
+  // bound b2 of the values there (each reduced or a product), or -1 when a
+  // sum before them leaves int16.  The bounds below build on it.
+  constexpr int chunk_first_layers(int in) const {
     int l1 = 2 * in, op = l1 + mont(l1);
     if (2 * l1 > kInt16 || op + mont(op) > kInt16) return -1;
     int r = max(2 * kBarrett, max(kBarrett + mont(2 * l1), op + mont(op)));
-    int b2 = max(kBarrett, mont(r));
-    l1 = 2 * b2;
-    op = l1 + mont(l1);
+    return max(kBarrett, mont(r));
+  }
+  // The chunk's last layers from b2: sums of a reduced value and a product of
+  // 2*b2 or of l1 + mont(l1); -1 when one leaves int16.
+  constexpr int chunk_last_layer(int b2) const {
+    int l1 = 2 * b2, op = l1 + mont(l1);
     int out = max(2 * kBarrett, max(kBarrett + mont(2 * l1), op + mont(op)));
     return 2 * l1 > kInt16 || out > kInt16 ? -1 : out;
+  }
+  // Forward passes 2 and 3 of one chunk, from the pass-1 bound.
+  constexpr int chunk(int in) const {
+    int b2 = chunk_first_layers(in);
+    return b2 < 0 ? -1 : chunk_last_layer(b2);
   }
   // The outputs of forward_chunk at offsets 0, 16, 64, 80 of the chunk
   // (ee0 +- ee1 and eo0 +- y), from the pass-1 bound: two reduced values, or
   // a reduced one and a product.
   constexpr int chunk_reduced_rows(int in) const {
-    int l1 = 2 * in, op = l1 + mont(l1);
-    int r = max(2 * kBarrett, max(kBarrett + mont(2 * l1), op + mont(op)));
-    int b2 = max(kBarrett, mont(r));
-    return max(2 * kBarrett, kBarrett + mont(4 * b2));
+    return max(2 * kBarrett, kBarrett + mont(4 * chunk_first_layers(in)));
   }
   // Every output of forward_chunk<true> (op0 and om0 reduced too): the
   // reduced rows, or a reduced value plus a product of op1 or om1.
   constexpr int chunk_all_rows_reduced(int in) const {
-    int l1 = 2 * in, op = l1 + mont(l1);
-    int r = max(2 * kBarrett, max(kBarrett + mont(2 * l1), op + mont(op)));
-    int b2 = max(kBarrett, mont(r));
-    l1 = 2 * b2;
-    op = l1 + mont(l1);
+    int l1 = 2 * chunk_first_layers(in), op = l1 + mont(l1);
     return max(chunk_reduced_rows(in), kBarrett + mont(op));
   }
   // Inverse passes 3 and 2 of one chunk from |.| <= 5800.
