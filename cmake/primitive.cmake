@@ -89,6 +89,21 @@ function(sntrup_object name)
   _sntrup_object(${name} SOURCES ${A_SOURCES} DEFINES ${defs} ARCHIVE ${A_ARCHIVE} LINKS ${A_LINKS})
 endfunction()
 
+# sntrup_part(<object name> PREFIX <prefix> SOURCES <files...>)
+# A layer of a primitive that is an object of its own: it exports its
+# routines as helpers of the primitive, CRYPTO_NAMESPACE(x) = <prefix>_x.
+# A private instance of the primitive compiles the layer's sources again
+# under its own prefix instead.
+function(sntrup_part name)
+  cmake_parse_arguments(A "" "PREFIX" "SOURCES;DEFINES;LINKS" ${ARGN})
+  add_library(${name} OBJECT ${A_SOURCES})
+  target_compile_definitions(${name} PRIVATE CRYPTO_NAMESPACE_PREFIX=${A_PREFIX} ${A_DEFINES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include
+                             ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE sntrup_flags ${A_LINKS})
+  set_property(GLOBAL APPEND PROPERTY SNTRUP_OBJECTS_sntrup761avx ${name})
+endfunction()
+
 # sntrup_archive(<archive>): the static archive of every object declared for it.
 function(sntrup_archive archive)
   get_property(objects GLOBAL PROPERTY SNTRUP_OBJECTS_${archive})
