@@ -28,11 +28,27 @@ void CRYPTO_NAMESPACE(ntt512_256_12289)(int16_t *x, int reps);
 void CRYPTO_NAMESPACE(invntt512_7681)(int16_t *x, int reps);
 void CRYPTO_NAMESPACE(invntt512_10753)(int16_t *x, int reps);
 void CRYPTO_NAMESPACE(invntt512_12289)(int16_t *x, int reps);
-// The inverse times a residue factor modulo p (any int16): the product
-// layer takes its reconstruction factor here instead of in a pass of its own.
-void CRYPTO_NAMESPACE(invntt512_times_7681)(int16_t *x, int reps, int16_t factor);
-void CRYPTO_NAMESPACE(invntt512_times_10753)(int16_t *x, int reps, int16_t factor);
-void CRYPTO_NAMESPACE(invntt512_times_12289)(int16_t *x, int reps, int16_t factor);
+
+// Forms for the product layer, one polynomial, from src into x (no copy
+// into place first): the forward transforms of the coefficients at a, the
+// 512-point inverse of y times a residue factor modulo p (any int16; the
+// layer's reconstruction factor taken here instead of in a pass of its
+// own), the 768-point inverse of y.
+void CRYPTO_NAMESPACE(ntt512_256_from_7681)(int16_t *x, const int16_t *a);
+void CRYPTO_NAMESPACE(ntt512_256_from_10753)(int16_t *x, const int16_t *a);
+void CRYPTO_NAMESPACE(ntt512_256_from_12289)(int16_t *x, const int16_t *a);
+void CRYPTO_NAMESPACE(invntt512_times_7681)(int16_t *x, const int16_t *y, int16_t factor);
+void CRYPTO_NAMESPACE(invntt512_times_10753)(int16_t *x, const int16_t *y, int16_t factor);
+void CRYPTO_NAMESPACE(invntt512_times_12289)(int16_t *x, const int16_t *y, int16_t factor);
+void CRYPTO_NAMESPACE(ntt768_512_from_769)(int16_t *x, const int16_t *a);
+void CRYPTO_NAMESPACE(ntt768_512_from_7681)(int16_t *x, const int16_t *a);
+void CRYPTO_NAMESPACE(ntt768_512_from_10753)(int16_t *x, const int16_t *a);
+void CRYPTO_NAMESPACE(ntt768_256_from_769)(int16_t *x, const int16_t *a);
+void CRYPTO_NAMESPACE(ntt768_256_from_7681)(int16_t *x, const int16_t *a);
+void CRYPTO_NAMESPACE(ntt768_256_from_10753)(int16_t *x, const int16_t *a);
+void CRYPTO_NAMESPACE(invntt768_from_769)(int16_t *x, const int16_t *y);
+void CRYPTO_NAMESPACE(invntt768_from_7681)(int16_t *x, const int16_t *y);
+void CRYPTO_NAMESPACE(invntt768_from_10753)(int16_t *x, const int16_t *y);
 
 void CRYPTO_NAMESPACE(ntt768_769)(int16_t *x, int reps);
 void CRYPTO_NAMESPACE(ntt768_7681)(int16_t *x, int reps);

@@ -37,8 +37,9 @@ struct Plans512 {
 // Pass 1 of the forward transform: for the 16 columns at x + 16 v (inputs
 // a = x[j], b = x[j + 128]) the four quarters x[j + 128 Q].  in: |.| <= 4590;
 // out: |.| <= Plans512::pass1.
-[[gnu::always_inline]] inline void forward_pass1(int16_t *x, int v, const Constant &w128, const Arith &m) {
-  i16x16 a = load16(x + 16 * v), b = load16(x + 128 + 16 * v);
+[[gnu::always_inline]] inline void forward_pass1(int16_t *x, const int16_t *src, int v, const Constant &w128,
+                                                 const Arith &m) {
+  i16x16 a = load16(src + 16 * v), b = load16(src + 128 + 16 * v);
   i16x16 t = m.mul(b, w128);
   store16(x + 16 * v, a + b);
   store16(x + 128 + 16 * v, a - b);
@@ -60,60 +61,57 @@ struct Plans512 {
   store16(x + 384 + 16 * v, uhi - dhi);
 }
 
+// One polynomial from the 256 coefficients at src into x (src may be x).
 template <const Prime &pr, const Tables512 &t>
-void ntt512_256(int16_t *x, int reps) {
+void ntt512_256(int16_t *x, const int16_t *src) {
   const Arith m(t.a);
   const Constant w128 = lanes(t.w128);
-  for (int r = 0; r < reps; ++r, x += 512) {
-    for (int v = 0; v < 8; ++v) forward_pass1(x, v, w128, m);
-    for (int c = 0; c < 4; ++c) forward_chunk<kShape512, Plans512<pr>::forward>(x + 128 * c, t.forward[c], m);
-  }
+  for (int v = 0; v < 8; ++v) forward_pass1(x, src, v, w128, m);
+  for (int c = 0; c < 4; ++c) forward_chunk<kShape512, Plans512<pr>::forward>(x + 128 * c, t.forward[c], m);
 }
 
-// The inverse, scaled by the constants of pass 1 inverted (1/512 and
-// w^-128/512 for the exact inverse).
+// The inverse of the transform at src into x (src may be x), scaled by the
+// constants of pass 1 inverted (1/512 and w^-128/512 for the exact inverse).
 template <const Prime &pr, const Tables512 &t>
-void invntt512(int16_t *x, int reps, const LaneConstant &scale, const LaneConstant &scale_w) {
+void invntt512(int16_t *x, const int16_t *src, const Constant &scale, const Constant &scale_w) {
   const Arith m(t.a);
-  const Constant s = lanes(scale), sw = lanes(scale_w);
-  for (int r = 0; r < reps; ++r, x += 512) {
-    for (int c = 0; c < 4; ++c) inverse_chunk<kShape512, Plans512<pr>::inverse>(x + 128 * c, t.inverse[c], m);
-    for (int v = 0; v < 8; ++v) inverse_pass1(x, v, s, sw, m);
-  }
+  for (int c = 0; c < 4; ++c)
+    inverse_chunk<kShape512, Plans512<pr>::inverse>(x + 128 * c, src + 128 * c, t.inverse[c], m);
+  for (int v = 0; v < 8; ++v) inverse_pass1(x, v, scale, scale_w, m);
+}
+
+template <const Prime &pr, const Tables512 &t>
+void ntt512_256_reps(int16_t *x, int reps) {
+  for (int r = 0; r < reps; ++r, x += 512) ntt512_256<pr, t>(x, x);
+}
+template <const Prime &pr, const Tables512 &t>
+void invntt512_reps(int16_t *x, int reps) {
+  const Constant scale = lanes(t.inv_scale), scale_w = lanes(t.inv_scale_w128);
+  for (int r = 0; r < reps; ++r, x += 512) invntt512<pr, t>(x, x, scale, scale_w);
 }
 
 // The inverse times a residue `factor` (public): the scale constants
 // factor/512 and factor w^-128/512 in Montgomery form, formed here.
 template <const Prime &pr, const Tables512 &t>
-void invntt512_times(int16_t *x, int reps, int16_t factor) {
+void invntt512_times(int16_t *x, const int16_t *src, int16_t factor) {
   int64_t f = modular::reduce(int64_t(factor) * modular::inverse(512, pr.p), pr.p);
   int64_t fw = f * modular::power(pr.w, 512 - 128, pr.p) % pr.p;
   LaneConstant scale = uniform_lanes(f, pr.p), scale_w = uniform_lanes(fw, pr.p);
-  invntt512<pr, t>(x, reps, scale, scale_w);
+  invntt512<pr, t>(x, src, lanes(scale), lanes(scale_w));
 }
 
 }  // namespace
 
+#define SNTRUP_NTT512(p)                                                                        \
+  void CRYPTO_NAMESPACE(ntt512_256_##p)(int16_t * x, int reps) { ntt512_256_reps<kP512_##p, qdata512_##p>(x, reps); } \
+  void CRYPTO_NAMESPACE(ntt512_256_from_##p)(int16_t * x, const int16_t *a) { ntt512_256<kP512_##p, qdata512_##p>(x, a); } \
+  void CRYPTO_NAMESPACE(invntt512_##p)(int16_t * x, int reps) { invntt512_reps<kP512_##p, qdata512_##p>(x, reps); } \
+  void CRYPTO_NAMESPACE(invntt512_times_##p)(int16_t * x, const int16_t *y, int16_t factor) {           \
+    invntt512_times<kP512_##p, qdata512_##p>(x, y, factor);                                           \
+  }
+
 extern "C" {
-void CRYPTO_NAMESPACE(ntt512_256_7681)(int16_t *x, int reps) { ntt512_256<kP512_7681, qdata512_7681>(x, reps); }
-void CRYPTO_NAMESPACE(ntt512_256_10753)(int16_t *x, int reps) { ntt512_256<kP512_10753, qdata512_10753>(x, reps); }
-void CRYPTO_NAMESPACE(ntt512_256_12289)(int16_t *x, int reps) { ntt512_256<kP512_12289, qdata512_12289>(x, reps); }
-void CRYPTO_NAMESPACE(invntt512_times_7681)(int16_t *x, int reps, int16_t factor) {
-  invntt512_times<kP512_7681, qdata512_7681>(x, reps, factor);
-}
-void CRYPTO_NAMESPACE(invntt512_times_10753)(int16_t *x, int reps, int16_t factor) {
-  invntt512_times<kP512_10753, qdata512_10753>(x, reps, factor);
-}
-void CRYPTO_NAMESPACE(invntt512_times_12289)(int16_t *x, int reps, int16_t factor) {
-  invntt512_times<kP512_12289, qdata512_12289>(x, reps, factor);
-}
-void CRYPTO_NAMESPACE(invntt512_7681)(int16_t *x, int reps) {
-  invntt512<kP512_7681, qdata512_7681>(x, reps, qdata512_7681.inv_scale, qdata512_7681.inv_scale_w128);
-}
-void CRYPTO_NAMESPACE(invntt512_10753)(int16_t *x, int reps) {
-  invntt512<kP512_10753, qdata512_10753>(x, reps, qdata512_10753.inv_scale, qdata512_10753.inv_scale_w128);
-}
-void CRYPTO_NAMESPACE(invntt512_12289)(int16_t *x, int reps) {
-  invntt512<kP512_12289, qdata512_12289>(x, reps, qdata512_12289.inv_scale, qdata512_12289.inv_scale_w128);
-}
+SNTRUP_NTT512(7681)
+SNTRUP_NTT512(10753)
+SNTRUP_NTT512(12289)
 }

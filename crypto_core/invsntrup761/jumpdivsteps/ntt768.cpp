@@ -72,24 +72,27 @@ template <int inputs>
   }
 }
 
+// One polynomial from the coefficients at src into x (src may be x).
 template <int inputs, const Prime &pr, const Tables768 &t>
-void ntt768(int16_t *x, int reps) {
+void ntt768(int16_t *x, const int16_t *src) {
   constexpr const Plan &plan = inputs == 768 ? Plans768<pr>::forward768
                                : inputs == 512 ? Plans768<pr>::forward512
                                                : Plans768<pr>::forward256;
   const Arith m(t.a);
-  for (int r = 0; r < reps; ++r, x += 768) {
-    for (int v = 0; v < 8; ++v) {
-      i16x16 lo[3], hi[3];
-      radix3<inputs>(x, 16 * v, t, m, lo);
-      radix3<inputs>(x, 16 * v + 128, t, m, hi);
-      for (int j = 0; j < 3; ++j) {
-        store16(x + 256 * j + 16 * v, lo[j] + hi[j]);
-        store16(x + 256 * j + 128 + 16 * v, lo[j] - hi[j]);
-      }
+  for (int v = 0; v < 8; ++v) {
+    i16x16 lo[3], hi[3];
+    radix3<inputs>(src, 16 * v, t, m, lo);
+    radix3<inputs>(src, 16 * v + 128, t, m, hi);
+    for (int j = 0; j < 3; ++j) {
+      store16(x + 256 * j + 16 * v, lo[j] + hi[j]);
+      store16(x + 256 * j + 128 + 16 * v, lo[j] - hi[j]);
     }
-    for (int c = 0; c < 6; ++c) forward_chunk<kShape768, plan>(x + 128 * c, t.forward[c & 1], m);
   }
+  for (int c = 0; c < 6; ++c) forward_chunk<kShape768, plan>(x + 128 * c, t.forward[c & 1], m);
+}
+template <int inputs, const Prime &pr, const Tables768 &t>
+void ntt768_reps(int16_t *x, int reps) {
+  for (int r = 0; r < reps; ++r, x += 768) ntt768<inputs, pr, t>(x, x);
 }
 
 // The radix-3 pass inverted at positions P .. P + 15: 3 times the inputs.
@@ -102,24 +105,28 @@ void ntt768(int16_t *x, int reps) {
   store16(x + P + 512, y[0] - z1 - u);
 }
 
+// 768 times the inverse of the transform at src, into x (src may be x).
 template <const Prime &pr, const Tables768 &t>
-void invntt768(int16_t *x, int reps) {
+void invntt768(int16_t *x, const int16_t *src) {
   const Arith m(t.a);
-  for (int r = 0; r < reps; ++r, x += 768) {
-    for (int c = 0; c < 6; ++c) inverse_chunk<kShape768, Plans768<pr>::inverse>(x + 128 * c, t.inverse[c & 1], m);
-    for (int v = 0; v < 8; ++v) {
-      i16x16 lo[3], hi[3];
-      for (int j = 0; j < 3; ++j) {
-        i16x16 s = load16(x + 256 * j + 16 * v), d = load16(x + 256 * j + 128 + 16 * v);
-        lo[j] = s + d;
-        hi[j] = s - d;
-      }
-      lo[0] = m.reduce(lo[0]);
-      hi[0] = m.reduce(hi[0]);
-      inverse_radix3(x, 16 * v, lo, t, m);
-      inverse_radix3(x, 16 * v + 128, hi, t, m);
+  for (int c = 0; c < 6; ++c)
+    inverse_chunk<kShape768, Plans768<pr>::inverse>(x + 128 * c, src + 128 * c, t.inverse[c & 1], m);
+  for (int v = 0; v < 8; ++v) {
+    i16x16 lo[3], hi[3];
+    for (int j = 0; j < 3; ++j) {
+      i16x16 s = load16(x + 256 * j + 16 * v), d = load16(x + 256 * j + 128 + 16 * v);
+      lo[j] = s + d;
+      hi[j] = s - d;
     }
+    lo[0] = m.reduce(lo[0]);
+    hi[0] = m.reduce(hi[0]);
+    inverse_radix3(x, 16 * v, lo, t, m);
+    inverse_radix3(x, 16 * v + 128, hi, t, m);
   }
+}
+template <const Prime &pr, const Tables768 &t>
+void invntt768_reps(int16_t *x, int reps) {
+  for (int r = 0; r < reps; ++r, x += 768) invntt768<pr, t>(x, x);
 }
 
 template <const Tables768 &t>
@@ -129,20 +136,18 @@ void pointwise768(int16_t *a, const int16_t *b) {
 
 }  // namespace
 
+#define SNTRUP_NTT768(p)                                                                                  \
+  void CRYPTO_NAMESPACE(ntt768_##p)(int16_t * x, int reps) { ntt768_reps<768, kP768_##p, qdata768_##p>(x, reps); } \
+  void CRYPTO_NAMESPACE(ntt768_512_##p)(int16_t * x, int reps) { ntt768_reps<512, kP768_##p, qdata768_##p>(x, reps); } \
+  void CRYPTO_NAMESPACE(ntt768_256_##p)(int16_t * x, int reps) { ntt768_reps<256, kP768_##p, qdata768_##p>(x, reps); } \
+  void CRYPTO_NAMESPACE(ntt768_512_from_##p)(int16_t * x, const int16_t *a) { ntt768<512, kP768_##p, qdata768_##p>(x, a); } \
+  void CRYPTO_NAMESPACE(ntt768_256_from_##p)(int16_t * x, const int16_t *a) { ntt768<256, kP768_##p, qdata768_##p>(x, a); } \
+  void CRYPTO_NAMESPACE(invntt768_##p)(int16_t * x, int reps) { invntt768_reps<kP768_##p, qdata768_##p>(x, reps); }  \
+  void CRYPTO_NAMESPACE(invntt768_from_##p)(int16_t * x, const int16_t *y) { invntt768<kP768_##p, qdata768_##p>(x, y); } \
+  void CRYPTO_NAMESPACE(pointwise768_##p)(int16_t * a, const int16_t *b) { pointwise768<qdata768_##p>(a, b); }
+
 extern "C" {
-void CRYPTO_NAMESPACE(ntt768_769)(int16_t *x, int reps) { ntt768<768, kP768_769, qdata768_769>(x, reps); }
-void CRYPTO_NAMESPACE(ntt768_7681)(int16_t *x, int reps) { ntt768<768, kP768_7681, qdata768_7681>(x, reps); }
-void CRYPTO_NAMESPACE(ntt768_10753)(int16_t *x, int reps) { ntt768<768, kP768_10753, qdata768_10753>(x, reps); }
-void CRYPTO_NAMESPACE(ntt768_512_769)(int16_t *x, int reps) { ntt768<512, kP768_769, qdata768_769>(x, reps); }
-void CRYPTO_NAMESPACE(ntt768_512_7681)(int16_t *x, int reps) { ntt768<512, kP768_7681, qdata768_7681>(x, reps); }
-void CRYPTO_NAMESPACE(ntt768_512_10753)(int16_t *x, int reps) { ntt768<512, kP768_10753, qdata768_10753>(x, reps); }
-void CRYPTO_NAMESPACE(ntt768_256_769)(int16_t *x, int reps) { ntt768<256, kP768_769, qdata768_769>(x, reps); }
-void CRYPTO_NAMESPACE(ntt768_256_7681)(int16_t *x, int reps) { ntt768<256, kP768_7681, qdata768_7681>(x, reps); }
-void CRYPTO_NAMESPACE(ntt768_256_10753)(int16_t *x, int reps) { ntt768<256, kP768_10753, qdata768_10753>(x, reps); }
-void CRYPTO_NAMESPACE(invntt768_769)(int16_t *x, int reps) { invntt768<kP768_769, qdata768_769>(x, reps); }
-void CRYPTO_NAMESPACE(invntt768_7681)(int16_t *x, int reps) { invntt768<kP768_7681, qdata768_7681>(x, reps); }
-void CRYPTO_NAMESPACE(invntt768_10753)(int16_t *x, int reps) { invntt768<kP768_10753, qdata768_10753>(x, reps); }
-void CRYPTO_NAMESPACE(pointwise768_769)(int16_t *a, const int16_t *b) { pointwise768<qdata768_769>(a, b); }
-void CRYPTO_NAMESPACE(pointwise768_7681)(int16_t *a, const int16_t *b) { pointwise768<qdata768_7681>(a, b); }
-void CRYPTO_NAMESPACE(pointwise768_10753)(int16_t *a, const int16_t *b) { pointwise768<qdata768_10753>(a, b); }
+SNTRUP_NTT768(769)
+SNTRUP_NTT768(7681)
+SNTRUP_NTT768(10753)
 }

@@ -197,12 +197,14 @@ template <const ChunkShape &shape, const Plan &plan>
   for (int i = 0; i < 8; ++i) store16(c + 16 * shape.store_at[i], r[i]);
 }
 
-// The inverse chunk: 128 times the inverse of forward_chunk.
+// The inverse chunk: 128 times the inverse of forward_chunk, from the
+// chunk at src into the chunk at c (src may be c).
 template <const ChunkShape &shape, const Plan &plan>
-[[gnu::always_inline]] inline void inverse_chunk(int16_t *c, const ChunkTwiddles &tw, const Arith &m) {
+[[gnu::always_inline]] inline void inverse_chunk(int16_t *c, const int16_t *src, const ChunkTwiddles &tw,
+                                                 const Arith &m) {
   static_assert(plan.ok);
   i16x16 r[8];
-  for (int i = 0; i < 8; ++i) r[i] = load16(c + 16 * shape.store_at[i]);
+  for (int i = 0; i < 8; ++i) r[i] = load16(src + 16 * shape.store_at[i]);
   if constexpr (shape.exchange_lane0)
     for (int i = 0; i < 4; ++i) exchange_lane0(r[i], r[i + 4]);
   inverse_layer<0, plan.reduce[6]>(r, tw.layer[6], m);

@@ -9,7 +9,6 @@
 #include "polymul.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "common/modular.h"
 #include "common/vector16.h"
@@ -161,10 +160,9 @@ static_assert(kCrt768Range <= kRoundRange && mod::montgomery_bound(32768, 5361, 
 extern "C" {
 
 void CRYPTO_NAMESPACE(polymul_ntt512_256_prepare)(int16_t *set, const int16_t *a) {
-  for (int i = 0; i < 3; ++i) std::memcpy(set + 512 * i, a, 256 * sizeof(int16_t));
-  CRYPTO_NAMESPACE(ntt512_256_7681)(set, 1);
-  CRYPTO_NAMESPACE(ntt512_256_10753)(set + 512, 1);
-  CRYPTO_NAMESPACE(ntt512_256_12289)(set + 1024, 1);
+  CRYPTO_NAMESPACE(ntt512_256_from_7681)(set, a);
+  CRYPTO_NAMESPACE(ntt512_256_from_10753)(set + 512, a);
+  CRYPTO_NAMESPACE(ntt512_256_from_12289)(set + 1024, a);
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt512_mul)(int16_t *out, const int16_t *a, const int16_t *b) {
@@ -177,26 +175,23 @@ void CRYPTO_NAMESPACE(polymul_ntt512_add)(int16_t *out, const int16_t *a, const 
 
 void CRYPTO_NAMESPACE(polymul_ntt512_finale)(int16_t *out, const int16_t *set) {
   alignas(32) int16_t x[3 * 512];
-  std::memcpy(x, set, sizeof x);
   // a_i = h (M/p_i)^-1 mod p_i, |a_i| < 2 p_i.
-  CRYPTO_NAMESPACE(invntt512_times_7681)(x, 1, kD512[0]);
-  CRYPTO_NAMESPACE(invntt512_times_10753)(x + 512, 1, kD512[1]);
-  CRYPTO_NAMESPACE(invntt512_times_12289)(x + 1024, 1, kD512[2]);
+  CRYPTO_NAMESPACE(invntt512_times_7681)(x, set, kD512[0]);
+  CRYPTO_NAMESPACE(invntt512_times_10753)(x + 512, set + 512, kD512[1]);
+  CRYPTO_NAMESPACE(invntt512_times_12289)(x + 1024, set + 1024, kD512[2]);
   for (int i = 0; i < 512; i += 16) store16(out + i, reconstruct512(load16(x + i), load16(x + 512 + i), load16(x + 1024 + i)));
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt768_256_prepare)(int16_t *set, const int16_t *a) {
-  for (int i = 0; i < 3; ++i) std::memcpy(set + 768 * i, a, 256 * sizeof(int16_t));
-  CRYPTO_NAMESPACE(ntt768_256_769)(set, 1);
-  CRYPTO_NAMESPACE(ntt768_256_7681)(set + 768, 1);
-  CRYPTO_NAMESPACE(ntt768_256_10753)(set + 1536, 1);
+  CRYPTO_NAMESPACE(ntt768_256_from_769)(set, a);
+  CRYPTO_NAMESPACE(ntt768_256_from_7681)(set + 768, a);
+  CRYPTO_NAMESPACE(ntt768_256_from_10753)(set + 1536, a);
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt768_512_prepare)(int16_t *set, const int16_t *a) {
-  for (int i = 0; i < 3; ++i) std::memcpy(set + 768 * i, a, 512 * sizeof(int16_t));
-  CRYPTO_NAMESPACE(ntt768_512_769)(set, 1);
-  CRYPTO_NAMESPACE(ntt768_512_7681)(set + 768, 1);
-  CRYPTO_NAMESPACE(ntt768_512_10753)(set + 1536, 1);
+  CRYPTO_NAMESPACE(ntt768_512_from_769)(set, a);
+  CRYPTO_NAMESPACE(ntt768_512_from_7681)(set + 768, a);
+  CRYPTO_NAMESPACE(ntt768_512_from_10753)(set + 1536, a);
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt768_mul)(int16_t *out, const int16_t *a, const int16_t *b) {
@@ -214,10 +209,9 @@ void CRYPTO_NAMESPACE(crt768)(int16_t *x) {
 
 void CRYPTO_NAMESPACE(polymul_ntt768_finale)(int16_t *out, const int16_t *set) {
   alignas(32) int16_t x[3 * 768];
-  std::memcpy(x, set, sizeof x);
-  CRYPTO_NAMESPACE(invntt768_769)(x, 1);
-  CRYPTO_NAMESPACE(invntt768_7681)(x + 768, 1);
-  CRYPTO_NAMESPACE(invntt768_10753)(x + 1536, 1);
+  CRYPTO_NAMESPACE(invntt768_from_769)(x, set);
+  CRYPTO_NAMESPACE(invntt768_from_7681)(x + 768, set + 768);
+  CRYPTO_NAMESPACE(invntt768_from_10753)(x + 1536, set + 1536);
   // The reconstruction is centred exactly (one conditional step would leave
   // sums of four products beyond 2295 + 4591 uncentred).
   const i16x16 q = broadcast16(int16_t(kQ));
