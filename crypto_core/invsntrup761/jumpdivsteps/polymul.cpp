@@ -14,6 +14,7 @@
 #include "common/vector16.h"
 #include "ntt.h"
 #include "ntt_chunk.h"
+#include "ntt_plans.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ using namespace sntrup::recip;
 namespace mod = sntrup::modular;
 
 constexpr int32_t kQ = 4591;
-constexpr int32_t kOperand = 4590;
 
 // The arithmetic constants of each prime (not the transforms' tables).
 constexpr Arithmetic k512[3] = {arithmetic(kP512_7681), arithmetic(kP512_10753), arithmetic(kP512_12289)};
@@ -88,10 +88,12 @@ constexpr int16_t kK768[3] = {21817, 2184, 1560};  // 2^24/p_i, rounded
 static_assert(kK768[0] == rounded_quotient(24, 769) && kK768[1] == rounded_quotient(24, 7681) &&
               kK768[2] == rounded_quotient(24, 10753));
 
-// Bounds.  Forward outputs are below 2p; a pointwise product of two is
-// within mul_bound, a sum of two products fits 16 bits.
-constexpr int32_t mul_bound(int32_t p) { return mod::montgomery_bound(2 * p - 1, 2 * p - 1, p); }
-static_assert(2 * mul_bound(12289) <= kInt16 && 2 * mul_bound(10753) <= kInt16);
+// Bounds: forward outputs within the plans' bounds, so that a sum of two
+// pointwise products fits 16 bits (layer_bound checks it).
+static_assert(Plans512<kP512_7681>::layer_input > 0 && Plans512<kP512_10753>::layer_input > 0 &&
+              Plans512<kP512_12289>::layer_input > 0);
+static_assert(Plans768<kP768_769>::layer_input > 0 && Plans768<kP768_7681>::layer_input > 0 &&
+              Plans768<kP768_10753>::layer_input > 0);
 
 // x - 4591 round(x/4591) by the multiply-high with round(2^27/4591): the
 // centred representative for |x| <= kRoundRange (checked exhaustively).
@@ -143,8 +145,8 @@ static_assert(kCrt768Range <= kRoundRange && mod::montgomery_bound(32768, 5361, 
   return mont4591(a1, kW768[0]) + mont4591(a2, kW768[1]) + mont4591(a3, kW768[2]) - mont4591(k, kMR768);
 }
 
-// out = a + b, then x - p sign(x) where |x| > (p-1)/2.  in: |a|, |b| <=
-// mul_bound(p); out: |.| <= 2 mul_bound(p) - p.
+// out = a + b, then x - p sign(x) where |x| > (p-1)/2.  in: products,
+// |a|, |b| <= layer_mul_bound; out: within layer_bound (ntt_plans.h).
 [[gnu::always_inline]] inline void add_centred(int16_t *out, const int16_t *a, const int16_t *b, int n, int32_t p) {
   const i16x16 q = broadcast16(int16_t(p)), half = broadcast16(int16_t((p - 1) / 2));
   const i16x16 neg_half = broadcast16(int16_t(-(p - 1) / 2));
