@@ -66,18 +66,31 @@ void ntt768_reps(int16_t *x, int reps) {
   for (int r = 0; r < reps; ++r, x += 768) ntt768<inputs, pr, t>(x, x);
 }
 
-// The radix-3 pass inverted at positions P .. P + 15: 3 times the inputs.
-[[gnu::always_inline]] inline void inverse_radix3(int16_t *x, int P, const i16x16 (&y)[3], const Tables768 &t,
+// The radix-3 pass inverted at positions P .. P + 15: 3 times the inputs,
+// or 3 f times them if scaled (y[0] then comes unreduced and is multiplied
+// by f).  out: |.| <= 3 mul(2^15): y0 and z1, z2 are reduced or products.
+template <bool scaled>
+[[gnu::always_inline]] inline void inverse_radix3(int16_t *x, int P, i16x16 (&y)[3], const Tables768 &t,
                                                   const Arith &m) {
-  i16x16 z1 = m.mul(y[1], t.ipos1[P / 16]), z2 = m.mul(y[2], t.ipos2[P / 16]);
+  i16x16 z1, z2;
+  if constexpr (scaled) {
+    y[0] = m.mul(y[0], t.fy0);
+    z1 = m.mul(y[1], t.fpos1[P / 16]);
+    z2 = m.mul(y[2], t.fpos2[P / 16]);
+  } else {
+    y[0] = m.reduce(y[0]);
+    z1 = m.mul(y[1], t.ipos1[P / 16]);
+    z2 = m.mul(y[2], t.ipos2[P / 16]);
+  }
   i16x16 u = m.mul(z1 - z2, t.irho);
   store16(x + P, y[0] + z1 + z2);
   store16(x + P + 256, y[0] - z2 + u);
   store16(x + P + 512, y[0] - z1 - u);
 }
 
-// 768 times the inverse of the transform at src, into x (src may be x).
-template <const Prime &pr, const Tables768 &t, const Plan &plan = Plans768<pr>::inverse>
+// 768 times the inverse of the transform at src, into x (src may be x);
+// with scaled, times the product layer's factor f too.
+template <const Prime &pr, const Tables768 &t, const Plan &plan = Plans768<pr>::inverse, bool scaled = false>
 void invntt768(int16_t *x, const int16_t *src) {
   const Arith m(t.a);
   for (int c = 0; c < 6; ++c) inverse_chunk<kShape768, plan>(x + 128 * c, src + 128 * c, t.inverse[c & 1], m);
@@ -88,10 +101,8 @@ void invntt768(int16_t *x, const int16_t *src) {
       lo[j] = s + d;
       hi[j] = s - d;
     }
-    lo[0] = m.reduce(lo[0]);
-    hi[0] = m.reduce(hi[0]);
-    inverse_radix3(x, 16 * v, lo, t, m);
-    inverse_radix3(x, 16 * v + 128, hi, t, m);
+    inverse_radix3<scaled>(x, 16 * v, lo, t, m);
+    inverse_radix3<scaled>(x, 16 * v + 128, hi, t, m);
   }
 }
 template <const Prime &pr, const Tables768 &t>
@@ -113,7 +124,7 @@ void pointwise768(int16_t *a, const int16_t *b) {
   void CRYPTO_NAMESPACE(ntt768_512_from_##p)(int16_t * x, const int16_t *a) { ntt768<512, kP768_##p, qdata768_##p>(x, a); } \
   void CRYPTO_NAMESPACE(ntt768_256_from_##p)(int16_t * x, const int16_t *a) { ntt768<256, kP768_##p, qdata768_##p>(x, a); } \
   void CRYPTO_NAMESPACE(invntt768_##p)(int16_t * x, int reps) { invntt768_reps<kP768_##p, qdata768_##p>(x, reps); }  \
-  void CRYPTO_NAMESPACE(invntt768_from_##p)(int16_t * x, const int16_t *y) { invntt768<kP768_##p, qdata768_##p, Plans768<kP768_##p>::layer_inverse>(x, y); } \
+  void CRYPTO_NAMESPACE(invntt768_crt_##p)(int16_t * x, const int16_t *y) { invntt768<kP768_##p, qdata768_##p, Plans768<kP768_##p>::layer_inverse, true>(x, y); } \
   void CRYPTO_NAMESPACE(pointwise768_##p)(int16_t * a, const int16_t *b) { pointwise768<qdata768_##p>(a, b); }
 
 extern "C" {

@@ -67,7 +67,7 @@ struct Plans768 {
   // The inverse pass after the chunks sums pairs of chunk outputs (the
   // third-0 sums then reduced) and adds two products to each.
   static constexpr int32_t limit() { return kInt16 / 2; }
-  static_assert(b.barrett + 2 * b.mul(2 * limit()) <= kInt16);
+  static_assert(b.barrett + 2 * b.mul(2 * limit()) <= kInt16 && 3 * b.mul(kInt16) <= kInt16);
   static constexpr Plan inverse = inverse_plan(kShape768, b, 32768, limit());
   static_assert(radix3_bound(b, 768) <= kInt16 && 2 * kOperand + b.mul(2 * kOperand) <= kInt16);
   static_assert(forward768.ok && forward512.ok && forward256.ok && inverse.ok);

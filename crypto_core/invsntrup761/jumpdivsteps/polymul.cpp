@@ -131,18 +131,27 @@ static_assert(kS512 + 2202 * 7 <= kRoundRange);
   return centre_4591(x, broadcast16(int16_t(kQ)));
 }
 
-// 768 reconstruction of 16 positions from the inverse's outputs x_i (any
-// int16): each Montgomery product modulo 4591 lies within 2296 + 22, so
-// the sum within 4 (2318): exactly centred by the rounding below.
-constexpr int32_t kCrt768Range = 4 * (2296 + 22);
-static_assert(kCrt768Range <= kRoundRange && mod::montgomery_bound(32768, 5361, 10753) * 94 / 65536 < 22);
-[[gnu::always_inline]] inline i16x16 reconstruct768(i16x16 x1, i16x16 x2, i16x16 x3) {
-  const Arith m1(k768[0]), m2(k768[1]), m3(k768[2]);
-  auto d = [](int16_t c, int32_t p) { return Constant{broadcast16(c), broadcast16(mod::companion(c, p))}; };
-  i16x16 a1 = m1.mul(x1, d(kD768[0], 769)), a2 = m2.mul(x2, d(kD768[1], 7681)), a3 = m3.mul(x3, d(kD768[2], 10753));
+// 768 reconstruction of 16 positions from a_i = x_i (M/p_i)^-1 mod p_i.
+// |a_i| <= 3 (p_i/2 + p_i/4 + 1) (the scaled inverse; the d_i products of
+// crt768 stay below), |k| <= 7: the sum of the four Montgomery products
+// modulo 4591 lies within kCrt768Range.
+constexpr int32_t a768(int32_t p) { return 3 * mod::montgomery_bound(32767, (p - 1) / 2, p); }
+constexpr int32_t kCrt768Range = mod::montgomery_bound(a768(769), 598, kQ) + mod::montgomery_bound(a768(7681), 339, kQ) +
+                                 mod::montgomery_bound(a768(10753), 94, kQ) + mod::montgomery_bound(7, 762, kQ);
+static_assert(kCrt768Range <= kRoundRange && a768(10753) <= kInt16);
+static_assert(crt_factor768(769) == mod::reduce(int64_t(kD768[0]) * mod::inverse(65536, 769), 769));
+static_assert(crt_factor768(10753) == mod::reduce(int64_t(kD768[2]) * mod::inverse(65536, 10753), 10753));
+[[gnu::always_inline]] inline i16x16 reconstruct768(i16x16 a1, i16x16 a2, i16x16 a3) {
   i16x16 k = shift_right<8>(mulhi(a1, broadcast16(kK768[0])) + mulhi(a2, broadcast16(kK768[1])) +
                             mulhi(a3, broadcast16(kK768[2])) + broadcast16(128));
   return mont4591(a1, kW768[0]) + mont4591(a2, kW768[1]) + mont4591(a3, kW768[2]) - mont4591(k, kMR768);
+}
+
+// a_i from the inverse's outputs x_i (any int16) by the products with d_i.
+[[gnu::always_inline]] inline i16x16 reconstruct768_raw(i16x16 x1, i16x16 x2, i16x16 x3) {
+  const Arith m1(k768[0]), m2(k768[1]), m3(k768[2]);
+  auto d = [](int16_t c, int32_t p) { return Constant{broadcast16(c), broadcast16(mod::companion(c, p))}; };
+  return reconstruct768(m1.mul(x1, d(kD768[0], 769)), m2.mul(x2, d(kD768[1], 7681)), m3.mul(x3, d(kD768[2], 10753)));
 }
 
 // out = a + b, then x - p sign(x) where |x| > (p-1)/2.  in: products,
@@ -206,14 +215,15 @@ void CRYPTO_NAMESPACE(polymul_ntt768_add)(int16_t *out, const int16_t *a, const 
 
 void CRYPTO_NAMESPACE(crt768)(int16_t *x) {
   for (int i = 0; i < 768; i += 16)
-    store16(x + i, reconstruct768(load16(x + i), load16(x + 768 + i), load16(x + 1536 + i)));
+    store16(x + i, reconstruct768_raw(load16(x + i), load16(x + 768 + i), load16(x + 1536 + i)));
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt768_finale)(int16_t *out, const int16_t *set) {
   alignas(32) int16_t x[3 * 768];
-  CRYPTO_NAMESPACE(invntt768_from_769)(x, set);
-  CRYPTO_NAMESPACE(invntt768_from_7681)(x + 768, set + 768);
-  CRYPTO_NAMESPACE(invntt768_from_10753)(x + 1536, set + 1536);
+  // a_i = h (M/p_i)^-1 mod p_i.
+  CRYPTO_NAMESPACE(invntt768_crt_769)(x, set);
+  CRYPTO_NAMESPACE(invntt768_crt_7681)(x + 768, set + 768);
+  CRYPTO_NAMESPACE(invntt768_crt_10753)(x + 1536, set + 1536);
   // The reconstruction is centred exactly (one conditional step would leave
   // sums of four products beyond 2295 + 4591 uncentred).
   const i16x16 q = broadcast16(int16_t(kQ));
