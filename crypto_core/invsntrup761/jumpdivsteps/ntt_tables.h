@@ -192,6 +192,22 @@ constexpr Arithmetic arithmetic(const Prime &pr) {
   return a;
 }
 
+// The forward and inverse twiddles of `chunks` consecutive chunks; false
+// if one is inconsistent.
+template <int (*order)(int), int chunks>
+constexpr bool fill_chunks(ChunkTwiddles (&forward)[chunks], ChunkTwiddles (&inverse)[chunks], const ChunkShape &shape,
+                           const Prime &pr, int root_power) {
+  bool ok = true;
+  for (int c = 0; c < chunks; ++c) {
+    auto fw = chunk_twiddles<order>(shape, pr, root_power, 128 * c, true);
+    auto iv = chunk_twiddles<order>(shape, pr, root_power, 128 * c, false);
+    forward[c] = fw.t;
+    inverse[c] = iv.t;
+    ok = ok && fw.consistent && iv.consistent;
+  }
+  return ok;
+}
+
 // qdata of the 512-point transforms.  Pass 1 splits x^512 - 1 (upper half
 // zero) into the four residues modulo x^128 - 1, x^128 + 1, x^128 - w^128,
 // x^128 + w^128 with w128; the inverse ends with the scale 1/512 (times
@@ -209,14 +225,7 @@ constexpr Tables512 make_tables512(const Prime &pr) {
   int64_t n_inv = modular::inverse(512, pr.p);
   t.inv_scale = uniform_lanes(n_inv, pr.p);
   t.inv_scale_w128 = uniform_lanes(n_inv * modular::power(pr.w, 512 - 128, pr.p), pr.p);
-  t.consistent = true;
-  for (int c = 0; c < 4; ++c) {
-    auto f = chunk_twiddles<order512>(kShape512, pr, 1, 128 * c, true);
-    auto i = chunk_twiddles<order512>(kShape512, pr, 1, 128 * c, false);
-    t.forward[c] = f.t;
-    t.inverse[c] = i.t;
-    t.consistent = t.consistent && f.consistent && i.consistent;
-  }
+  t.consistent = fill_chunks<order512>(t.forward, t.inverse, kShape512, pr, 1);
   return t;
 }
 
@@ -267,14 +276,8 @@ constexpr Tables768 make_tables768(const Prime &pr) {
     t.fpos1[v] = montgomery_lanes(f1, pr.p);
     t.fpos2[v] = montgomery_lanes(f2, pr.p);
   }
-  t.consistent = true;
-  for (int h = 0; h < 2; ++h) {
-    auto fw = chunk_twiddles<order256>(kShape768, pr, 3, 128 * h, true);
-    auto iv = chunk_twiddles<order256>(kShape768, pr, 3, 128 * h, false);
-    t.forward[h] = fw.t;
-    t.inverse[h] = iv.t;
-    t.consistent = t.consistent && fw.consistent && iv.consistent;
-  }
+  // The two halves of a third, the same in every third (root w^3).
+  t.consistent = fill_chunks<order256>(t.forward, t.inverse, kShape768, pr, 3);
   return t;
 }
 

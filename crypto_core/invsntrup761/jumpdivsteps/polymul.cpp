@@ -166,6 +166,16 @@ static_assert(crt_factor768(10753) == mod::reduce(int64_t(kD768[2]) * mod::inver
   }
 }
 
+// mul and add on a set of three arrays of n values, primes of `arith`.
+template <int n>
+void multiply_sets(int16_t *out, const int16_t *a, const int16_t *b, const Arithmetic (&arith)[3]) {
+  for (int i = 0; i < 3; ++i) elementwise_product(out + n * i, a + n * i, b + n * i, n, Arith(arith[i]));
+}
+template <int n>
+void add_sets(int16_t *out, const int16_t *a, const int16_t *b, const int32_t (&primes)[3]) {
+  for (int i = 0; i < 3; ++i) add_centred(out + n * i, a + n * i, b + n * i, n, primes[i]);
+}
+
 }  // namespace
 
 extern "C" {
@@ -177,11 +187,11 @@ void CRYPTO_NAMESPACE(polymul_ntt512_256_prepare)(int16_t *set, const int16_t *a
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt512_mul)(int16_t *out, const int16_t *a, const int16_t *b) {
-  for (int i = 0; i < 3; ++i) elementwise_product(out + 512 * i, a + 512 * i, b + 512 * i, 512, Arith(k512[i]));
+  multiply_sets<512>(out, a, b, k512);
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt512_add)(int16_t *out, const int16_t *a, const int16_t *b) {
-  for (int i = 0; i < 3; ++i) add_centred(out + 512 * i, a + 512 * i, b + 512 * i, 512, kPrimes512[i]);
+  add_sets<512>(out, a, b, kPrimes512);
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt512_finale)(int16_t *out, const int16_t *set) {
@@ -206,11 +216,11 @@ void CRYPTO_NAMESPACE(polymul_ntt768_512_prepare)(int16_t *set, const int16_t *a
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt768_mul)(int16_t *out, const int16_t *a, const int16_t *b) {
-  for (int i = 0; i < 3; ++i) elementwise_product(out + 768 * i, a + 768 * i, b + 768 * i, 768, Arith(k768[i]));
+  multiply_sets<768>(out, a, b, k768);
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt768_add)(int16_t *out, const int16_t *a, const int16_t *b) {
-  for (int i = 0; i < 3; ++i) add_centred(out + 768 * i, a + 768 * i, b + 768 * i, 768, kPrimes768[i]);
+  add_sets<768>(out, a, b, kPrimes768);
 }
 
 void CRYPTO_NAMESPACE(crt768)(int16_t *x) {
