@@ -51,7 +51,11 @@ void ntt512_256(int16_t *x, const int16_t *src) {
   const Arith m(t.a);
   const Constant w128 = lanes(t.w128);
   for (int v = 0; v < 8; ++v) forward_pass1(x, src, v, w128, m);
-  for (int c = 0; c < 4; ++c) forward_chunk<kShape512, Plans512<pr>::forward>(x + 128 * c, t.forward[c], m);
+  for (int c = 0; c < 4; c += 2) {
+    int16_t *const chunk[2] = {x + 128 * c, x + 128 * c + 128};
+    const ChunkTwiddles *const tw[2] = {&t.forward[c], &t.forward[c + 1]};
+    forward_chunks<kShape512, Plans512<pr>::forward, 2>(chunk, tw, m);
+  }
 }
 
 // The inverse of the transform at src into x (src may be x), scaled by the
@@ -59,7 +63,12 @@ void ntt512_256(int16_t *x, const int16_t *src) {
 template <const Prime &pr, const Tables512 &t, const Plan &plan = Plans512<pr>::inverse>
 void invntt512(int16_t *x, const int16_t *src, const Constant &scale, const Constant &scale_w) {
   const Arith m(t.a);
-  for (int c = 0; c < 4; ++c) inverse_chunk<kShape512, plan>(x + 128 * c, src + 128 * c, t.inverse[c], m);
+  for (int c = 0; c < 4; ++c) {
+    int16_t *const chunk[1] = {x + 128 * c};
+    const int16_t *const from[1] = {src + 128 * c};
+    const ChunkTwiddles *const tw[1] = {&t.inverse[c]};
+    inverse_chunks<kShape512, plan, 1>(chunk, from, tw, m);
+  }
   for (int v = 0; v < 8; ++v) inverse_pass1(x, v, scale, scale_w, m);
 }
 

@@ -59,7 +59,11 @@ void ntt768(int16_t *x, const int16_t *src) {
       store16(x + 256 * j + 128 + 16 * v, lo[j] - hi[j]);
     }
   }
-  for (int c = 0; c < 6; ++c) forward_chunk<kShape768, plan>(x + 128 * c, t.forward[c & 1], m);
+  for (int c = 0; c < 6; c += 2) {
+    int16_t *const chunk[2] = {x + 128 * c, x + 128 * c + 128};
+    const ChunkTwiddles *const tw[2] = {&t.forward[0], &t.forward[1]};
+    forward_chunks<kShape768, plan, 2>(chunk, tw, m);
+  }
 }
 template <int inputs, const Prime &pr, const Tables768 &t>
 void ntt768_reps(int16_t *x, int reps) {
@@ -93,7 +97,12 @@ template <bool scaled>
 template <const Prime &pr, const Tables768 &t, const Plan &plan = Plans768<pr>::inverse, bool scaled = false>
 void invntt768(int16_t *x, const int16_t *src) {
   const Arith m(t.a);
-  for (int c = 0; c < 6; ++c) inverse_chunk<kShape768, plan>(x + 128 * c, src + 128 * c, t.inverse[c & 1], m);
+  for (int c = 0; c < 6; ++c) {
+    int16_t *const chunk[1] = {x + 128 * c};
+    const int16_t *const from[1] = {src + 128 * c};
+    const ChunkTwiddles *const tw[1] = {&t.inverse[c & 1]};
+    inverse_chunks<kShape768, plan, 1>(chunk, from, tw, m);
+  }
   for (int v = 0; v < 8; ++v) {
     i16x16 lo[3], hi[3];
     for (int j = 0; j < 3; ++j) {
