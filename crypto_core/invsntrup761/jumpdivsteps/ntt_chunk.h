@@ -207,7 +207,7 @@ template <const ChunkShape &shape, const Plan &plan, int K>
   }
 }
 
-// The inverse chunk: 128 times the inverse of forward_chunk, from the
+// The inverse chunk: 128 times the inverse of forward_chunks, from the
 // chunks at src[k] into those at c[k] (src may be c), K at once.
 template <const ChunkShape &shape, const Plan &plan, int K>
 [[gnu::always_inline]] inline void inverse_chunks(int16_t *const (&c)[K], const int16_t *const (&src)[K],
