@@ -198,10 +198,12 @@ void CRYPTO_NAMESPACE(gf_polymul_32x32_avx2_divR)(int16_t *out, __m256i a0, __m2
   storev(table, _mm256_setzero_si256());
   storev(table + kPad + 48, _mm256_setzero_si256());
   for (int i = 0; i < 48; i += 16) store_pairs(table + kPad + i, loadv(b + 16 + i), loadv(b + 15 + i));
-  alignas(32) int32_t pairs[16];
-  storev(pairs, _mm256_permute2x128_si256(a0, a1, 0x20));
-  storev(pairs + 8, _mm256_permute2x128_si256(a0, a1, 0x31));
-  pair_product<16, 2, 33>(out, table, pairs);
+  alignas(32) int32_t a[16];
+  storev(a, _mm256_permute2x128_si256(a0, a1, 0x20));
+  storev(a + 8, _mm256_permute2x128_si256(a0, a1, 0x31));
+  int16_t *const outs[1] = {out};
+  const int32_t *const pairs[1] = {a};
+  pair_product<1, 16, 2, 33>(outs, table, pairs);
 }
 
 }  // extern "C"

@@ -49,44 +49,50 @@ JUMPS_INLINE void scale_r(int16_t *out, const int16_t *x) {
   for (int i = 0; i < n; i += 16) storev(out + i, times_r(loadv(x + i)));
 }
 
-// psum<n>(out, a, b, c, d): out[0..2n-1] congruent to (a b + c d) 2^-16,
-// the 2n-1 coefficients of the products and out[2n-1] = 0, each within
-// +-kReduced.  Operands of n coefficients: |a|, |c| <= kReduced and
-// |b|, |d| <= kReduced.
+// psum<n>(X, Y, a, c, e, g, b, d): X[0..2n-1] congruent to (a b + c d)
+// 2^-16 and Y to (e b + g d) 2^-16, the 2n-1 coefficients of the products
+// and slot 2n-1 = 0, each within +-kReduced.  Operands of n coefficients,
+// all within +-kReduced.  The rows (a, c), (e, g) share every half sum and
+// every table of the column (b, d).
 //
-// Karatsuba: with a = a0 + x^h a1 and so on, the sum of the products is
+// Karatsuba: with a = a0 + x^h a1 and so on, a sum of products is
 // L + x^h (S - L - T) + x^2h T for L, T the sums of products of the halves
-// and S that of the half sums.  Half sums of a, c enter the 32-by-32 kernel
-// unreduced (|.| <= 2 kReduced = 5762, its bound); every other half sum is
-// reduced first.  Recombination: |L| + |S| + |L| + |T| <= 4 kReduced before
-// the final reduction.
+// and S that of the half sums.  Half sums of the rows enter the 32-by-32
+// kernel unreduced (|.| <= 2 kReduced = 5762, its bound); every other half
+// sum is reduced first.  Recombination: |L| + |S| + |L| + |T| <= 4 kReduced
+// before the final reduction.
 static_assert(2 * kReduced <= 5762 && 4 * kReduced < 32768 && kTimesRBound <= kReduced);
 template <int n>
-[[gnu::noinline]] void psum(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c, const int16_t *d) {
+[[gnu::noinline]] void psum(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
+                            const int16_t *g, const int16_t *b, const int16_t *d) {
   if constexpr (n == 32) {
-    pairsum32(out, a, b, c, d);
-    reduce_all<64>(out, out);
+    pairsum32x2(X, Y, a, c, e, g, b, d);
+    reduce_all<64>(X, X);
+    reduce_all<64>(Y, Y);
   } else {
     constexpr int h = n / 2;
-    alignas(32) int16_t sa[h], sb[h], sc[h], sd[h], s[n];
+    alignas(32) int16_t sa[h], sc[h], se[h], sg[h], sb[h], sd[h], sx[n], sy[n];
     for (int i = 0; i < h; i += 16) {
-      __m256i x = _mm256_add_epi16(loadv(a + i), loadv(a + h + i));
-      __m256i y = _mm256_add_epi16(loadv(c + i), loadv(c + h + i));
-      if constexpr (h > 32) {
-        x = barrett7(x);
-        y = barrett7(y);
+      const int16_t *rows[4] = {a, c, e, g};
+      int16_t *sums[4] = {sa, sc, se, sg};
+      for (int k = 0; k < 4; ++k) {
+        __m256i x = _mm256_add_epi16(loadv(rows[k] + i), loadv(rows[k] + h + i));
+        if constexpr (h > 32) x = barrett7(x);
+        storev(sums[k] + i, x);
       }
-      storev(sa + i, x);
-      storev(sc + i, y);
       storev(sb + i, barrett7(_mm256_add_epi16(loadv(b + i), loadv(b + h + i))));
       storev(sd + i, barrett7(_mm256_add_epi16(loadv(d + i), loadv(d + h + i))));
     }
-    psum<h>(out, a, b, c, d);                  // L at out[0..n-1]
-    psum<h>(out + n, a + h, b + h, c + h, d + h);  // T at out[n..2n-1]
-    psum<h>(s, sa, sb, sc, sd);
-    for (int i = 0; i < n; i += 16)
-      storev(s + i, _mm256_sub_epi16(loadv(s + i), _mm256_add_epi16(loadv(out + i), loadv(out + n + i))));
-    for (int i = 0; i < n; i += 16) storev(out + h + i, barrett7(_mm256_add_epi16(loadv(out + h + i), loadv(s + i))));
+    psum<h>(X, Y, a, c, e, g, b, d);                              // L at [0..n-1]
+    psum<h>(X + n, Y + n, a + h, c + h, e + h, g + h, b + h, d + h);  // T at [n..2n-1]
+    psum<h>(sx, sy, sa, sc, se, sg, sb, sd);
+    for (int16_t *out : {X, Y}) {
+      int16_t *s = out == X ? sx : sy;
+      for (int i = 0; i < n; i += 16)
+        storev(s + i, _mm256_sub_epi16(loadv(s + i), _mm256_add_epi16(loadv(out + i), loadv(out + n + i))));
+      for (int i = 0; i < n; i += 16)
+        storev(out + h + i, barrett7(_mm256_add_epi16(loadv(out + h + i), loadv(s + i))));
+    }
   }
 }
 
@@ -125,9 +131,8 @@ void uvqr_fg(int16_t *F, int16_t *G, const int16_t *M, const int16_t *f, const i
   scale_r<H>(gs, gr);
   cleared<H>(uc, M);
   cleared<H>(vc, M + H);
-  psum<H>(F, uc, fs, vc, gs);
+  psum<H>(F, G, uc, vc, M + 2 * H, M + 3 * H, fs, gs);
   add_masked<H>(F + H, fr, wrap_mask(M), gr, wrap_mask(M + H));
-  psum<H>(G, M + 2 * H, fs, M + 3 * H, gs);
 }
 
 // T = u a + v b, B = q a + r b for a column (a, b) of an earlier record of
@@ -150,11 +155,10 @@ void uvqr_vr(int16_t *T, int16_t *B, const int16_t *M, const int16_t *a, const i
   scale_r<H>(bs, br);
   cleared<H>(uc, M);
   cleared<H>(vc, M + H);
-  psum<H>(T, uc, as, vc, bs);
+  psum<H>(T, B, uc, vc, M + 2 * H, M + 3 * H, as, bs);
   add_masked<H>(T + H, ac, cu, uc, ca);
   add_masked<H>(T + H, br, cv, br, 0);
   T[0] = int16_t(T[0] + (cu & ca & 1));
-  psum<H>(B, M + 2 * H, as, M + 3 * H, bs);
   add_masked<H>(B + H, M + 2 * H, ca, M + 2 * H, 0);
 }
 
