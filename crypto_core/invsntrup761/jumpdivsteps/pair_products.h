@@ -110,13 +110,22 @@ JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const 
 #pragma GCC unroll 32
     for (int t = 0; t < Pairs; ++t) {
       __m256i a[Rows];
-      for (int r = 0; r < Rows; ++r) a[r] = _mm256_set1_epi32(pairs[r][t]);
+      // Broadcast straight from memory, in place (the compiler would rather
+      // load the pairs into registers and take them apart lane by lane, or
+      // keep the broadcasts of one pass for the next and spill them).
+      for (int r = 0; r < Rows; ++r) asm volatile("vpbroadcastd %1, %0" : "=x"(a[r]) : "m"(pairs[r][t]));
 #pragma GCC unroll 8
       for (int b = 0; b < kBlocks; ++b) {
         const int m = 8 * (pass * kBlocks + b) - S * t;  // window T[m..m+7]
         if (m + 7 < 0 || m >= Len) continue;
         const __m256i w = loadv(table + kPad + m);
-        for (int r = 0; r < Rows; ++r) acc[r][b] = _mm256_add_epi32(acc[r][b], _mm256_madd_epi16(w, a[r]));
+        for (int r = 0; r < Rows; ++r) {
+          acc[r][b] = _mm256_add_epi32(acc[r][b], _mm256_madd_epi16(w, a[r]));
+          // Keeps each sum in its register in this order: otherwise the
+          // compiler reassociates the sums, forms every product first and
+          // spills them.
+          asm("" : "+x"(acc[r][b]));
+        }
       }
     }
     for (int r = 0; r < Rows; ++r)
