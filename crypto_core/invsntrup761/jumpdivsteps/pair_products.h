@@ -97,7 +97,14 @@ constexpr int kPad = 8;
 // Bound: with every |T . A| <= P, |X| <= Pairs*P; the caller keeps
 // Pairs*P < 2^16 (2^15 - 2297) (below 2^31), so that the reduced value
 // fits int16 (|out| <= Pairs*P/2^16 + 2297).
-template <int Rows, int Pairs, int S, int Len>
+//
+// Fused (processors with AVX512-VNNI and AVX512VL): each step is one
+// vpdpwssd, which forms the same pair of products and adds it to the sum in
+// one instruction, without saturation; the sums are the same integers.  It
+// is written as the instruction itself, EVEX-encoded (the VEX form is
+// another extension), so that the unit needs no other target flags; the
+// caller runs it only where the processor reports both.
+template <int Rows, int Pairs, int S, int Len, bool Fused = false>
 JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const int32_t *const *pairs) {
   static_assert(S * (Pairs - 1) + Len - 1 <= 63 && Len <= 48);  // every product lands in k <= 63
   constexpr int kBlocks = 8 / Rows;
@@ -120,11 +127,15 @@ JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const 
         if (m + 7 < 0 || m >= Len) continue;
         const __m256i w = loadv(table + kPad + m);
         for (int r = 0; r < Rows; ++r) {
-          acc[r][b] = _mm256_add_epi32(acc[r][b], _mm256_madd_epi16(w, a[r]));
-          // Keeps each sum in its register in this order: otherwise the
-          // compiler reassociates the sums, forms every product first and
-          // spills them.
-          asm("" : "+x"(acc[r][b]));
+          if constexpr (Fused) {
+            asm("%{evex%} vpdpwssd %2, %1, %0" : "+x"(acc[r][b]) : "x"(a[r]), "x"(w));
+          } else {
+            acc[r][b] = _mm256_add_epi32(acc[r][b], _mm256_madd_epi16(w, a[r]));
+            // Keeps each sum in its register in this order: otherwise the
+            // compiler reassociates the sums, forms every product first and
+            // spills them.
+            asm("" : "+x"(acc[r][b]));
+          }
         }
       }
     }
@@ -152,6 +163,7 @@ constexpr long kPairsumOperandProduct = 5762L * 2881;
 constexpr long kPairsumOut = reduce32_bound(64 * kPairsumOperandProduct);
 static_assert(64 * kPairsumOperandProduct < 65536L * (32767 - 2297));
 static_assert(kPairsumOut == 18507);
+template <bool Fused>
 JUMPS_INLINE void pairsum32x2(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
                               const int16_t *g, const int16_t *b, const int16_t *d) {
   alignas(32) int32_t table[kPad + 32 + kPad];
@@ -163,7 +175,7 @@ JUMPS_INLINE void pairsum32x2(int16_t *X, int16_t *Y, const int16_t *a, const in
   store_pairs(p2 + 16, loadv(e + 16), loadv(g + 16));
   int16_t *const out[2] = {X, Y};
   const int32_t *const pairs[2] = {p1, p2};
-  pair_product<2, 32, 1, 32>(out, table, pairs);
+  pair_product<2, 32, 1, 32, Fused>(out, table, pairs);
 }
 
 }  // namespace jumps
