@@ -29,6 +29,10 @@
 
 #include "../../../common/crypto_namespace.h"
 
+namespace jumps {
+enum Path : int { kUnknown = 0, kAvx2 = 1, kWide = 2, kWideFused = 3 };
+}
+
 extern "C" {
 
 int CRYPTO_NAMESPACE(jump32divsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out);
@@ -40,10 +44,14 @@ int CRYPTO_NAMESPACE(jump128xdivsteps)(int delta, const int16_t *f, const int16_
 int CRYPTO_NAMESPACE(jump256divsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out);
 int CRYPTO_NAMESPACE(jump256xdivsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n);
 
-// The matrix products run fused multiply-adds where the processor has
-// AVX512-VNNI (same results); jumps_use_avx2_only(1) pins the process to the
-// AVX2 path, jumps_use_avx2_only(0) returns to the choice by processor (a
-// test hook).
+// The code path of this process, chosen on the first call by the processor
+// alone, with the same results on every path: kAvx2; kWide where AVX512F,
+// AVX512VL and AVX512BW are usable (the 32-step loop may then keep its
+// state in the further registers); kWideFused where AVX512-VNNI is too (the
+// matrix products then use fused multiply-adds).  jumps_use_avx2_only(1)
+// pins the process to kAvx2, jumps_use_avx2_only(0) returns to the choice
+// by processor (a test hook, for tools that run AVX2 only).
+int CRYPTO_NAMESPACE(jumps_path)(void);
 void CRYPTO_NAMESPACE(jumps_use_avx2_only)(int on);
 
 // gf_polymul_32x32_avx2_divR(out, a0, a1, b0, b1): out[k] = the Montgomery
