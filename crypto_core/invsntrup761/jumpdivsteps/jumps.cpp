@@ -67,11 +67,21 @@ JUMPS_INLINE bool fused_path() { return CRYPTO_NAMESPACE(jumps_path)() == kWideF
 // before the final reduction.
 static_assert(2 * kReduced <= 5762 && 4 * kReduced < 32768 && kTimesRBound <= kReduced);
 template <bool Fused>
-[[gnu::noinline]] void psum32(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
+JUMPS_INLINE void psum32_body(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
                               const int16_t *g, const int16_t *b, const int16_t *d) {
   pairsum32x2<Fused>(X, Y, a, c, e, g, b, d);
   reduce_all<64>(X, X);
   reduce_all<64>(Y, Y);
+}
+[[gnu::noinline]] void psum32_avx2(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
+                                   const int16_t *g, const int16_t *b, const int16_t *d) {
+  psum32_body<false>(X, Y, a, c, e, g, b, d);
+}
+// Compiled for AVX-512 processors, so that the sums may use all 32 registers.
+[[gnu::target("avx512f,avx512vl,avx512bw")]] [[gnu::noinline]] void psum32_fused(
+    int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e, const int16_t *g, const int16_t *b,
+    const int16_t *d) {
+  psum32_body<true>(X, Y, a, c, e, g, b, d);
 }
 
 template <int n>
@@ -79,9 +89,9 @@ template <int n>
                             const int16_t *g, const int16_t *b, const int16_t *d) {
   if constexpr (n == 32) {
     if (fused_path())
-      psum32<true>(X, Y, a, c, e, g, b, d);
+      psum32_fused(X, Y, a, c, e, g, b, d);
     else
-      psum32<false>(X, Y, a, c, e, g, b, d);
+      psum32_avx2(X, Y, a, c, e, g, b, d);
   } else {
     constexpr int h = n / 2;
     alignas(32) int16_t sa[h], sc[h], se[h], sg[h], sb[h], sd[h], sx[n], sy[n];

@@ -14,7 +14,8 @@
 // v = 0); v = x^N exactly when it exchanged at its first step and never
 // again, which a start with delta >= N - 1 and g(0) != 0 gives (then u = 0).
 // The x variants run n divsteps (n <= 0: none; n > N is taken as N); their
-// records with n < N have no wrapped term.  Every record coefficient lies in
+// records with 0 < n < N have no wrapped term (n = 0 gives the identity,
+// whose u = 1 sits in slot 0).  Every record coefficient lies in
 // -2881..2881 (a Barrett-7 reduced value); the inputs are any int16.
 //
 // The jumps take f and g 32-byte aligned with at least N coefficients and

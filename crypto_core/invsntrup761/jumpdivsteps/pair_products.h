@@ -107,8 +107,10 @@ constexpr int kPad = 8;
 template <int Rows, int Pairs, int S, int Len, bool Fused = false>
 JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const int32_t *const *pairs) {
   static_assert(S * (Pairs - 1) + Len - 1 <= 63 && Len <= 48);  // every product lands in k <= 63
-  constexpr int kBlocks = 8 / Rows;
-  static_assert(8 % Rows == 0 && kBlocks % 2 == 0);
+  // The fused path runs where 32 vector registers exist: every block of
+  // both rows in one pass (16 sums).
+  constexpr int kBlocks = Fused ? 8 : 8 / Rows;
+  static_assert(8 % kBlocks == 0 && kBlocks % 2 == 0);
 #pragma GCC unroll 8
   for (int pass = 0; pass < 8 / kBlocks; ++pass) {
     __m256i acc[Rows][kBlocks];
@@ -120,7 +122,7 @@ JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const 
       // Broadcast straight from memory, in place (the compiler would rather
       // load the pairs into registers and take them apart lane by lane, or
       // keep the broadcasts of one pass for the next and spill them).
-      for (int r = 0; r < Rows; ++r) asm volatile("vpbroadcastd %1, %0" : "=x"(a[r]) : "m"(pairs[r][t]));
+      for (int r = 0; r < Rows; ++r) asm volatile("vpbroadcastd %1, %0" : "=v"(a[r]) : "m"(pairs[r][t]));
 #pragma GCC unroll 8
       for (int b = 0; b < kBlocks; ++b) {
         const int m = 8 * (pass * kBlocks + b) - S * t;  // window T[m..m+7]
@@ -128,7 +130,7 @@ JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const 
         const __m256i w = loadv(table + kPad + m);
         for (int r = 0; r < Rows; ++r) {
           if constexpr (Fused) {
-            asm("%{evex%} vpdpwssd %2, %1, %0" : "+x"(acc[r][b]) : "x"(a[r]), "x"(w));
+            asm("%{evex%} vpdpwssd %2, %1, %0" : "+v"(acc[r][b]) : "v"(a[r]), "v"(w));
           } else {
             acc[r][b] = _mm256_add_epi32(acc[r][b], _mm256_madd_epi16(w, a[r]));
             // Keeps each sum in its register in this order: otherwise the
