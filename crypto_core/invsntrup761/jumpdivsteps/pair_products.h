@@ -92,8 +92,9 @@ constexpr int kPad = 8;
 // of Rows pair sequences A = pairs[r], where table[kPad + m] = T[m] for
 // 0 <= m < Len and the kPad entries on each side are 0.  Only the pairs of
 // t whose window meets the table are multiplied.  The blocks of 8 outputs
-// are done 8 / Rows at a time, with t outermost: each pair is broadcast
-// once per pass and each table window loaded once for all rows.
+// are done 8 / Rows at a time (all 8 on the fused path), with t outermost:
+// each pair is broadcast once per pass and each table window loaded once
+// for all rows.
 // Bound: with every |T . A| <= P, |X| <= Pairs*P; the caller keeps
 // Pairs*P < 2^16 (2^15 - 2297) (below 2^31), so that the reduced value
 // fits int16 (|out| <= Pairs*P/2^16 + 2297).
@@ -102,8 +103,8 @@ constexpr int kPad = 8;
 // vpdpwssd, which forms the same pair of products and adds it to the sum in
 // one instruction, without saturation; the sums are the same integers.  It
 // is written as the instruction itself, EVEX-encoded (the VEX form is
-// another extension), so that the unit needs no other target flags; the
-// caller runs it only where the processor reports both.
+// another extension); the caller compiles it for AVX-512 (for its 32
+// registers) and runs it only where the processor reports both.
 template <int Rows, int Pairs, int S, int Len, bool Fused = false>
 JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const int32_t *const *pairs) {
   static_assert(S * (Pairs - 1) + Len - 1 <= 63 && Len <= 48);  // every product lands in k <= 63
