@@ -21,6 +21,7 @@
 #include "crypto_rng.h"
 #include "fresh_process.h"
 #include "randombytes.h"
+#include "threads.h"
 
 namespace {
 
@@ -325,16 +326,10 @@ TEST(RandombytesKnownThreads, ConcurrentCallsEachGetAWholeDistinctPieceOfTheSequ
     std::vector<std::vector<Bytes>> pieces(kThreads);
     record_hook_calls = false;
     const long hooks = hook_count;
-    std::atomic<int> waiting{kThreads};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-      threads.emplace_back([&, t] {
-        --waiting;
-        while (waiting.load() > 0) std::this_thread::yield();
-        for (int round = 0; round < kRounds; ++round)
-          for (size_t n : lengths) pieces[size_t(t)].push_back(known_draw(n));
-      });
-    for (auto &thread : threads) thread.join();
+    in_threads(kThreads, [&](int t) {
+      for (int round = 0; round < kRounds; ++round)
+        for (size_t n : lengths) pieces[size_t(t)].push_back(known_draw(n));
+    });
     record_hook_calls = true;
     EXPECT_EQ(hook_count - hooks, long(kThreads) * kRounds * long(std::size(lengths)));
 

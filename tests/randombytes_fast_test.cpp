@@ -23,6 +23,7 @@
 
 #include "fresh_process.h"
 #include "randombytes.h"
+#include "threads.h"
 
 namespace {
 
@@ -229,20 +230,6 @@ size_t thread_total() {
   size_t total = 0;
   for (size_t n : kThreadLengths) total += n;
   return kRounds * total;
-}
-
-// Runs body(t) in threads t = 0..count-1, started together, and joins them.
-template <class Body>
-void in_threads(int count, Body body) {
-  std::atomic<int> waiting{count};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < count; ++t)
-    threads.emplace_back([&, t] {
-      --waiting;
-      while (waiting.load() > 0) std::this_thread::yield();
-      body(t);
-    });
-  for (auto &thread : threads) thread.join();
 }
 
 // Each thread's bytes, over all its calls in order, and the numbered
