@@ -39,8 +39,15 @@ extern "C" void randombytes_callback(const unsigned char *x, unsigned long long 
 }
 
 // Counting allocations: every heap allocation of the process passes through
-// here.  (The sanitizer build brings its own allocator; there the test is skipped.)
-#if !defined(__SANITIZE_ADDRESS__)
+// here.  (The sanitizer builds bring their own allocator; there the test is skipped.)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if !defined(SANITIZER_ALLOCATOR)
 extern "C" void *__libc_malloc(size_t);
 extern "C" void *__libc_calloc(size_t, size_t);
 extern "C" void *__libc_realloc(void *, size_t);
@@ -252,7 +259,7 @@ TEST(Kem, ModelSecretKeyHoldsItsFields) {
 }
 
 TEST(Kem, NoHeapAllocation) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SANITIZER_ALLOCATOR)
   GTEST_SKIP() << "the sanitizer's allocator replaces the counting one";
 #else
   const KeyPair &kp = keypair(0);
@@ -266,9 +273,10 @@ TEST(Kem, NoHeapAllocation) {
   crypto_kem_sntrup761_avx_constbranchindex_dec(k.data(), e.c.data(), kp.sk.data());
   EXPECT_EQ(allocations - before, 0);
   recording = true;
-  // The counter sees allocations at all.
+  // The counter sees allocations at all (through a volatile pointer, as an
+  // unused allocation may be elided).
   before = allocations;
-  void *p = std::malloc(16);
+  void *volatile p = std::malloc(16);
   std::free(p);
   EXPECT_EQ(allocations - before, 1);
 #endif

@@ -1,12 +1,19 @@
 // kernelrandombytes through its entropy seam, the buffer walk that both
-// random-byte sources share, and the known source.
+// random-byte sources share, and the known source, also from several
+// threads at once.
 #include <gtest/gtest.h>
 #include <cryptopp/chacha.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +21,7 @@
 #include "crypto_rng.h"
 #include "fresh_process.h"
 #include "randombytes.h"
+#include "threads.h"
 
 namespace {
 
@@ -207,8 +215,9 @@ TEST(RandombytesBuffer, AnySplitHandsOutTheOutputsInOrderAndZeroesWhatItGave) {
   for (size_t j = 0; j < all.size(); ++j) ASSERT_EQ(all[j], static_cast<unsigned char>(j / kBufferBytes + 1)) << j;
 }
 
-// The known source.  Its hook records every call: the pointer, the length
-// and the bytes the buffer holds when the hook runs.
+// The known source.  Its hook counts every call and, unless several
+// threads are drawing, records it: the pointer, the length and the bytes
+// the buffer holds when the hook runs.
 namespace {
 
 struct HookCall {
@@ -217,11 +226,14 @@ struct HookCall {
   Bytes seen;
 };
 std::vector<HookCall> hook_calls;
+std::atomic<long> hook_count{0};
+bool record_hook_calls = true;  // changed only while one thread runs
 
 }  // namespace
 
 extern "C" void randombytes_callback(const unsigned char *x, unsigned long long xlen) {
-  hook_calls.push_back({x, xlen, Bytes(x, x + xlen)});
+  ++hook_count;
+  if (record_hook_calls) hook_calls.push_back({x, xlen, Bytes(x, x + xlen)});
 }
 
 namespace {
@@ -300,4 +312,85 @@ TEST(RandombytesKnown, HookSeesEveryCallAfterItsBufferIsFilled) {
   EXPECT_EQ(none, 0x5a);
   EXPECT_EQ(hook_calls[2].x, b.data());
   EXPECT_EQ(hook_calls[2].seen, b);
+}
+
+TEST(RandombytesKnownThreads, ConcurrentCallsEachGetAWholeDistinctPieceOfTheSequence) {
+  // Threads drawing at once: each call's bytes are one run of the sequence,
+  // and the runs of all calls, put together, are the sequence from its
+  // start with nothing repeated and nothing skipped.  (Every run but the
+  // empty ones is at least 16 bytes long, so its place is known from its
+  // first 16 bytes.)
+  in_fresh_process([] {
+    constexpr int kThreads = 8, kRounds = 20;
+    const size_t lengths[] = {32, 3044, 0, 16, 735, 736, 737, 100, 5000, 17};
+    std::vector<std::vector<Bytes>> pieces(kThreads);
+    record_hook_calls = false;
+    const long hooks = hook_count;
+    in_threads(kThreads, [&](int t) {
+      for (int round = 0; round < kRounds; ++round)
+        for (size_t n : lengths) pieces[size_t(t)].push_back(known_draw(n));
+    });
+    record_hook_calls = true;
+    EXPECT_EQ(hook_count - hooks, long(kThreads) * kRounds * long(std::size(lengths)));
+
+    size_t total = 0;
+    for (const auto &p : pieces)
+      for (const Bytes &b : p) total += b.size();
+    const Bytes chain = known_chain(total / 736 + 2);
+    // The first 16 bytes at each offset of the sequence, sorted, with the offset.
+    using Window = std::pair<uint64_t, uint64_t>;
+    auto window = [](const unsigned char *p) {
+      Window w;
+      std::memcpy(&w.first, p, 8);
+      std::memcpy(&w.second, p + 8, 8);
+      return w;
+    };
+    std::vector<std::pair<Window, size_t>> place;
+    for (size_t at = 0; at + 16 <= total; ++at) place.emplace_back(window(&chain[at]), at);
+    std::sort(place.begin(), place.end());
+    std::vector<std::pair<size_t, size_t>> runs;  // (offset, length)
+    for (const auto &p : pieces)
+      for (const Bytes &b : p) {
+        if (b.empty()) continue;
+        const Window w = window(b.data());
+        auto found = std::lower_bound(place.begin(), place.end(), std::make_pair(w, size_t(0)));
+        ASSERT_TRUE(found != place.end() && found->first == w) << "bytes not of the sequence";
+        ASSERT_EQ(b, slice(chain, found->second, b.size())) << "a piece that is not one run of the sequence";
+        runs.emplace_back(found->second, b.size());
+      }
+    std::sort(runs.begin(), runs.end());
+    size_t next = 0;
+    for (const auto &[offset, length] : runs) {
+      ASSERT_EQ(offset, next) << "a run repeated or skipped";
+      next += length;
+    }
+    EXPECT_EQ(next, total);
+  });
+}
+
+TEST(RandombytesKnownThreads, AForkWhileAnotherThreadDrawsLeavesTheChildAbleToDraw) {
+  // Without care the child could inherit the lock held by the drawing
+  // thread, which the child does not have, and wait for ever; an alarm
+  // turns that into a failure.
+  record_hook_calls = false;
+  std::atomic<bool> finish{false};
+  std::thread drawer([&] {
+    while (!finish.load()) known_draw(3044);
+  });
+  int stuck = 0;
+  for (int i = 0; i < 50; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      alarm(10);
+      known_draw(100);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    stuck += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  finish = true;
+  drawer.join();
+  record_hook_calls = true;
+  EXPECT_EQ(stuck, 0);
 }

@@ -1,30 +1,44 @@
 // The fast random-byte source: its output against the AES-256 generator
 // chain computed with OpenSSL, the counters, the kernel key on the first
-// call, and fresh bytes in a child after fork.
+// call, fresh bytes in a child after fork, and a generator of its own for
+// every thread.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "fresh_process.h"
 #include "randombytes.h"
+#include "threads.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
 // Entropy seam: by default the kernel's; a test may make it a fixed pattern
-// so that the generator chain can be recomputed.
+// so that the generator chain can be recomputed, or number the calls, each
+// call n filling its buffer with pattern n and telling its thread n.
 bool fixed_entropy = false;
-int entropy_calls = 0;
-size_t entropy_bytes = 0;
+bool numbered_entropy = false;
+std::atomic<int> entropy_calls{0};
+std::atomic<size_t> entropy_bytes{0};
+thread_local int thread_entropy_call = -1;
+
+unsigned char key_pattern(int call, size_t i) { return static_cast<unsigned char>(7 * i + 1 + 29 * size_t(call)); }
 
 // madvise seam: the kernel's unless a test makes it refuse.
 bool refuse_madvise = false;
@@ -32,10 +46,12 @@ bool refuse_madvise = false;
 }  // namespace
 
 extern "C" int kernelrandombytes_getentropy(void *buf, size_t len) {
-  ++entropy_calls;
+  const int call = entropy_calls++;
   entropy_bytes += len;
-  if (!fixed_entropy) return getentropy(buf, len);
-  for (size_t i = 0; i < len; ++i) static_cast<unsigned char *>(buf)[i] = static_cast<unsigned char>(7 * i + 1);
+  if (!fixed_entropy && !numbered_entropy) return getentropy(buf, len);
+  const int pattern = numbered_entropy ? call : 0;
+  thread_entropy_call = pattern;
+  for (size_t i = 0; i < len; ++i) static_cast<unsigned char *>(buf)[i] = key_pattern(pattern, i);
   return 0;
 }
 
@@ -51,12 +67,14 @@ extern "C" int madvise(void *addr, size_t len, int advice) {
 
 namespace {
 
-// The key the fixed entropy gives.
-Bytes fixed_key() {
+// The key that entropy call n gives when the calls are numbered; the fixed
+// entropy gives pattern 0.
+Bytes numbered_key(int n) {
   Bytes k(32);
-  for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<unsigned char>(7 * i + 1);
+  for (size_t i = 0; i < k.size(); ++i) k[i] = key_pattern(n, i);
   return k;
 }
+Bytes fixed_key() { return numbered_key(0); }
 
 // The bytes the source hands out, in order over all calls, are the
 // generator outputs one after the other: each output is handed out whole
@@ -94,11 +112,11 @@ TEST(RandombytesFast, FirstCallTakesTheKernelKeyEvenForLengthZero) {
     randombytes(x, 0);
     EXPECT_EQ(randombytes_calls, 1u);
     EXPECT_EQ(randombytes_bytes, 0u);
-    EXPECT_EQ(entropy_calls, 1);  // the 32-byte key, in one call
-    EXPECT_EQ(entropy_bytes, 32u);
+    EXPECT_EQ(entropy_calls.load(), 1);  // the 32-byte key, in one call
+    EXPECT_EQ(entropy_bytes.load(), 32u);
     EXPECT_EQ(Bytes(x, x + 4), (Bytes{1, 2, 3, 4}));
     randombytes(x, 3);
-    EXPECT_EQ(entropy_calls, 1);  // keyed once
+    EXPECT_EQ(entropy_calls.load(), 1);  // keyed once
     EXPECT_EQ(randombytes_calls, 2u);
     EXPECT_EQ(randombytes_bytes, 3u);
   });
@@ -143,9 +161,10 @@ ForkDraw draw_across_fork(size_t n) {
   if (pid == 0) {
     entropy_calls = 0;
     Bytes x = draw(n);
-    ssize_t ok = write(fd[1], &entropy_calls, sizeof entropy_calls);
+    const int calls = entropy_calls;
+    ssize_t ok = write(fd[1], &calls, sizeof calls);
     ok += write(fd[1], x.data(), n);
-    _exit(ok == ssize_t(sizeof entropy_calls + n) ? 0 : 1);
+    _exit(ok == ssize_t(sizeof calls + n) ? 0 : 1);
   }
   close(fd[1]);
   r.parent = draw(n);
@@ -195,5 +214,133 @@ TEST(RandombytesFast, WithoutWipeOnForkTheProcessIdIsChecked) {
     ForkDraw r = draw_across_fork(64);
     EXPECT_EQ(r.child_entropy_calls, 1);
     EXPECT_NE(r.parent, r.child);
+  });
+}
+
+// Several threads drawing at once.
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int kRounds = 20;
+// What each thread asks for, kRounds times over: short requests from the
+// buffer, the buffer's edges, long requests and the KEM's 3044 bytes.
+const size_t kThreadLengths[] = {32, 3044, 1, 0, 735, 736, 737, 100, 5000, 16, 3};
+
+size_t thread_total() {
+  size_t total = 0;
+  for (size_t n : kThreadLengths) total += n;
+  return kRounds * total;
+}
+
+// Each thread's bytes, over all its calls in order, and the numbered
+// entropy call that keyed it (-1 with the kernel's entropy).
+// The lengths of each thread's calls, in order, are the same for all threads.
+struct ThreadDraws {
+  std::vector<Bytes> out = std::vector<Bytes>(kThreads);
+  std::vector<int> key = std::vector<int>(kThreads, -1);
+  std::vector<size_t> lengths;
+};
+
+ThreadDraws draw_in_threads() {
+  ThreadDraws d;
+  for (int round = 0; round < kRounds; ++round) d.lengths.insert(d.lengths.end(), std::begin(kThreadLengths), std::end(kThreadLengths));
+  in_threads(kThreads, [&](int t) {
+    for (size_t n : d.lengths) {
+      Bytes x = draw(n);
+      d.out[size_t(t)].insert(d.out[size_t(t)].end(), x.begin(), x.end());
+    }
+    d.key[size_t(t)] = thread_entropy_call;
+  });
+  return d;
+}
+
+}  // namespace
+
+TEST(RandombytesFastThreads, EachThreadDrawsTheChainOfItsOwnKernelKey) {
+  // With the entropy calls numbered, each thread's bytes are exactly the
+  // generator chain of the key its own first call took, as if it were alone.
+  in_fresh_process([] {
+    numbered_entropy = true;
+    const ThreadDraws d = draw_in_threads();
+    const std::vector<int> &key = d.key;
+    const std::vector<Bytes> &out = d.out;
+    EXPECT_EQ(entropy_calls.load(), kThreads);
+    EXPECT_EQ(std::set<int>(key.begin(), key.end()).size(), size_t(kThreads));
+    for (int t = 0; t < kThreads; ++t) {
+      ASSERT_GE(key[size_t(t)], 0);
+      const Bytes expect = generator_chain(numbered_key(key[size_t(t)]), thread_total() / 736 + 2);
+      ASSERT_EQ(out[size_t(t)].size(), thread_total());
+      EXPECT_TRUE(std::equal(out[size_t(t)].begin(), out[size_t(t)].end(), expect.begin())) << "thread " << t;
+    }
+    EXPECT_EQ(randombytes_calls, uint64_t(kThreads) * kRounds * std::size(kThreadLengths));
+    EXPECT_EQ(randombytes_bytes, uint64_t(kThreads) * thread_total());
+  });
+}
+
+TEST(RandombytesFastThreads, KernelKeyedThreadsShareNoBytesAndTheCountersAddUp) {
+  // Keys from the kernel: no 16 bytes that one call hands out, at any
+  // offset, reappear in another call or elsewhere in the same call, in any
+  // thread, and none are zero (bytes already handed out).
+  const uint64_t calls = randombytes_calls, bytes = randombytes_bytes;
+  const ThreadDraws d = draw_in_threads();
+  EXPECT_EQ(randombytes_calls - calls, uint64_t(kThreads) * kRounds * std::size(kThreadLengths));
+  EXPECT_EQ(randombytes_bytes - bytes, uint64_t(kThreads) * thread_total());
+  std::vector<std::pair<uint64_t, uint64_t>> windows;
+  for (const Bytes &o : d.out)
+    for (size_t end = 0, call = 0; call < d.lengths.size(); ++call) {
+      const size_t start = end;
+      end += d.lengths[call];
+      for (size_t at = start; at + 16 <= end; ++at) {
+        std::pair<uint64_t, uint64_t> w;
+        std::memcpy(&w.first, &o[at], 8);
+        std::memcpy(&w.second, &o[at + 8], 8);
+        ASSERT_TRUE(w.first != 0 || w.second != 0) << "zero bytes handed out";
+        windows.push_back(w);
+      }
+    }
+  std::sort(windows.begin(), windows.end());
+  EXPECT_EQ(std::adjacent_find(windows.begin(), windows.end()), windows.end()) << "bytes handed out twice";
+}
+
+namespace {
+
+// Bytes of the process's mappings marked wipe-on-fork: the generator
+// states, one page each.
+size_t wipe_on_fork_bytes() {
+  std::ifstream smaps("/proc/self/smaps");
+  size_t total = 0, size_kb = 0;
+  for (std::string line; std::getline(smaps, line);) {
+    if (line.rfind("Size:", 0) == 0) size_kb = std::stoul(line.substr(5));
+    if (line.rfind("VmFlags:", 0) == 0 && (line + " ").find(" wf ") != std::string::npos) total += 1024 * size_kb;
+  }
+  return total;
+}
+
+}  // namespace
+
+TEST(RandombytesFastThreads, EachThreadHasAPageOfItsOwnUntilItEnds) {
+  in_fresh_process([] {
+    Bytes x = draw(1);
+    const size_t base = wipe_on_fork_bytes();
+    if (base == 0) GTEST_SKIP() << "the kernel does not mark pages wipe-on-fork";
+    EXPECT_EQ(base, 4096u);  // the main thread's
+    // Threads that have drawn hold a page each while they live...
+    std::atomic<int> drawn{0};
+    std::atomic<bool> finish{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&] {
+        Bytes y = draw(3044);
+        ++drawn;
+        while (!finish.load()) std::this_thread::yield();
+      });
+    while (drawn.load() < kThreads) std::this_thread::yield();
+    EXPECT_EQ(wipe_on_fork_bytes(), base + kThreads * 4096u);
+    finish = true;
+    for (auto &thread : threads) thread.join();
+    // ...and give it back when they end, however many come and go.
+    EXPECT_EQ(wipe_on_fork_bytes(), base);
+    for (int t = 0; t < 100; ++t) std::thread([] { Bytes y = draw(32); }).join();
+    EXPECT_EQ(wipe_on_fork_bytes(), base);
   });
 }
