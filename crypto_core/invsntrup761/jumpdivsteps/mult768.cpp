@@ -19,6 +19,8 @@ using namespace sntrup;
 using namespace sntrup::mult768;
 
 #define M768_INLINE [[gnu::always_inline]] inline
+// The bodies of static_for: inlined like the kernels they are part of.
+#define M768_LAMBDA __attribute__((always_inline))
 
 template <class F, int... I>
 M768_INLINE void static_for_impl(F &&f, std::integer_sequence<int, I...>) {
@@ -52,7 +54,7 @@ M768_INLINE Elem load_elem(const int16_t *p) {
   return {{load16(p), load16(p + 16), load16(p + 32), load16(p + 48)}};
 }
 M768_INLINE void store_elem(int16_t *p, const Elem &e) {
-  for (int v = 0; v < 4; ++v) store16(p + 16 * v, e.v[v]);
+  static_for<4>([&]<int v>() M768_LAMBDA { store16(p + 16 * v, e.v[v]); });
 }
 M768_INLINE Elem operator+(const Elem &a, const Elem &b) {
   return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}};
@@ -75,8 +77,8 @@ M768_INLINE Elem mul_y(const Elem &e) {
     x = e;
   } else {
     const i16x16 wrapped = neg(e.v[3]);
-    for (int v = 0; v < 4; ++v) {
-      i16x16 prev = v == 0 ? wrapped : e.v[v - 1];
+    static_for<4>([&]<int v>() M768_LAMBDA {
+      i16x16 prev = v == 0 ? wrapped : e.v[v == 0 ? 0 : v - 1];
       i16x16 mid = permute128<0x21>(prev, e.v[v]);  // prev's high lane, this one's low lane
       if constexpr (s < 8) {
         x.v[v] = alignr<16 - 2 * s>(e.v[v], mid);
@@ -85,14 +87,14 @@ M768_INLINE Elem mul_y(const Elem &e) {
       } else {
         x.v[v] = alignr<16 - 2 * (s - 8)>(mid, prev);
       }
-    }
+    });
   }
   Elem r;
-  for (int v = 0; v < 4; ++v) {
-    bool wraps = v < m;
+  static_for<4>([&]<int v>() M768_LAMBDA {
+    constexpr bool wraps = v < m;
     i16x16 val = x.v[wraps ? v - m + 4 : v - m];
     r.v[v] = wraps != negate ? neg(val) : val;
-  }
+  });
   return r;
 }
 
@@ -117,13 +119,13 @@ M768_INLINE void inverse_butterfly(Elem &x, Elem &y) {
 // within 2 kReduced for inputs whose fourfold stays in int16.
 template <bool Reduce>
 M768_INLINE void fft8(Elem a[8]) {
-  for (int i = 0; i < 4; ++i) butterfly<0>(a[i], a[i + 4]);  // z^4 - 1, z^4 + 1
+  static_for<4>([&]<int i>() M768_LAMBDA { butterfly<0>(a[i], a[i + 4]); });  // z^4 - 1, z^4 + 1
   butterfly<0>(a[0], a[2]);
   butterfly<0>(a[1], a[3]);    // z^2 - 1, z^2 + 1
   butterfly<32>(a[4], a[6]);
   butterfly<32>(a[5], a[7]);   // z^2 - zeta^2, z^2 + zeta^2
   if constexpr (Reduce)
-    for (int i = 0; i < 8; ++i) a[i] = reduce(a[i]);
+    static_for<8>([&]<int i>() M768_LAMBDA { a[i] = reduce(a[i]); });
   butterfly<0>(a[0], a[1]);    // zeta^0, zeta^4
   butterfly<32>(a[2], a[3]);   // zeta^2, zeta^6
   butterfly<16>(a[4], a[5]);   // zeta^1, zeta^5
@@ -140,14 +142,14 @@ M768_INLINE void unfft8(Elem a[8]) {
   inverse_butterfly<0>(a[1], a[3]);
   inverse_butterfly<32>(a[4], a[6]);
   inverse_butterfly<32>(a[5], a[7]);
-  for (int i = 0; i < 4; ++i) inverse_butterfly<0>(a[i], a[i + 4]);
+  static_for<4>([&]<int i>() M768_LAMBDA { inverse_butterfly<0>(a[i], a[i + 4]); });
 }
 
 // Element i times y^(Step i): evaluating the twisted residue at zeta^k
 // evaluates the residue at y^(Step + 16k).  No bound changes.
 template <int Step>
 M768_INLINE void twist(Elem a[8]) {
-  static_for<8>([&]<int i>() { a[i] = mul_y<Step * i>(a[i]); });
+  static_for<8>([&]<int i>() M768_LAMBDA { a[i] = mul_y<Step * i>(a[i]); });
 }
 M768_INLINE void twist64_2(Elem a[8]) { twist<2>(a); }
 M768_INLINE void twist64_6(Elem a[8]) { twist<6>(a); }
@@ -178,14 +180,14 @@ M768_INLINE Elem residue(const int16_t *src, int i) {
 template <int O>
 M768_INLINE void fft48_octet(int16_t *dst, const int16_t *src) {
   Elem a[8];
-  for (int i = 0; i < 8; ++i) a[i] = residue<O>(src, i);
+  static_for<8>([&]<int i>() M768_LAMBDA { a[i] = residue<O>(src, i); });
   if constexpr (O == 0) twist64_2(a);
   if constexpr (O == 1) untwist64_6(a);
   if constexpr (O == 2) twist64_6(a);
   if constexpr (O == 3) untwist64_2(a);
   if constexpr (O == 5) twist<8>(a);
   fft8<true>(a);
-  for (int j = 0; j < 8; ++j) store_elem(dst + 64 * (8 * O + j), a[j]);
+  static_for<8>([&]<int j>() M768_LAMBDA { store_elem(dst + 64 * (8 * O + j), a[j]); });
 }
 
 // Untwisted inverse of octet O, times 8, reduced: Barrett-7 on the way in
@@ -193,7 +195,7 @@ M768_INLINE void fft48_octet(int16_t *dst, const int16_t *src) {
 template <int O>
 M768_INLINE void unfft48_octet(int16_t *buf) {
   Elem a[8];
-  for (int j = 0; j < 8; ++j) a[j] = reduce(load_elem(buf + 64 * (8 * O + j)));
+  static_for<8>([&]<int j>() M768_LAMBDA { a[j] = reduce(load_elem(buf + 64 * (8 * O + j))); });
   unfft8(a);
   if constexpr (O == 0) untwist64_2(a);
   if constexpr (O == 1) twist64_6(a);
@@ -201,7 +203,7 @@ M768_INLINE void unfft48_octet(int16_t *buf) {
   if constexpr (O == 3) twist64_2(a);
   if constexpr (O == 5) twist<-8>(a);
   static_assert(8 * kReduced < 32768);
-  for (int i = 0; i < 8; ++i) store_elem(buf + 64 * (8 * O + i), reduce(a[i]));
+  static_for<8>([&]<int i>() M768_LAMBDA { store_elem(buf + 64 * (8 * O + i), reduce(a[i])); });
 }
 
 M768_INLINE void fft48(int16_t *dst, const int16_t *src) {
@@ -229,7 +231,7 @@ M768_INLINE void unfft48(int16_t *buf) {
   unfft48_octet<5>(buf);
   for (int i = 0; i < 8; ++i) {
     Elem r[6];
-    for (int o = 0; o < 6; ++o) r[o] = load_elem(buf + 64 * (8 * o + i));
+    static_for<6>([&]<int o>() M768_LAMBDA { r[o] = load_elem(buf + 64 * (8 * o + i)); });
     Elem p0 = r[0] + r[1], p1 = mul_y<-16>(r[0] - r[1]);  // 16 (C mod z^16 - y^32)
     Elem q0 = r[2] + r[3], q1 = mul_y<-48>(r[2] - r[3]);  // 16 (C mod z^16 + y^32)
     Elem e0 = reduce(r[4] + r[5]), e1 = reduce(r[4] - r[5]);  // 16 (C mod z^16 - 1)
@@ -323,55 +325,50 @@ struct SElem {
   i16x16 c[8];
 };
 
-M768_INLINE SElem operator+(const SElem &a, const SElem &b) {
-  SElem r;
-  for (int s = 0; s < 8; ++s) r.c[s] = a.c[s] + b.c[s];
-  return r;
-}
-M768_INLINE SElem operator-(const SElem &a, const SElem &b) {
-  SElem r;
-  for (int s = 0; s < 8; ++s) r.c[s] = a.c[s] - b.c[s];
-  return r;
-}
-M768_INLINE SElem reduce(const SElem &a) {
-  SElem r;
-  for (int s = 0; s < 8; ++s) r.c[s] = reduce(a.c[s]);
-  return r;
-}
+// The operations below work in place on whole coefficient arrays, one
+// vector at a time: no element is copied as an aggregate.
 
-// w^K e for any integer K (w^16 = 1, w^8 = -1): a renaming of the
-// coefficient vectors, the wrapped ones negated.
+// Coefficient s of w^K e for any integer K (w^16 = 1, w^8 = -1): a renaming
+// of the coefficient vectors, the wrapped ones negated.
 template <int K>
-M768_INLINE SElem mul_w(const SElem &e) {
+M768_INLINE i16x16 w_coefficient(const i16x16 e[8], int s) {
   constexpr int k16 = ((K % 16) + 16) % 16;
   constexpr bool negate = k16 >= 8;
   constexpr int k = k16 % 8;
-  SElem r;
-  for (int s = 0; s < 8; ++s) {
-    bool wraps = s < k;
-    i16x16 val = e.c[wraps ? s - k + 8 : s - k];
-    r.c[s] = wraps != negate ? neg(val) : val;
-  }
-  return r;
+  bool wraps = s < k;
+  i16x16 val = e[wraps ? s - k + 8 : s - k];
+  return wraps != negate ? neg(val) : val;
 }
 
+M768_INLINE void reduce(SElem &a) {
+  static_for<8>([&]<int s>() M768_LAMBDA { a.c[s] = reduce(a.c[s]); });
+}
+
+// (x, y) <- (x + w^K y, x - w^K y).
 template <int K>
 M768_INLINE void butterfly(SElem &x, SElem &y) {
-  SElem t = mul_w<K>(y), u = x;
-  x = u + t;
-  y = u - t;
+  i16x16 t[8];
+  static_for<8>([&]<int s>() M768_LAMBDA { t[s] = w_coefficient<K>(y.c, s); });
+  static_for<8>([&]<int s>() M768_LAMBDA {
+    i16x16 u = x.c[s];
+    x.c[s] = u + t[s];
+    y.c[s] = u - t[s];
+  });
 }
+// (x, y) <- (x + y, w^-K (x - y)).
 template <int K>
 M768_INLINE void inverse_butterfly(SElem &x, SElem &y) {
-  SElem d = x - y;
-  x = x + y;
-  y = mul_w<-K>(d);
+  i16x16 d[8];
+  static_for<8>([&]<int s>() M768_LAMBDA {
+    d[s] = x.c[s] - y.c[s];
+    x.c[s] = x.c[s] + y.c[s];
+  });
+  static_for<8>([&]<int s>() M768_LAMBDA { y.c[s] = w_coefficient<-K>(d, s); });
 }
 
 // A_t(w) = sum_m a[8m + t] w^m, so that a(y) = sum_t A_t(w) y^t, y^8 = w.
 M768_INLINE void load_columns(SElem a[8], const int16_t *src) {
-  for (int t = 0; t < 8; ++t)
-    for (int s = 0; s < 8; ++s) a[t].c[s] = load16(src + 16 * (8 * s + t));
+  static_for<8>([&]<int t>() M768_LAMBDA { static_for<8>([&]<int s>() M768_LAMBDA { a[t].c[s] = load16(src + 16 * (8 * s + t)); }); });
 }
 
 // The 16 values of sum_t A_t y^t at y = w^e (order in mult768.h): two
@@ -382,20 +379,22 @@ M768_INLINE void fft64_points(SElem p[16], const int16_t *src) {
   SElem a[8];
   load_columns(a, src);
   SElem *b = p, *g = p + 8;
-  for (int t = 0; t < 4; ++t) {
-    b[t] = a[t] + a[t + 4];        // y^4 - 1
-    b[t + 4] = a[t] - a[t + 4];    // y^4 + 1 = y^4 - w^8
-    SElem r = mul_w<4>(a[t + 4]);
-    g[t] = a[t] + r;               // y^4 - w^4
-    g[t + 4] = a[t] - r;           // y^4 - w^12
-  }
-  for (int t = 0; t < 2; ++t) {
+  static_for<4>([&]<int t>() M768_LAMBDA {
+    static_for<8>([&]<int s>() M768_LAMBDA {
+      i16x16 x = a[t].c[s], y = a[t + 4].c[s], r = w_coefficient<4>(a[t + 4].c, s);
+      b[t].c[s] = x + y;      // y^4 - 1
+      b[t + 4].c[s] = x - y;  // y^4 + 1 = y^4 - w^8
+      g[t].c[s] = x + r;      // y^4 - w^4
+      g[t + 4].c[s] = x - r;  // y^4 - w^12
+    });
+  });
+  static_for<2>([&]<int t>() M768_LAMBDA {
     butterfly<0>(b[t], b[t + 2]);       // y^2 - 1, y^2 - w^8
     butterfly<4>(b[t + 4], b[t + 6]);   // y^2 - w^4, y^2 - w^12
     butterfly<2>(g[t], g[t + 2]);       // y^2 - w^2, y^2 - w^10
     butterfly<14>(g[t + 4], g[t + 6]);  // y^2 - w^14, y^2 - w^6
-  }
-  for (int j = 0; j < 16; ++j) p[j] = reduce(p[j]);
+  });
+  static_for<16>([&]<int j>() M768_LAMBDA { reduce(p[j]); });
   butterfly<0>(b[0], b[1]);    // w^0, w^8
   butterfly<4>(b[2], b[3]);    // w^4, w^12
   butterfly<2>(b[4], b[5]);    // w^2, w^10
@@ -404,6 +403,14 @@ M768_INLINE void fft64_points(SElem p[16], const int16_t *src) {
   butterfly<5>(g[2], g[3]);    // w^5, w^13
   butterfly<15>(g[4], g[5]);   // w^15, w^7
   butterfly<3>(g[6], g[7]);    // w^3, w^11
+}
+
+// sum + w difference of two S elements, coefficient by coefficient, stored
+// at dst + 16 (8s + t).
+M768_INLINE void store_folded(int16_t *dst, int t, const i16x16 x[8], const i16x16 y[8]) {
+  i16x16 d[8];
+  static_for<8>([&]<int s>() M768_LAMBDA { d[s] = x[s] - y[s]; });
+  static_for<8>([&]<int s>() M768_LAMBDA { store16(dst + 16 * (8 * s + t), x[s] + y[s] + w_coefficient<1>(d, s)); });
 }
 
 // The inverse of fft64_points times 16, folded modulo y^8 - w: the branches
@@ -421,23 +428,19 @@ M768_INLINE void unfft64_points(int16_t *dst, SElem p[16]) {
   inverse_butterfly<5>(g[2], g[3]);
   inverse_butterfly<15>(g[4], g[5]);
   inverse_butterfly<3>(g[6], g[7]);
-  for (int t = 0; t < 2; ++t) {
+  static_for<2>([&]<int t>() M768_LAMBDA {
     inverse_butterfly<0>(b[t], b[t + 2]);
     inverse_butterfly<4>(b[t + 4], b[t + 6]);
     inverse_butterfly<2>(g[t], g[t + 2]);
     inverse_butterfly<14>(g[t + 4], g[t + 6]);
-  }
-  for (int j = 0; j < 16; ++j) p[j] = reduce(p[j]);
-  for (int t = 0; t < 4; ++t) {
-    SElem c1 = b[t] + b[t + 4], c1h = b[t] - b[t + 4];           // 8 (C mod y^8 - 1), coefficients t, t + 4
-    SElem c2 = g[t] + g[t + 4], c2h = mul_w<-4>(g[t] - g[t + 4]);  // 8 (C mod y^8 + 1)
-    SElem lo = (c1 + c2) + mul_w<1>(c1 - c2);
-    SElem hi = (c1h + c2h) + mul_w<1>(c1h - c2h);
-    for (int s = 0; s < 8; ++s) {
-      store16(dst + 16 * (8 * s + t), lo.c[s]);
-      store16(dst + 16 * (8 * s + t + 4), hi.c[s]);
-    }
-  }
+  });
+  static_for<16>([&]<int j>() M768_LAMBDA { reduce(p[j]); });
+  static_for<4>([&]<int t>() M768_LAMBDA {
+    inverse_butterfly<0>(b[t], b[t + 4]);  // 8 (C mod y^8 - 1), coefficients t, t + 4
+    inverse_butterfly<4>(g[t], g[t + 4]);  // 8 (C mod y^8 + 1)
+    store_folded(dst, t, b[t].c, g[t].c);
+    store_folded(dst, t + 4, b[t + 4].c, g[t + 4].c);
+  });
 }
 
 // ---------------------------------------------------------------------------
