@@ -418,6 +418,8 @@ M768_INLINE void store_folded(int16_t *dst, int t, const i16x16 x[8], const i16x
 // their sum is 16 C_lo and their difference 16 C_hi, and the result is
 // sum + w difference.  |p| <= kFft64Input: 4 |p| < 2^15 before the
 // Barrett-7 reduction after two levels; then 2x and 4x, |dst| <= 8 kReduced.
+// With Early, one more reduction after the first level lets |p| reach 2^14 - 1.
+template <bool Early = false>
 M768_INLINE void unfft64_points(int16_t *dst, SElem p[16]) {
   SElem *b = p, *g = p + 8;
   inverse_butterfly<0>(b[0], b[1]);
@@ -428,6 +430,7 @@ M768_INLINE void unfft64_points(int16_t *dst, SElem p[16]) {
   inverse_butterfly<5>(g[2], g[3]);
   inverse_butterfly<15>(g[4], g[5]);
   inverse_butterfly<3>(g[6], g[7]);
+  if constexpr (Early) static_for<16>([&]<int j>() M768_LAMBDA { reduce(p[j]); });
   static_for<2>([&]<int t>() M768_LAMBDA {
     inverse_butterfly<0>(b[t], b[t + 2]);
     inverse_butterfly<4>(b[t + 4], b[t + 6]);
@@ -487,12 +490,48 @@ M768_INLINE void nega8_half(__m256i s[8], const i16x16 a[8], const i16x16 b[8]) 
   }
 }
 
+// The same for a b + c d, summed before the reduction.
+template <bool Hi>
+M768_INLINE void nega8_half2(__m256i s[8], const i16x16 a[8], const i16x16 b[8], const i16x16 c[8],
+                             const i16x16 d[8]) {
+  __m256i ap[4], bp[8], cp[4], dp[8];
+  for (int p = 0; p < 4; ++p) {
+    ap[p] = interleave<Hi>(a[2 * p], a[2 * p + 1]);
+    cp[p] = interleave<Hi>(c[2 * p], c[2 * p + 1]);
+  }
+  bp[0] = interleave<Hi>(b[0], neg(b[7]));
+  dp[0] = interleave<Hi>(d[0], neg(d[7]));
+  for (int e = 1; e < 8; ++e) {
+    bp[e] = interleave<Hi>(b[e], b[e - 1]);
+    dp[e] = interleave<Hi>(d[e], d[e - 1]);
+  }
+  for (int k = 0; k < 8; ++k) {
+    __m256i acc = _mm256_add_epi32(madd(ap[0], bp[k]), madd(cp[0], dp[k]));
+    for (int p = 1; p < 4; ++p) {
+      int e = k - 2 * p;
+      acc = e >= 0 ? _mm256_add_epi32(acc, _mm256_add_epi32(madd(ap[p], bp[e]), madd(cp[p], dp[e])))
+                   : _mm256_sub_epi32(acc, _mm256_add_epi32(madd(ap[p], bp[e + 8]), madd(cp[p], dp[e + 8])));
+    }
+    s[k] = acc;
+  }
+}
+
 // out = a b mod (w^8 + 1) times 2^-16, 16 lanes; |a|, |b| <= kKernelInput:
 // each sum of 8 products stays below 2^30, |out| <= kKernelOutput.
 M768_INLINE void nega8(i16x16 out[8], const i16x16 a[8], const i16x16 b[8]) {
   __m256i lo[8], hi[8];
   nega8_half<false>(lo, a, b);
   nega8_half<true>(hi, a, b);
+  for (int k = 0; k < 8; ++k) out[k] = montgomery_pack(lo[k], hi[k]);
+}
+
+// out = (a b + c d) mod (w^8 + 1) times 2^-16: 16 products to a sum, one
+// reduction; |.| <= kernel_output(16, max|a|, max|b|) for |a| = |c|, |b| = |d|.
+M768_INLINE void nega8x2(i16x16 out[8], const i16x16 a[8], const i16x16 b[8], const i16x16 c[8],
+                         const i16x16 d[8]) {
+  __m256i lo[8], hi[8];
+  nega8_half2<false>(lo, a, b, c, d);
+  nega8_half2<true>(hi, a, b, c, d);
   for (int k = 0; k < 8; ++k) out[k] = montgomery_pack(lo[k], hi[k]);
 }
 
@@ -621,27 +660,34 @@ void CRYPTO_NAMESPACE(mult768_over64)(int16_t *out, const int16_t *a, const int1
   overlap_add(out, fa);
 }
 
-// The two products' values are added point by point: one reduced
-// (kReduced) plus one unreduced (kUnfft64Output) stays in int16, and unfft48
-// takes any int16.
+// The two products meet in the 8-coefficient kernels: a b + c d is summed
+// in 32 bits before its one Montgomery reduction, so each group takes one
+// inverse 16-point transform.  The sum of 16 products of points
+// (kFft64Output) stays below 2^31; its reduction, twice, stays in int16 for
+// the inverse's first level (which then reduces early); unfft48 takes any
+// int16.
 void CRYPTO_NAMESPACE(mult768_over64_2)(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c,
                                         const int16_t *d) {
-  alignas(32) int16_t fa[3 * kGroup], fb[3 * kGroup], fc[3 * kGroup], fd[3 * kGroup];
-  alignas(32) int16_t ta[kGroup], tb[kGroup], tc[kGroup];
-  static_assert(kReduced + kUnfft64Output < 32768);
+  alignas(32) int16_t fa[3 * kGroup], fb[3 * kGroup], fc[3 * kGroup], fd[3 * kGroup], t[kGroup];
+  static_assert(16LL * kFft64Output * kFft64Output < (1LL << 31));
+  static_assert(2 * kernel_output(16, kFft64Output, kFft64Output) < 32768);
   fft48(fa, a);
   fft48(fb, b);
   fft48(fc, c);
   fft48(fd, d);
   for (int g = 0; g < 3; ++g) {
-    to_lanes(ta, fa + g * kGroup);
-    to_lanes(tb, fb + g * kGroup);
-    nega64(ta, ta, tb);
-    to_lanes(tb, fc + g * kGroup);
-    to_lanes(tc, fd + g * kGroup);
-    nega64(tb, tb, tc);
-    for (int i = 0; i < kGroup; i += 16) store16(ta + i, reduce(load16(ta + i)) + load16(tb + i));
-    from_lanes(fa + g * kGroup, ta);
+    SElem pa[16], pb[16], pc[16], pd[16];
+    to_lanes(t, fa + g * kGroup);
+    fft64_points(pa, t);
+    to_lanes(t, fb + g * kGroup);
+    fft64_points(pb, t);
+    to_lanes(t, fc + g * kGroup);
+    fft64_points(pc, t);
+    to_lanes(t, fd + g * kGroup);
+    fft64_points(pd, t);
+    for (int j = 0; j < 16; ++j) nega8x2(pa[j].c, pa[j].c, pb[j].c, pc[j].c, pd[j].c);
+    unfft64_points<true>(t, pa);
+    from_lanes(fa + g * kGroup, t);
   }
   unfft48(fa);
   overlap_add(out, fa);
