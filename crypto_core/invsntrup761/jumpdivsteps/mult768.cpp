@@ -98,12 +98,16 @@ M768_INLINE Elem mul_y(const Elem &e) {
   return r;
 }
 
-// (x, y) <- (x + y^K y, x - y^K y).
-template <int K>
+// (x, y) <- (x + y^K y, x - y^K y), optionally Barrett-7 reduced.
+template <int K, bool Reduce = false>
 M768_INLINE void butterfly(Elem &x, Elem &y) {
   Elem t = mul_y<K>(y), u = x;
   x = u + t;
   y = u - t;
+  if constexpr (Reduce) {
+    x = reduce(x);
+    y = reduce(y);
+  }
 }
 // The inverse up to 2: (x, y) <- (x + y, y^-K (x - y)).
 template <int K>
@@ -120,12 +124,10 @@ M768_INLINE void inverse_butterfly(Elem &x, Elem &y) {
 template <bool Reduce>
 M768_INLINE void fft8(Elem a[8]) {
   static_for<4>([&]<int i>() M768_LAMBDA { butterfly<0>(a[i], a[i + 4]); });  // z^4 - 1, z^4 + 1
-  butterfly<0>(a[0], a[2]);
-  butterfly<0>(a[1], a[3]);    // z^2 - 1, z^2 + 1
-  butterfly<32>(a[4], a[6]);
-  butterfly<32>(a[5], a[7]);   // z^2 - zeta^2, z^2 + zeta^2
-  if constexpr (Reduce)
-    static_for<8>([&]<int i>() M768_LAMBDA { a[i] = reduce(a[i]); });
+  butterfly<0, Reduce>(a[0], a[2]);
+  butterfly<0, Reduce>(a[1], a[3]);    // z^2 - 1, z^2 + 1
+  butterfly<32, Reduce>(a[4], a[6]);
+  butterfly<32, Reduce>(a[5], a[7]);   // z^2 - zeta^2, z^2 + zeta^2
   butterfly<0>(a[0], a[1]);    // zeta^0, zeta^4
   butterfly<32>(a[2], a[3]);   // zeta^2, zeta^6
   butterfly<16>(a[4], a[5]);   // zeta^1, zeta^5
@@ -340,12 +342,9 @@ M768_INLINE i16x16 w_coefficient(const i16x16 e[8], int s) {
   return wraps != negate ? neg(val) : val;
 }
 
-M768_INLINE void reduce(SElem &a) {
-  static_for<8>([&]<int s>() M768_LAMBDA { a.c[s] = reduce(a.c[s]); });
-}
-
-// (x, y) <- (x + w^K y, x - w^K y).
-template <int K>
+// (x, y) <- (x + w^K y, x - w^K y), with Reduce both Barrett-7 reduced as
+// they are formed (no pass of its own over the arrays).
+template <int K, bool Reduce = false>
 M768_INLINE void butterfly(SElem &x, SElem &y) {
   i16x16 t[8];
   static_for<8>([&]<int s>() M768_LAMBDA { t[s] = w_coefficient<K>(y.c, s); });
@@ -353,15 +352,23 @@ M768_INLINE void butterfly(SElem &x, SElem &y) {
     i16x16 u = x.c[s];
     x.c[s] = u + t[s];
     y.c[s] = u - t[s];
+    if constexpr (Reduce) {
+      x.c[s] = reduce(x.c[s]);
+      y.c[s] = reduce(y.c[s]);
+    }
   });
 }
-// (x, y) <- (x + y, w^-K (x - y)).
-template <int K>
+// (x, y) <- (x + y, w^-K (x - y)), optionally reduced.
+template <int K, bool Reduce = false>
 M768_INLINE void inverse_butterfly(SElem &x, SElem &y) {
   i16x16 d[8];
   static_for<8>([&]<int s>() M768_LAMBDA {
     d[s] = x.c[s] - y.c[s];
     x.c[s] = x.c[s] + y.c[s];
+    if constexpr (Reduce) {
+      d[s] = reduce(d[s]);
+      x.c[s] = reduce(x.c[s]);
+    }
   });
   static_for<8>([&]<int s>() M768_LAMBDA { y.c[s] = w_coefficient<-K>(d, s); });
 }
@@ -389,12 +396,11 @@ M768_INLINE void fft64_points(SElem p[16], const int16_t *src) {
     });
   });
   static_for<2>([&]<int t>() M768_LAMBDA {
-    butterfly<0>(b[t], b[t + 2]);       // y^2 - 1, y^2 - w^8
-    butterfly<4>(b[t + 4], b[t + 6]);   // y^2 - w^4, y^2 - w^12
-    butterfly<2>(g[t], g[t + 2]);       // y^2 - w^2, y^2 - w^10
-    butterfly<14>(g[t + 4], g[t + 6]);  // y^2 - w^14, y^2 - w^6
+    butterfly<0, true>(b[t], b[t + 2]);       // y^2 - 1, y^2 - w^8
+    butterfly<4, true>(b[t + 4], b[t + 6]);   // y^2 - w^4, y^2 - w^12
+    butterfly<2, true>(g[t], g[t + 2]);       // y^2 - w^2, y^2 - w^10
+    butterfly<14, true>(g[t + 4], g[t + 6]);  // y^2 - w^14, y^2 - w^6
   });
-  static_for<16>([&]<int j>() M768_LAMBDA { reduce(p[j]); });
   butterfly<0>(b[0], b[1]);    // w^0, w^8
   butterfly<4>(b[2], b[3]);    // w^4, w^12
   butterfly<2>(b[4], b[5]);    // w^2, w^10
@@ -422,22 +428,20 @@ M768_INLINE void store_folded(int16_t *dst, int t, const i16x16 x[8], const i16x
 template <bool Early = false>
 M768_INLINE void unfft64_points(int16_t *dst, SElem p[16]) {
   SElem *b = p, *g = p + 8;
-  inverse_butterfly<0>(b[0], b[1]);
-  inverse_butterfly<4>(b[2], b[3]);
-  inverse_butterfly<2>(b[4], b[5]);
-  inverse_butterfly<6>(b[6], b[7]);
-  inverse_butterfly<1>(g[0], g[1]);
-  inverse_butterfly<5>(g[2], g[3]);
-  inverse_butterfly<15>(g[4], g[5]);
-  inverse_butterfly<3>(g[6], g[7]);
-  if constexpr (Early) static_for<16>([&]<int j>() M768_LAMBDA { reduce(p[j]); });
+  inverse_butterfly<0, Early>(b[0], b[1]);
+  inverse_butterfly<4, Early>(b[2], b[3]);
+  inverse_butterfly<2, Early>(b[4], b[5]);
+  inverse_butterfly<6, Early>(b[6], b[7]);
+  inverse_butterfly<1, Early>(g[0], g[1]);
+  inverse_butterfly<5, Early>(g[2], g[3]);
+  inverse_butterfly<15, Early>(g[4], g[5]);
+  inverse_butterfly<3, Early>(g[6], g[7]);
   static_for<2>([&]<int t>() M768_LAMBDA {
-    inverse_butterfly<0>(b[t], b[t + 2]);
-    inverse_butterfly<4>(b[t + 4], b[t + 6]);
-    inverse_butterfly<2>(g[t], g[t + 2]);
-    inverse_butterfly<14>(g[t + 4], g[t + 6]);
+    inverse_butterfly<0, true>(b[t], b[t + 2]);
+    inverse_butterfly<4, true>(b[t + 4], b[t + 6]);
+    inverse_butterfly<2, true>(g[t], g[t + 2]);
+    inverse_butterfly<14, true>(g[t + 4], g[t + 6]);
   });
-  static_for<16>([&]<int j>() M768_LAMBDA { reduce(p[j]); });
   static_for<4>([&]<int t>() M768_LAMBDA {
     inverse_butterfly<0>(b[t], b[t + 4]);  // 8 (C mod y^8 - 1), coefficients t, t + 4
     inverse_butterfly<4>(g[t], g[t + 4]);  // 8 (C mod y^8 + 1)
