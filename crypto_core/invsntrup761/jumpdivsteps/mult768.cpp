@@ -178,7 +178,8 @@ M768_INLINE Elem residue(const int16_t *src, int i) {
   if constexpr (O == 5) return {{a00 + a20 - a10, a01 + a21 - a11, zero16(), zero16()}};  // c = -1
 }
 
-// Octet O of the transform: residue, twist by y^(s_O i), 8-point transform.
+// Octet O of the transform (8 elements at dst): residue, twist by
+// y^(s_O i), 8-point transform.
 template <int O>
 M768_INLINE void fft48_octet(int16_t *dst, const int16_t *src) {
   Elem a[8];
@@ -189,7 +190,7 @@ M768_INLINE void fft48_octet(int16_t *dst, const int16_t *src) {
   if constexpr (O == 3) untwist64_2(a);
   if constexpr (O == 5) twist<8>(a);
   fft8<true>(a);
-  static_for<8>([&]<int j>() M768_LAMBDA { store_elem(dst + 64 * (8 * O + j), a[j]); });
+  static_for<8>([&]<int j>() M768_LAMBDA { store_elem(dst + 64 * j, a[j]); });
 }
 
 // Untwisted inverse of octet O, times 8, reduced: Barrett-7 on the way in
@@ -209,12 +210,12 @@ M768_INLINE void unfft48_octet(int16_t *buf) {
 }
 
 M768_INLINE void fft48(int16_t *dst, const int16_t *src) {
-  fft48_octet<0>(dst, src);
-  fft48_octet<1>(dst, src);
-  fft48_octet<2>(dst, src);
-  fft48_octet<3>(dst, src);
-  fft48_octet<4>(dst, src);
-  fft48_octet<5>(dst, src);
+  fft48_octet<0>(dst + 512 * 0, src);
+  fft48_octet<1>(dst + 512 * 1, src);
+  fft48_octet<2>(dst + 512 * 2, src);
+  fft48_octet<3>(dst + 512 * 3, src);
+  fft48_octet<4>(dst + 512 * 4, src);
+  fft48_octet<5>(dst + 512 * 5, src);
 }
 
 // From the six octets' residues r_0..r_5 (8 r_o each, |.| <= kReduced) to the
@@ -494,30 +495,48 @@ M768_INLINE void nega8_half(__m256i s[8], const i16x16 a[8], const i16x16 b[8]) 
   }
 }
 
-// The same for a b + c d, summed before the reduction.
+// The full 4x4 product of paired coefficients, x_i = (a_i, c_i) and
+// y_j = (b_j, d_j) in each 32-bit lane: p_k = sum_(i+j=k) (a_i b_j + c_i d_j).
+M768_INLINE void paired_product4(__m256i p[7], const __m256i x[4], const __m256i y[4]) {
+  p[0] = madd(x[0], y[0]);
+  p[1] = _mm256_add_epi32(madd(x[0], y[1]), madd(x[1], y[0]));
+  p[2] = _mm256_add_epi32(_mm256_add_epi32(madd(x[0], y[2]), madd(x[1], y[1])), madd(x[2], y[0]));
+  p[3] = _mm256_add_epi32(_mm256_add_epi32(madd(x[0], y[3]), madd(x[1], y[2])),
+                          _mm256_add_epi32(madd(x[2], y[1]), madd(x[3], y[0])));
+  p[4] = _mm256_add_epi32(_mm256_add_epi32(madd(x[1], y[3]), madd(x[2], y[2])), madd(x[3], y[1]));
+  p[5] = _mm256_add_epi32(madd(x[2], y[3]), madd(x[3], y[2]));
+  p[6] = madd(x[3], y[3]);
+}
+
+// (a b + c d) mod (w^8 + 1) for one unpack half, as 32-bit sums, by one
+// Karatsuba level on the halves of degree 4: with P1 = lo lo, P2 = hi hi,
+// M = (lo + hi)(lo + hi) - P1 - P2, the product is P1 - P2 + w^4 M.  For
+// |a|, |b|, |c|, |d| <= B every partial sum stays within 4 * 2 (2B)^2 +
+// 2 * 2B^2 and the result within 16 B^2.
 template <bool Hi>
 M768_INLINE void nega8_half2(__m256i s[8], const i16x16 a[8], const i16x16 b[8], const i16x16 c[8],
                              const i16x16 d[8]) {
-  __m256i ap[4], bp[8], cp[4], dp[8];
-  for (int p = 0; p < 4; ++p) {
-    ap[p] = interleave<Hi>(a[2 * p], a[2 * p + 1]);
-    cp[p] = interleave<Hi>(c[2 * p], c[2 * p + 1]);
+  __m256i xl[4], xh[4], xs[4], yl[4], yh[4], ys[4];
+  for (int i = 0; i < 4; ++i) {
+    xl[i] = interleave<Hi>(a[i], c[i]);
+    xh[i] = interleave<Hi>(a[i + 4], c[i + 4]);
+    xs[i] = _mm256_add_epi16(xl[i], xh[i]);
+    yl[i] = interleave<Hi>(b[i], d[i]);
+    yh[i] = interleave<Hi>(b[i + 4], d[i + 4]);
+    ys[i] = _mm256_add_epi16(yl[i], yh[i]);
   }
-  bp[0] = interleave<Hi>(b[0], neg(b[7]));
-  dp[0] = interleave<Hi>(d[0], neg(d[7]));
-  for (int e = 1; e < 8; ++e) {
-    bp[e] = interleave<Hi>(b[e], b[e - 1]);
-    dp[e] = interleave<Hi>(d[e], d[e - 1]);
+  __m256i p1[7], p2[7], m[7];
+  paired_product4(p1, xl, yl);
+  paired_product4(p2, xh, yh);
+  paired_product4(m, xs, ys);
+  for (int k = 0; k < 7; ++k) {
+    m[k] = _mm256_sub_epi32(_mm256_sub_epi32(m[k], p1[k]), p2[k]);
+    p1[k] = _mm256_sub_epi32(p1[k], p2[k]);
   }
-  for (int k = 0; k < 8; ++k) {
-    __m256i acc = _mm256_add_epi32(madd(ap[0], bp[k]), madd(cp[0], dp[k]));
-    for (int p = 1; p < 4; ++p) {
-      int e = k - 2 * p;
-      acc = e >= 0 ? _mm256_add_epi32(acc, _mm256_add_epi32(madd(ap[p], bp[e]), madd(cp[p], dp[e])))
-                   : _mm256_sub_epi32(acc, _mm256_add_epi32(madd(ap[p], bp[e + 8]), madd(cp[p], dp[e + 8])));
-    }
-    s[k] = acc;
-  }
+  for (int k = 0; k < 3; ++k) s[k] = _mm256_sub_epi32(p1[k], m[k + 4]);
+  s[3] = p1[3];
+  for (int k = 4; k < 7; ++k) s[k] = _mm256_add_epi32(p1[k], m[k - 4]);
+  s[7] = m[3];
 }
 
 // out = a b mod (w^8 + 1) times 2^-16, 16 lanes; |a|, |b| <= kKernelInput:
@@ -672,29 +691,27 @@ void CRYPTO_NAMESPACE(mult768_over64)(int16_t *out, const int16_t *a, const int1
 // int16.
 void CRYPTO_NAMESPACE(mult768_over64_2)(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c,
                                         const int16_t *d) {
-  alignas(32) int16_t fa[3 * kGroup], fb[3 * kGroup], fc[3 * kGroup], fd[3 * kGroup], t[kGroup];
-  static_assert(16LL * kFft64Output * kFft64Output < (1LL << 31));
+  alignas(32) int16_t result[3 * kGroup], f[kGroup], t[kGroup];
+  static_assert(4LL * 2 * (2 * kFft64Output) * (2 * kFft64Output) + 2LL * 2 * kFft64Output * kFft64Output <
+                (1LL << 31));
   static_assert(2 * kernel_output(16, kFft64Output, kFft64Output) < 32768);
-  fft48(fa, a);
-  fft48(fb, b);
-  fft48(fc, c);
-  fft48(fd, d);
-  for (int g = 0; g < 3; ++g) {
-    SElem pa[16], pb[16], pc[16], pd[16];
-    to_lanes(t, fa + g * kGroup);
-    fft64_points(pa, t);
-    to_lanes(t, fb + g * kGroup);
-    fft64_points(pb, t);
-    to_lanes(t, fc + g * kGroup);
-    fft64_points(pc, t);
-    to_lanes(t, fd + g * kGroup);
-    fft64_points(pd, t);
-    for (int j = 0; j < 16; ++j) nega8x2(pa[j].c, pa[j].c, pb[j].c, pc[j].c, pd[j].c);
-    unfft64_points<true>(t, pa);
-    from_lanes(fa + g * kGroup, t);
-  }
-  unfft48(fa);
-  overlap_add(out, fa);
+  // Group g holds octets 2g and 2g + 1: each operand's two octets are
+  // transformed where they are used, so the working set stays small.
+  static_for<3>([&]<int g>() M768_LAMBDA {
+    SElem p[4][16];
+    const int16_t *operand[4] = {a, b, c, d};
+    for (int k = 0; k < 4; ++k) {
+      fft48_octet<2 * g>(f, operand[k]);
+      fft48_octet<2 * g + 1>(f + 512, operand[k]);
+      to_lanes(t, f);
+      fft64_points(p[k], t);
+    }
+    for (int j = 0; j < 16; ++j) nega8x2(p[0][j].c, p[0][j].c, p[1][j].c, p[2][j].c, p[3][j].c);
+    unfft64_points<true>(t, p[0]);
+    from_lanes(result + g * kGroup, t);
+  });
+  unfft48(result);
+  overlap_add(out, result);
 }
 
 }  // extern "C"
