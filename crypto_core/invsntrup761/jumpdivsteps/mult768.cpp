@@ -374,9 +374,47 @@ M768_INLINE void inverse_butterfly(SElem &x, SElem &y) {
   static_for<8>([&]<int s>() M768_LAMBDA { y.c[s] = w_coefficient<-K>(d, s); });
 }
 
-// A_t(w) = sum_m a[8m + t] w^m, so that a(y) = sum_t A_t(w) y^t, y^8 = w.
-M768_INLINE void load_columns(SElem a[8], const int16_t *src) {
-  static_for<8>([&]<int t>() M768_LAMBDA { static_for<8>([&]<int s>() M768_LAMBDA { a[t].c[s] = load16(src + 16 * (8 * s + t)); }); });
+// f.operator()<s>() for the columns s = Q, Q + 2, Q + 4, Q + 6, which
+// every even power of w maps among themselves.
+template <int Q, class F>
+M768_INLINE void for_quad(F &&f) {
+  static_for<4>([&]<int u>() M768_LAMBDA { f.template operator()<Q + 2 * u>(); });
+}
+
+// The first two levels of both branches for the columns of quad Q and the
+// coefficients A_t, t = T0 + 2j (A_t(w) = sum_m a[8m + t] w^m, so that
+// a(y) = sum_t A_t(w) y^t, y^8 = w): their twiddles w^4, w^2, w^14 are even,
+// so 16 vectors in give 32 out, Barrett-7 reduced as they are stored.
+template <int T0, int Q>
+M768_INLINE void fft64_first_levels(SElem p[16], const int16_t *src) {
+  SElem x[4], bb[4], gg[4];
+  for_quad<Q>([&]<int s>() M768_LAMBDA {
+    static_for<4>([&]<int j>() M768_LAMBDA { x[j].c[s] = load16(src + 16 * (8 * s + T0 + 2 * j)); });
+  });
+  for_quad<Q>([&]<int s>() M768_LAMBDA {
+    i16x16 r2 = w_coefficient<4>(x[2].c, s), r3 = w_coefficient<4>(x[3].c, s);
+    bb[0].c[s] = x[0].c[s] + x[2].c[s];  // y^4 - 1:  A_T0, A_T0+2
+    bb[1].c[s] = x[1].c[s] + x[3].c[s];
+    bb[2].c[s] = x[0].c[s] - x[2].c[s];  // y^4 + 1
+    bb[3].c[s] = x[1].c[s] - x[3].c[s];
+    gg[0].c[s] = x[0].c[s] + r2;         // y^4 - w^4
+    gg[1].c[s] = x[1].c[s] + r3;
+    gg[2].c[s] = x[0].c[s] - r2;         // y^4 - w^12
+    gg[3].c[s] = x[1].c[s] - r3;
+  });
+  SElem *b = p, *g = p + 8;
+  for_quad<Q>([&]<int s>() M768_LAMBDA {
+    i16x16 t1 = bb[1].c[s], t3 = w_coefficient<4>(bb[3].c, s);
+    b[T0].c[s] = reduce(bb[0].c[s] + t1);      // y^2 - 1
+    b[T0 + 2].c[s] = reduce(bb[0].c[s] - t1);  // y^2 - w^8
+    b[T0 + 4].c[s] = reduce(bb[2].c[s] + t3);  // y^2 - w^4
+    b[T0 + 6].c[s] = reduce(bb[2].c[s] - t3);  // y^2 - w^12
+    i16x16 u1 = w_coefficient<2>(gg[1].c, s), u3 = w_coefficient<14>(gg[3].c, s);
+    g[T0].c[s] = reduce(gg[0].c[s] + u1);      // y^2 - w^2
+    g[T0 + 2].c[s] = reduce(gg[0].c[s] - u1);  // y^2 - w^10
+    g[T0 + 4].c[s] = reduce(gg[2].c[s] + u3);  // y^2 - w^14
+    g[T0 + 6].c[s] = reduce(gg[2].c[s] - u3);  // y^2 - w^6
+  });
 }
 
 // The 16 values of sum_t A_t y^t at y = w^e (order in mult768.h): two
@@ -384,24 +422,11 @@ M768_INLINE void load_columns(SElem a[8], const int16_t *src) {
 // three levels each, Barrett-7 after the second.  |src| <= kFft64Input:
 // 4 |src| < 2^15 before the reduction, |dst| <= 2 kReduced.
 M768_INLINE void fft64_points(SElem p[16], const int16_t *src) {
-  SElem a[8];
-  load_columns(a, src);
+  fft64_first_levels<0, 0>(p, src);
+  fft64_first_levels<0, 1>(p, src);
+  fft64_first_levels<1, 0>(p, src);
+  fft64_first_levels<1, 1>(p, src);
   SElem *b = p, *g = p + 8;
-  static_for<4>([&]<int t>() M768_LAMBDA {
-    static_for<8>([&]<int s>() M768_LAMBDA {
-      i16x16 x = a[t].c[s], y = a[t + 4].c[s], r = w_coefficient<4>(a[t + 4].c, s);
-      b[t].c[s] = x + y;      // y^4 - 1
-      b[t + 4].c[s] = x - y;  // y^4 + 1 = y^4 - w^8
-      g[t].c[s] = x + r;      // y^4 - w^4
-      g[t + 4].c[s] = x - r;  // y^4 - w^12
-    });
-  });
-  static_for<2>([&]<int t>() M768_LAMBDA {
-    butterfly<0, true>(b[t], b[t + 2]);       // y^2 - 1, y^2 - w^8
-    butterfly<4, true>(b[t + 4], b[t + 6]);   // y^2 - w^4, y^2 - w^12
-    butterfly<2, true>(g[t], g[t + 2]);       // y^2 - w^2, y^2 - w^10
-    butterfly<14, true>(g[t + 4], g[t + 6]);  // y^2 - w^14, y^2 - w^6
-  });
   butterfly<0>(b[0], b[1]);    // w^0, w^8
   butterfly<4>(b[2], b[3]);    // w^4, w^12
   butterfly<2>(b[4], b[5]);    // w^2, w^10
