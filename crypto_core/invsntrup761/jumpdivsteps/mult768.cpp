@@ -695,17 +695,19 @@ void CRYPTO_NAMESPACE(mult4_over65536_x16)(int16_t *out, const int16_t *a, const
 
 // Scale: fft48 1, the 64-coefficient products 4096^-1, unfft48 64: 64^-1.
 void CRYPTO_NAMESPACE(mult768_over64)(int16_t *out, const int16_t *a, const int16_t *b) {
-  alignas(32) int16_t fa[3 * kGroup], fb[3 * kGroup], ta[kGroup], tb[kGroup];
-  fft48(fa, a);
-  fft48(fb, b);
-  for (int g = 0; g < 3; ++g) {
-    to_lanes(ta, fa + g * kGroup);
-    to_lanes(tb, fb + g * kGroup);
+  alignas(32) int16_t result[3 * kGroup], f[kGroup], ta[kGroup], tb[kGroup];
+  static_for<3>([&]<int g>() M768_LAMBDA {  // group g: octets 2g, 2g + 1
+    fft48_octet<2 * g>(f, a);
+    fft48_octet<2 * g + 1>(f + 512, a);
+    to_lanes(ta, f);
+    fft48_octet<2 * g>(f, b);
+    fft48_octet<2 * g + 1>(f + 512, b);
+    to_lanes(tb, f);
     nega64(ta, ta, tb);
-    from_lanes(fa + g * kGroup, ta);
-  }
-  unfft48(fa);  // any int16 in
-  overlap_add(out, fa);
+    from_lanes(result + g * kGroup, ta);
+  });
+  unfft48(result);  // any int16 in
+  overlap_add(out, result);
 }
 
 // The two products meet in the 8-coefficient kernels: a b + c d is summed
