@@ -19,6 +19,9 @@ using namespace sntrup;
 using namespace sntrup::mult768;
 
 #define M768_INLINE [[gnu::always_inline]] inline
+// The layers (a transform, a transpose, a kernel over 16 lanes) are
+// functions of their own, compiled once; what they are built of is inlined.
+#define M768_LAYER [[gnu::noinline]]
 // The bodies of static_for: inlined like the kernels they are part of.
 #define M768_LAMBDA __attribute__((always_inline))
 
@@ -181,7 +184,7 @@ M768_INLINE Elem residue(const int16_t *src, int i) {
 // Octet O of the transform (8 elements at dst): residue, twist by
 // y^(s_O i), 8-point transform.
 template <int O>
-M768_INLINE void fft48_octet(int16_t *dst, const int16_t *src) {
+M768_LAYER void fft48_octet(int16_t *dst, const int16_t *src) {
   Elem a[8];
   static_for<8>([&]<int i>() M768_LAMBDA { a[i] = residue<O>(src, i); });
   if constexpr (O == 0) twist64_2(a);
@@ -225,7 +228,7 @@ M768_INLINE void fft48(int16_t *dst, const int16_t *src) {
 // z^16 - 1.  With D = 32 (C mod z^32 + 1) and E = 16 (C mod z^16 - 1) in
 // blocks of 8 chunks, 64 C = [D0 - D2 + 2E0, D1 - D3 + 2E1, 2D2, 2D3,
 // 2E0 - D0 - D2, 2E1 - D1 - D3].
-M768_INLINE void unfft48(int16_t *buf) {
+M768_LAYER void unfft48(int16_t *buf) {
   unfft48_octet<0>(buf);
   unfft48_octet<1>(buf);
   unfft48_octet<2>(buf);
@@ -253,7 +256,7 @@ M768_INLINE void unfft48(int16_t *buf) {
 }
 
 // out[32j + t] = C_j[t] + C_(j-1)[t + 32], reduced: |.| <= kReduced.
-M768_INLINE void overlap_add(int16_t *out, const int16_t *c) {
+M768_LAYER void overlap_add(int16_t *out, const int16_t *c) {
   static_assert(2 * kUnfft48Output < 32768);
   store16(out, reduce(load16(c)));
   store16(out + 16, reduce(load16(c + 16)));
@@ -301,7 +304,7 @@ M768_INLINE void transpose16(i16x16 r[16]) {
 }
 
 // dst[16t + l] = src[64l + t].
-M768_INLINE void to_lanes(int16_t *dst, const int16_t *src) {
+M768_LAYER void to_lanes(int16_t *dst, const int16_t *src) {
   for (int b = 0; b < 4; ++b) {
     i16x16 r[16];
     for (int l = 0; l < 16; ++l) r[l] = load16(src + 64 * l + 16 * b);
@@ -311,7 +314,7 @@ M768_INLINE void to_lanes(int16_t *dst, const int16_t *src) {
 }
 
 // dst[64l + t] = src[16t + l].
-M768_INLINE void from_lanes(int16_t *dst, const int16_t *src) {
+M768_LAYER void from_lanes(int16_t *dst, const int16_t *src) {
   for (int b = 0; b < 4; ++b) {
     i16x16 r[16];
     for (int j = 0; j < 16; ++j) r[j] = load16(src + 16 * (16 * b + j));
@@ -421,7 +424,7 @@ M768_INLINE void fft64_first_levels(SElem p[16], const int16_t *src) {
 // branches, modulo y^8 - 1 and y^8 + 1, both equal to a (degree < 8); then
 // three levels each, Barrett-7 after the second.  |src| <= kFft64Input:
 // 4 |src| < 2^15 before the reduction, |dst| <= 2 kReduced.
-M768_INLINE void fft64_points(SElem p[16], const int16_t *src) {
+M768_LAYER void fft64_points(SElem p[16], const int16_t *src) {
   fft64_first_levels<0, 0>(p, src);
   fft64_first_levels<0, 1>(p, src);
   fft64_first_levels<1, 0>(p, src);
@@ -452,7 +455,7 @@ M768_INLINE void store_folded(int16_t *dst, int t, const i16x16 x[8], const i16x
 // Barrett-7 reduction after two levels; then 2x and 4x, |dst| <= 8 kReduced.
 // With Early, one more reduction after the first level lets |p| reach 2^14 - 1.
 template <bool Early = false>
-M768_INLINE void unfft64_points(int16_t *dst, SElem p[16]) {
+M768_LAYER void unfft64_points(int16_t *dst, SElem p[16]) {
   SElem *b = p, *g = p + 8;
   inverse_butterfly<0, Early>(b[0], b[1]);
   inverse_butterfly<4, Early>(b[2], b[3]);
@@ -618,7 +621,7 @@ M768_INLINE void full_product(int16_t *out, const int16_t *a, const int16_t *b) 
 // The negacyclic 64-coefficient products of 16 lanes, times 4096^-1:
 // |a|, |b| <= kFft64Input; the points within kFft64Output, their products
 // within kernel_output(8, kFft64Output, kFft64Output) <= kFft64Input.
-M768_INLINE void nega64(int16_t *out, const int16_t *a, const int16_t *b) {
+M768_LAYER void nega64(int16_t *out, const int16_t *a, const int16_t *b) {
   SElem pa[16], pb[16];
   fft64_points(pa, a);
   fft64_points(pb, b);
