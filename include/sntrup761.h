@@ -18,9 +18,16 @@
 #define SNTRUP761_SECRETKEYBYTES crypto_kem_sntrup761_avx_constbranchindex_SECRETKEYBYTES
 #define SNTRUP761_CIPHERTEXTBYTES crypto_kem_sntrup761_avx_constbranchindex_CIPHERTEXTBYTES
 #define SNTRUP761_BYTES crypto_kem_sntrup761_avx_constbranchindex_BYTES
+#define SNTRUP761_SEEDBYTES crypto_kem_sntrup761_avx_constbranchindex_SEEDBYTES
 
 #define sntrup761_keypair crypto_kem_sntrup761_avx_constbranchindex_keypair
 #define sntrup761_enc crypto_kem_sntrup761_avx_constbranchindex_enc
 #define sntrup761_dec crypto_kem_sntrup761_avx_constbranchindex_dec
+
+/* The same functions of a 32-byte seed instead of randombytes (the
+   expansion is described in crypto_kem.h): for reproducible runs and for
+   callers that bring their own random source. */
+#define sntrup761_keypair_derand crypto_kem_sntrup761_avx_constbranchindex_keypair_derand
+#define sntrup761_enc_derand crypto_kem_sntrup761_avx_constbranchindex_enc_derand
 
 #endif

@@ -14,7 +14,6 @@ namespace {
 // handed over, so everything the KEM derives from it is secret too.
 bool random_bytes_secret = false;
 
-
 void make_keypair(reference::PublicKey &pk, reference::SecretKey &sk) {
   std::mt19937_64 g(761);
   reference::keypair(pk, sk, [&](uint8_t *b, size_t n) {
@@ -44,6 +43,20 @@ CT_CASE(kem_enc) {
   random_bytes_secret = true;
   crypto_kem_sntrup761_avx_constbranchindex_enc(c, k, keys().pk.data());
   random_bytes_secret = false;
+  ct::declassify(c, sizeof c);
+  ct::declassify(k, sizeof k);
+}
+
+// The seed of the seeded entry point is secret; valgrind cannot run the VAES
+// path, so the KEM's own instance of the stream keeps to AES-NI.
+extern "C" void crypto_kem_sntrup761_avx_constbranchindex_crypto_stream_aes256ctr_use_aesni_only(void);
+
+CT_CASE(kem_enc_derand) {
+  unsigned char c[1039], k[32], seed[32];
+  crypto_kem_sntrup761_avx_constbranchindex_crypto_stream_aes256ctr_use_aesni_only();
+  for (int i = 0; i < 32; ++i) seed[i] = static_cast<unsigned char>(i * 29 + 1);
+  ct::secret(seed, sizeof seed);
+  crypto_kem_sntrup761_avx_constbranchindex_enc_derand(c, k, keys().pk.data(), seed);
   ct::declassify(c, sizeof c);
   ct::declassify(k, sizeof k);
 }

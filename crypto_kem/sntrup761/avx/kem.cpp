@@ -2,6 +2,11 @@
 // and encoding step is a sub-primitive, reached through the private instances
 // of this build's namespace; this unit lays out the bytes, draws the short
 // polynomial and makes the three secret choices of decapsulation by masks.
+//
+// Every random draw goes through a source handed down as a parameter: the
+// process's randombytes, or the seeded source, which hands out the
+// AES-256-CTR keystream under a caller's 32-byte seed in the same sizes and
+// order (the _derand entry points).
 #include <immintrin.h>
 
 #include <cstdint>
@@ -14,8 +19,10 @@
 #include "crypto_hash.h"
 #include "crypto_kem.h"
 #include "crypto_sort.h"
+#include "crypto_stream.h"
 #include "crypto_verify.h"
 #include "randombytes.h"
+#include "seeded_random.h"
 
 CRYPTO_DECODE_DECLARE(crypto_decode_761xint32);
 CRYPTO_DECODE_DECLARE(crypto_decode_761xint16);
@@ -33,6 +40,8 @@ CRYPTO_CORE_DECLARE(crypto_core_wforcesntrup761);
 CRYPTO_SORT_DECLARE(crypto_sort_uint32);
 CRYPTO_HASH_DECLARE(crypto_hash_sha512);
 CRYPTO_VERIFY_DECLARE(crypto_verify_1039);
+CRYPTO_EXTERN int crypto_stream_aes256ctr(unsigned char *c, unsigned long long clen, const unsigned char *n,
+                                          const unsigned char *k);
 
 namespace {
 
@@ -61,6 +70,14 @@ static_assert(kSessionInputBytes == 1072);
 // Hash prefixes: which value a hash input is.
 constexpr unsigned char kHashSessionRejected = 0, kHashSession = 1, kHashConfirm = 2, kHashR = 3,
                         kHashPublicKey = 4;
+
+// Random draws from the process's randombytes: one call per draw.
+struct SystemRandom {
+  void draw(unsigned char *x, unsigned long long n) { randombytes(x, n); }
+};
+
+using SeededRandom = sntrup::kem::SeededRandom<crypto_stream_aes256ctr>;
+static_assert(SeededRandom::kSeedBytes == crypto_kem_sntrup761_avx_constbranchindex_SEEDBYTES);
 
 // The first 32 bytes of SHA-512 of the n bytes at in.
 void hash32(unsigned char *out, const unsigned char *in, unsigned long long n) {
@@ -98,9 +115,10 @@ void untag_32(unsigned char *out, const uint32_t *L) {
 // Short_random: a random short polynomial into out (761 bytes), from one
 // draw of 3044 random bytes.  The sort of the tagged words places the 286
 // nonzero tags at positions chosen by the words' random upper bits.
-void Short_random(unsigned char *out) {
+template <class Random>
+void Short_random(unsigned char *out, Random &random) {
   alignas(32) uint32_t L[kSortedWords];
-  randombytes(reinterpret_cast<unsigned char *>(L), kRandomBytes);
+  random.draw(reinterpret_cast<unsigned char *>(L), kRandomBytes);
   crypto_decode_761xint32(L, reinterpret_cast<unsigned char *>(L));
   // Words 761..767 are not drawn: they are the pads, all ones before and after tagging.
   for (int i = kP; i < kSortedWords; ++i) L[i] = 0xFFFFFFFF;
@@ -133,9 +151,9 @@ void Hide(unsigned char *scratch, unsigned char *ct, unsigned char *rencoded, co
   hash32(ct + kRoundedBytes, scratch, 1 + 2 * kHashBytes);
 }
 
-}  // namespace
-
-extern "C" int CRYPTO_NAMESPACE(enc)(unsigned char *c, unsigned char *k, const unsigned char *pk) {
+// Encapsulation with the short r drawn from random.
+template <class Random>
+int enc(unsigned char *c, unsigned char *k, const unsigned char *pk, Random &random) {
   // x holds every hash input: first 4 || pk (1159 bytes), then the
   // confirmation input, then 1 || r-hash || ciphertext (1072 bytes).
   unsigned char x[1 + kPublicKeyBytes];
@@ -147,12 +165,25 @@ extern "C" int CRYPTO_NAMESPACE(enc)(unsigned char *c, unsigned char *k, const u
   x[0] = kHashPublicKey;
   std::memcpy(x + 1, pk, kPublicKeyBytes);
   hash32(pkhash, x, 1 + kPublicKeyBytes);
-  Short_random(r);
+  Short_random(r, random);
   Hide(x, c, rencoded, r, pk, pkhash);
   std::memcpy(x + 1 + kHashBytes, c, kCiphertextBytes);
   x[0] = kHashSession;
   hash32(k, x, kSessionInputBytes);
   return 0;
+}
+
+}  // namespace
+
+extern "C" int CRYPTO_NAMESPACE(enc)(unsigned char *c, unsigned char *k, const unsigned char *pk) {
+  SystemRandom random;
+  return enc(c, k, pk, random);
+}
+
+extern "C" int CRYPTO_NAMESPACE(enc_derand)(unsigned char *c, unsigned char *k, const unsigned char *pk,
+                                            const unsigned char *seed) {
+  SeededRandom random(seed);
+  return enc(c, k, pk, random);
 }
 
 extern "C" int CRYPTO_NAMESPACE(dec)(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
