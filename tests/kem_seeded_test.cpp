@@ -127,6 +127,34 @@ TEST(KemSeeded, EncEqualsTheRandomPathAndTheModelFedTheKeystream) {
   }
 }
 
+TEST(KemSeeded, KeypairEqualsTheRandomPathAndTheModelFedTheKeystream) {
+  for (uint64_t s = 0; s < 3; ++s) {
+    const Seed seed = seed_of(20 + s);
+    // Enough for ten attempts at g, then f and rho.
+    const Bytes stream = keystream(seed, 11 * reference::kRandomWordBytes + reference::kSmallBytes);
+    KeyPair seeded, fed, model;
+    ASSERT_EQ(sntrup761_keypair_derand(seeded.pk.data(), seeded.sk.data(), seed.data()), 0);
+
+    replacement = &stream;
+    replaced = 0;
+    ASSERT_EQ(sntrup761_keypair(fed.pk.data(), fed.sk.data()), 0);
+    replacement = nullptr;
+    EXPECT_EQ((replaced - reference::kSmallBytes) % reference::kRandomWordBytes, 0u);
+    EXPECT_EQ(seeded.pk, fed.pk) << "seed " << s;
+    EXPECT_EQ(seeded.sk, fed.sk) << "seed " << s;
+
+    size_t offset = 0;
+    reference::keypair(model.pk, model.sk, [&](uint8_t *b, size_t n) {
+      ASSERT_LE(offset + n, stream.size());
+      std::memcpy(b, stream.data() + offset, n);
+      offset += n;
+    });
+    EXPECT_EQ(offset, replaced);
+    EXPECT_EQ(seeded.pk, model.pk) << "seed " << s;
+    EXPECT_EQ(seeded.sk, model.sk) << "seed " << s;
+  }
+}
+
 TEST(KemSeeded, SeedsDecideTheResultAndNothingElseDoes) {
   const KeyPair &kp = keypair(0);
   const Seed seed = seed_of(7);

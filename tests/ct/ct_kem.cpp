@@ -72,3 +72,26 @@ CT_CASE(kem_dec) {
     ct::declassify(k, sizeof k);
   }
 }
+
+// Key generation with every random byte secret.  The one branch on a value
+// derived from them, the retry when g has no reciprocal in R3, comes after
+// the flag has passed through crypto_declassify (which makes it public for
+// valgrind); nothing else may depend on the secrets.
+CT_CASE(kem_keypair) {
+  unsigned char pk[1158], sk[1763];
+  random_bytes_secret = true;
+  crypto_kem_sntrup761_avx_constbranchindex_keypair(pk, sk);
+  random_bytes_secret = false;
+  ct::declassify(pk, sizeof pk);
+  ct::declassify(sk, sizeof sk);
+}
+
+CT_CASE(kem_keypair_derand) {
+  unsigned char pk[1158], sk[1763], seed[32];
+  crypto_kem_sntrup761_avx_constbranchindex_crypto_stream_aes256ctr_use_aesni_only();
+  for (int i = 0; i < 32; ++i) seed[i] = static_cast<unsigned char>(i * 31 + 7);
+  ct::secret(seed, sizeof seed);
+  crypto_kem_sntrup761_avx_constbranchindex_keypair_derand(pk, sk, seed);
+  ct::declassify(pk, sizeof pk);
+  ct::declassify(sk, sizeof sk);
+}
