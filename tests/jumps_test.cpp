@@ -214,6 +214,23 @@ TEST(Jumps, VariableCountsReproduceTheDivsteps) {
   }
 }
 
+// The AVX2 kernel and the fused one (where the processor has it) form the
+// same integers: the records agree to the bit.
+TEST(Jumps, AvxTwoPathGivesTheSameRecords) {
+  for (const Size &s : kSizes)
+    for (int trial = 0; trial < 3; ++trial) {
+      const Input in = make_input(s.n, Fill::any_int16);
+      alignas(32) int16_t chosen[6 * 256], avx2[6 * 256];
+      const int d1 = s.x(1, in.f, in.g, chosen, s.n - trial);
+      crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jumps_use_avx2_only(1);
+      const int d2 = s.x(1, in.f, in.g, avx2, s.n - trial);
+      crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jumps_use_avx2_only(0);
+      ASSERT_EQ(d1, d2);
+      ASSERT_EQ(std::memcmp(chosen, avx2, sizeof(int16_t) * 6 * s.n), 0) << "N=" << s.n;
+      check_record(avx2, s.n, s.n - trial, in, 1, d2);
+    }
+}
+
 // n = 0: the identity record and the reduced f, g; delta unchanged.
 TEST(Jumps, NoSteps) {
   for (const Size &s : kSizes) {

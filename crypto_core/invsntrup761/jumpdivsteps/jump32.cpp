@@ -55,10 +55,16 @@ JUMPS_INLINE void store_pair(int16_t *p, Pair x) {
 
 // Lane 0 in every lane.
 JUMPS_INLINE __m256i lane0(__m256i x) { return _mm256_broadcastw_epi16(_mm256_castsi256_si128(x)); }
-// b where mask is all ones, a where it is zero.
-JUMPS_INLINE __m256i blend(__m256i a, __m256i b, __m256i mask) { return _mm256_blendv_epi8(a, b, mask); }
+// b where mask is all ones, a where it is zero.  Written as the instruction:
+// the compiler, not knowing that the mask is all ones or all zero per lane,
+// would recompute its byte signs before every blend.
+JUMPS_INLINE __m256i blend(__m256i a, __m256i b, __m256i mask) {
+  __m256i r;
+  asm("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b), "x"(mask));
+  return r;
+}
 
-// The step's multipliers: f0, g0 in every lane and their companions.
+// The step's multipliers: +-f0, +-g0 in every lane and their companions.
 struct Multipliers {
   __m256i f0, f0c, g0, g0c;
 };
@@ -83,37 +89,41 @@ JUMPS_INLINE Pair rotate_up(Pair t) {
   return {_mm256_alignr_epi8(t.a, _mm256_permute2x128_si256(t.b, t.b, 0x01), 14), _mm256_alignr_epi8(t.b, t.a, 14)};
 }
 
-// One divstep.  Early: the first 8 steps of a jump, in which the matrix
-// entries have degree <= 7 (at the start of step i, the top row has degree
-// <= i and the bottom row degree < max(i, 1)), so their second registers are
-// zero before the rotation and only the first ones are combined.
+// One divstep.  The exchange needs no blend of g or of the bottom row: with
+// the old f0, g0, f, g and rows, the new g is (f0 g - g0 f)/x and the new
+// bottom row f0 bottom - g0 top, both negated after an exchange (then they
+// are g0 f - f0 g and g0 top - f0 bottom).  So f0 and g0 are negated by the
+// exchange's sign, and only f and the top row are blended.
+//
+// Early: the first 8 steps of a jump, in which the matrix entries have
+// degree <= 7 (at the start of step i, the top row has degree <= i and the
+// bottom row degree < max(i, 1)), so their second registers are zero
+// before the rotation and only the first ones are combined.
 template <bool Early>
 JUMPS_INLINE void divstep(State &s) {
   const __m256i zero = _mm256_setzero_si256(), q = _mm256_set1_epi16(kQ), qinv = _mm256_set1_epi16(kQinv);
+  const __m256i one = _mm256_set1_epi16(1);
   const __m256i g_zero = _mm256_or_si256(
       _mm256_or_si256(_mm256_cmpeq_epi16(s.g.a, zero), _mm256_cmpeq_epi16(s.g.a, q)),
       _mm256_cmpeq_epi16(s.g.a, _mm256_set1_epi16(-kQ)));
-  // Negative exactly when -delta < 0 and g(0) != 0 mod q.
-  const __m256i swap = lane0(_mm256_srai_epi16(_mm256_andnot_si256(g_zero, s.minus_delta), 15));
+  // Negative exactly when -delta < 0 and g(0) != 0 mod q, positive otherwise.
+  const __m256i sign = lane0(_mm256_or_si256(_mm256_andnot_si256(g_zero, s.minus_delta), one));
+  const __m256i swap = _mm256_srai_epi16(sign, 15);
   // -delta <- swap ? delta - 1 : -delta - 1, that is (-delta ^ swap) - (swap + 1).
-  s.minus_delta = _mm256_sub_epi16(_mm256_xor_si256(s.minus_delta, swap), _mm256_add_epi16(swap, _mm256_set1_epi16(1)));
+  s.minus_delta = _mm256_sub_epi16(_mm256_xor_si256(s.minus_delta, swap), _mm256_add_epi16(swap, one));
 
   const __m256i fb = lane0(s.f.a), gb = lane0(s.g.a);
-  const __m256i fbc = _mm256_mullo_epi16(fb, qinv), gbc = _mm256_mullo_epi16(gb, qinv);
-  const Multipliers m{blend(fb, gb, swap), blend(fbc, gbc, swap), blend(gb, fb, swap), blend(gbc, fbc, swap)};
-
-  const Pair f{blend(s.f.a, s.g.a, swap), blend(s.f.b, s.g.b, swap)};
-  const Pair g{blend(s.g.a, s.f.a, swap), blend(s.g.b, s.f.b, swap)};
-  const __m256i ha = combine(g.a, f.a, m), hb = combine(g.b, f.b, m);
+  const Multipliers m{_mm256_sign_epi16(fb, sign), _mm256_sign_epi16(_mm256_mullo_epi16(fb, qinv), sign),
+                      _mm256_sign_epi16(gb, sign), _mm256_sign_epi16(_mm256_mullo_epi16(gb, qinv), sign)};
+  const __m256i ha = combine(s.g.a, s.f.a, m), hb = combine(s.g.b, s.f.b, m);
+  s.f = {blend(s.f.a, s.g.a, swap), blend(s.f.b, s.g.b, swap)};
   // (f0 g - g0 f) / x: coefficient k + 1 to k, zero into slot 31.
   s.g = {_mm256_alignr_epi8(hb, ha, 2), _mm256_alignr_epi8(_mm256_permute2x128_si256(ha, ha, 0x81), hb, 2)};
-  s.f = f;
 
   if constexpr (Early) {
     const __m256i u = blend(s.u.a, s.q.a, swap), v = blend(s.v.a, s.r.a, swap);
-    const __m256i nq = blend(s.q.a, s.u.a, swap), nr = blend(s.r.a, s.v.a, swap);
-    s.q.a = combine(nq, u, m);
-    s.r.a = combine(nr, v, m);
+    s.q.a = combine(s.q.a, s.u.a, m);
+    s.r.a = combine(s.r.a, s.v.a, m);
     // Rotation with zero second registers: coefficients 7 and 23 move to
     // the second register, the rest one place up.
     s.u = {_mm256_bslli_epi128(u, 2), _mm256_bsrli_epi128(u, 14)};
@@ -121,10 +131,8 @@ JUMPS_INLINE void divstep(State &s) {
   } else {
     const Pair u{blend(s.u.a, s.q.a, swap), blend(s.u.b, s.q.b, swap)};
     const Pair v{blend(s.v.a, s.r.a, swap), blend(s.v.b, s.r.b, swap)};
-    const Pair nq{blend(s.q.a, s.u.a, swap), blend(s.q.b, s.u.b, swap)};
-    const Pair nr{blend(s.r.a, s.v.a, swap), blend(s.r.b, s.v.b, swap)};
-    s.q = {combine(nq.a, u.a, m), combine(nq.b, u.b, m)};
-    s.r = {combine(nr.a, v.a, m), combine(nr.b, v.b, m)};
+    s.q = {combine(s.q.a, s.u.a, m), combine(s.q.b, s.u.b, m)};
+    s.r = {combine(s.r.a, s.v.a, m), combine(s.r.b, s.v.b, m)};
     s.u = rotate_up(u);
     s.v = rotate_up(v);
   }
@@ -190,10 +198,12 @@ void CRYPTO_NAMESPACE(gf_polymul_32x32_avx2_divR)(int16_t *out, __m256i a0, __m2
   storev(table, _mm256_setzero_si256());
   storev(table + kPad + 48, _mm256_setzero_si256());
   for (int i = 0; i < 48; i += 16) store_pairs(table + kPad + i, loadv(b + 16 + i), loadv(b + 15 + i));
-  alignas(32) int32_t pairs[16];
-  storev(pairs, _mm256_permute2x128_si256(a0, a1, 0x20));
-  storev(pairs + 8, _mm256_permute2x128_si256(a0, a1, 0x31));
-  pair_product<16, 2, 33>(out, table, pairs);
+  alignas(32) int32_t a[16];
+  storev(a, _mm256_permute2x128_si256(a0, a1, 0x20));
+  storev(a + 8, _mm256_permute2x128_si256(a0, a1, 0x31));
+  int16_t *const outs[1] = {out};
+  const int32_t *const pairs[1] = {a};
+  pair_product<1, 16, 2, 33>(outs, table, pairs);
 }
 
 }  // extern "C"

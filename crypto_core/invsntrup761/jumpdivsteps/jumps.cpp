@@ -15,6 +15,7 @@
 //
 // Constant time: wrap flags are masks; every loop count and address
 // depends only on N and the public n.
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <cstdint>
@@ -49,44 +50,88 @@ JUMPS_INLINE void scale_r(int16_t *out, const int16_t *x) {
   for (int i = 0; i < n; i += 16) storev(out + i, times_r(loadv(x + i)));
 }
 
-// psum<n>(out, a, b, c, d): out[0..2n-1] congruent to (a b + c d) 2^-16,
-// the 2n-1 coefficients of the products and out[2n-1] = 0, each within
-// +-kReduced.  Operands of n coefficients: |a|, |c| <= kReduced and
-// |b|, |d| <= kReduced.
+// The kernel of this process: the fused multiply-adds where the processor
+// has AVX512-VNNI and AVX512VL and the system keeps the AVX-512 state
+// (EVEX instructions need it even on 256-bit registers), else the AVX2
+// ones; decided on the first call (every thread that decides it finds the
+// same value; the relaxed accesses only keep the race well defined).  The
+// choice depends on the processor alone.
+enum Path : int { kUnknown = 0, kAvx2 = 1, kFused = 2 };
+int chosen_path = kUnknown;
+
+bool processor_has_vnni() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  const bool vl = (b >> 31) & 1, f = (b >> 16) & 1, vnni = (c >> 11) & 1;
+  if (!(vl && f && vnni)) return false;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !((c >> 27) & 1)) return false;  // OSXSAVE
+  unsigned lo, hi;
+  asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  return (lo & 0xe6) == 0xe6;  // SSE, AVX, opmask, ZMM upper halves, ZMM 16-31
+}
+
+bool fused_path() {
+  int p = __atomic_load_n(&chosen_path, __ATOMIC_RELAXED);
+  if (p == kUnknown) {
+    p = processor_has_vnni() ? kFused : kAvx2;
+    __atomic_store_n(&chosen_path, p, __ATOMIC_RELAXED);
+  }
+  return p == kFused;
+}
+
+// psum<n>(X, Y, a, c, e, g, b, d): X[0..2n-1] congruent to (a b + c d)
+// 2^-16 and Y to (e b + g d) 2^-16, the 2n-1 coefficients of the products
+// and slot 2n-1 = 0, each within +-kReduced.  Operands of n coefficients,
+// all within +-kReduced.  The rows (a, c), (e, g) share every half sum and
+// every table of the column (b, d).
 //
-// Karatsuba: with a = a0 + x^h a1 and so on, the sum of the products is
+// Karatsuba: with a = a0 + x^h a1 and so on, a sum of products is
 // L + x^h (S - L - T) + x^2h T for L, T the sums of products of the halves
-// and S that of the half sums.  Half sums of a, c enter the 32-by-32 kernel
-// unreduced (|.| <= 2 kReduced = 5762, its bound); every other half sum is
-// reduced first.  Recombination: |L| + |S| + |L| + |T| <= 4 kReduced before
-// the final reduction.
+// and S that of the half sums.  Half sums of the rows enter the 32-by-32
+// kernel unreduced (|.| <= 2 kReduced = 5762, its bound); every other half
+// sum is reduced first.  Recombination: |L| + |S| + |L| + |T| <= 4 kReduced
+// before the final reduction.
 static_assert(2 * kReduced <= 5762 && 4 * kReduced < 32768 && kTimesRBound <= kReduced);
+template <bool Fused>
+[[gnu::noinline]] void psum32(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
+                              const int16_t *g, const int16_t *b, const int16_t *d) {
+  pairsum32x2<Fused>(X, Y, a, c, e, g, b, d);
+  reduce_all<64>(X, X);
+  reduce_all<64>(Y, Y);
+}
+
 template <int n>
-[[gnu::noinline]] void psum(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c, const int16_t *d) {
+[[gnu::noinline]] void psum(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
+                            const int16_t *g, const int16_t *b, const int16_t *d) {
   if constexpr (n == 32) {
-    pairsum32(out, a, b, c, d);
-    reduce_all<64>(out, out);
+    if (fused_path())
+      psum32<true>(X, Y, a, c, e, g, b, d);
+    else
+      psum32<false>(X, Y, a, c, e, g, b, d);
   } else {
     constexpr int h = n / 2;
-    alignas(32) int16_t sa[h], sb[h], sc[h], sd[h], s[n];
+    alignas(32) int16_t sa[h], sc[h], se[h], sg[h], sb[h], sd[h], sx[n], sy[n];
     for (int i = 0; i < h; i += 16) {
-      __m256i x = _mm256_add_epi16(loadv(a + i), loadv(a + h + i));
-      __m256i y = _mm256_add_epi16(loadv(c + i), loadv(c + h + i));
-      if constexpr (h > 32) {
-        x = barrett7(x);
-        y = barrett7(y);
+      const int16_t *rows[4] = {a, c, e, g};
+      int16_t *sums[4] = {sa, sc, se, sg};
+      for (int k = 0; k < 4; ++k) {
+        __m256i x = _mm256_add_epi16(loadv(rows[k] + i), loadv(rows[k] + h + i));
+        if constexpr (h > 32) x = barrett7(x);
+        storev(sums[k] + i, x);
       }
-      storev(sa + i, x);
-      storev(sc + i, y);
       storev(sb + i, barrett7(_mm256_add_epi16(loadv(b + i), loadv(b + h + i))));
       storev(sd + i, barrett7(_mm256_add_epi16(loadv(d + i), loadv(d + h + i))));
     }
-    psum<h>(out, a, b, c, d);                  // L at out[0..n-1]
-    psum<h>(out + n, a + h, b + h, c + h, d + h);  // T at out[n..2n-1]
-    psum<h>(s, sa, sb, sc, sd);
-    for (int i = 0; i < n; i += 16)
-      storev(s + i, _mm256_sub_epi16(loadv(s + i), _mm256_add_epi16(loadv(out + i), loadv(out + n + i))));
-    for (int i = 0; i < n; i += 16) storev(out + h + i, barrett7(_mm256_add_epi16(loadv(out + h + i), loadv(s + i))));
+    psum<h>(X, Y, a, c, e, g, b, d);                              // L at [0..n-1]
+    psum<h>(X + n, Y + n, a + h, c + h, e + h, g + h, b + h, d + h);  // T at [n..2n-1]
+    psum<h>(sx, sy, sa, sc, se, sg, sb, sd);
+    for (int16_t *out : {X, Y}) {
+      int16_t *s = out == X ? sx : sy;
+      for (int i = 0; i < n; i += 16)
+        storev(s + i, _mm256_sub_epi16(loadv(s + i), _mm256_add_epi16(loadv(out + i), loadv(out + n + i))));
+      for (int i = 0; i < n; i += 16)
+        storev(out + h + i, barrett7(_mm256_add_epi16(loadv(out + h + i), loadv(s + i))));
+    }
   }
 }
 
@@ -125,9 +170,8 @@ void uvqr_fg(int16_t *F, int16_t *G, const int16_t *M, const int16_t *f, const i
   scale_r<H>(gs, gr);
   cleared<H>(uc, M);
   cleared<H>(vc, M + H);
-  psum<H>(F, uc, fs, vc, gs);
+  psum<H>(F, G, uc, vc, M + 2 * H, M + 3 * H, fs, gs);
   add_masked<H>(F + H, fr, wrap_mask(M), gr, wrap_mask(M + H));
-  psum<H>(G, M + 2 * H, fs, M + 3 * H, gs);
 }
 
 // T = u a + v b, B = q a + r b for a column (a, b) of an earlier record of
@@ -150,11 +194,10 @@ void uvqr_vr(int16_t *T, int16_t *B, const int16_t *M, const int16_t *a, const i
   scale_r<H>(bs, br);
   cleared<H>(uc, M);
   cleared<H>(vc, M + H);
-  psum<H>(T, uc, as, vc, bs);
+  psum<H>(T, B, uc, vc, M + 2 * H, M + 3 * H, as, bs);
   add_masked<H>(T + H, ac, cu, uc, ca);
   add_masked<H>(T + H, br, cv, br, 0);
   T[0] = int16_t(T[0] + (cu & ca & 1));
-  psum<H>(B, M + 2 * H, as, M + 3 * H, bs);
   add_masked<H>(B + H, M + 2 * H, ca, M + 2 * H, 0);
 }
 
@@ -282,6 +325,12 @@ int CRYPTO_NAMESPACE(jump256divsteps)(int delta, const int16_t *f, const int16_t
 }
 int CRYPTO_NAMESPACE(jump256xdivsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n) {
   return jumpx<256>(delta, f, g, out, n);
+}
+
+// Pins this process to the AVX2 kernel (on != 0) or back to the choice by
+// processor; a test hook, not part of the jumps.
+void CRYPTO_NAMESPACE(jumps_use_avx2_only)(int on) {
+  __atomic_store_n(&chosen_path, on ? int(kAvx2) : (processor_has_vnni() ? int(kFused) : int(kAvx2)), __ATOMIC_RELAXED);
 }
 
 // The products of the records from every jump size: the x variants' records

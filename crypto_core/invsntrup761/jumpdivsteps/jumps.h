@@ -40,6 +40,12 @@ int CRYPTO_NAMESPACE(jump128xdivsteps)(int delta, const int16_t *f, const int16_
 int CRYPTO_NAMESPACE(jump256divsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out);
 int CRYPTO_NAMESPACE(jump256xdivsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n);
 
+// The matrix products run fused multiply-adds where the processor has
+// AVX512-VNNI (same results); jumps_use_avx2_only(1) pins the process to the
+// AVX2 path, jumps_use_avx2_only(0) returns to the choice by processor (a
+// test hook).
+void CRYPTO_NAMESPACE(jumps_use_avx2_only)(int on);
+
 // gf_polymul_32x32_avx2_divR(out, a0, a1, b0, b1): out[k] = the Montgomery
 // reduction (times 2^-16 modulo 4591) of the exact 32-bit sum
 // sum_{i+j=k} a_i b_j, k = 0..62; out[63] = 0.  Each operand of 32

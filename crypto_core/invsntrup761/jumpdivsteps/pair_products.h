@@ -88,51 +88,94 @@ JUMPS_INLINE void store_pairs(int32_t *t, __m256i x, __m256i y) {
 // before its first and after its last entry: kPad zero entries on each side.
 constexpr int kPad = 8;
 
-// out[0..63] = reduce32(sum_t T[k - S t] . A_t) for k = 0..63, where
-// table[kPad + m] = T[m] for 0 <= m < Len and the kPad entries on each side
-// are 0.  Only the pairs of t whose window meets the table are multiplied.
+// out[r][0..63] = reduce32(sum_t T[k - S t] . A_t) for k = 0..63 and each
+// of Rows pair sequences A = pairs[r], where table[kPad + m] = T[m] for
+// 0 <= m < Len and the kPad entries on each side are 0.  Only the pairs of
+// t whose window meets the table are multiplied.  The blocks of 8 outputs
+// are done 8 / Rows at a time, with t outermost: each pair is broadcast
+// once per pass and each table window loaded once for all rows.
 // Bound: with every |T . A| <= P, |X| <= Pairs*P; the caller keeps
 // Pairs*P < 2^16 (2^15 - 2297) (below 2^31), so that the reduced value
 // fits int16 (|out| <= Pairs*P/2^16 + 2297).
-template <int Pairs, int S, int Len>
-JUMPS_INLINE void pair_product(int16_t *out, const int32_t *table, const int32_t *pairs) {
+//
+// Fused (processors with AVX512-VNNI and AVX512VL): each step is one
+// vpdpwssd, which forms the same pair of products and adds it to the sum in
+// one instruction, without saturation; the sums are the same integers.  It
+// is written as the instruction itself, EVEX-encoded (the VEX form is
+// another extension), so that the unit needs no other target flags; the
+// caller runs it only where the processor reports both.
+template <int Rows, int Pairs, int S, int Len, bool Fused = false>
+JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const int32_t *const *pairs) {
   static_assert(S * (Pairs - 1) + Len - 1 <= 63 && Len <= 48);  // every product lands in k <= 63
-  __m256i block[8];
+  constexpr int kBlocks = 8 / Rows;
+  static_assert(8 % Rows == 0 && kBlocks % 2 == 0);
 #pragma GCC unroll 8
-  for (int b = 0; b < 8; ++b) {
-    const int k0 = 8 * b;
-    __m256i acc = _mm256_setzero_si256();
+  for (int pass = 0; pass < 8 / kBlocks; ++pass) {
+    __m256i acc[Rows][kBlocks];
+    for (int r = 0; r < Rows; ++r)
+      for (int b = 0; b < kBlocks; ++b) acc[r][b] = _mm256_setzero_si256();
 #pragma GCC unroll 32
     for (int t = 0; t < Pairs; ++t) {
-      const int m = k0 - S * t;  // window T[m..m+7]
-      if (m + 7 < 0 || m >= Len) continue;
-      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(loadv(table + kPad + m), _mm256_set1_epi32(pairs[t])));
+      __m256i a[Rows];
+      // Broadcast straight from memory, in place (the compiler would rather
+      // load the pairs into registers and take them apart lane by lane, or
+      // keep the broadcasts of one pass for the next and spill them).
+      for (int r = 0; r < Rows; ++r) asm volatile("vpbroadcastd %1, %0" : "=x"(a[r]) : "m"(pairs[r][t]));
+#pragma GCC unroll 8
+      for (int b = 0; b < kBlocks; ++b) {
+        const int m = 8 * (pass * kBlocks + b) - S * t;  // window T[m..m+7]
+        if (m + 7 < 0 || m >= Len) continue;
+        const __m256i w = loadv(table + kPad + m);
+        for (int r = 0; r < Rows; ++r) {
+          if constexpr (Fused) {
+            asm("%{evex%} vpdpwssd %2, %1, %0" : "+x"(acc[r][b]) : "x"(a[r]), "x"(w));
+          } else {
+            acc[r][b] = _mm256_add_epi32(acc[r][b], _mm256_madd_epi16(w, a[r]));
+            // Keeps each sum in its register in this order: otherwise the
+            // compiler reassociates the sums, forms every product first and
+            // spills them.
+            asm("" : "+x"(acc[r][b]));
+          }
+        }
+      }
     }
-    block[b] = reduce32(acc);
+    for (int r = 0; r < Rows; ++r)
+      for (int b = 0; b < kBlocks; b += 2)
+        storev(out[r] + 8 * (pass * kBlocks + b), pack_blocks(reduce32(acc[r][b]), reduce32(acc[r][b + 1])));
   }
-#pragma GCC unroll 4
-  for (int b = 0; b < 4; ++b) storev(out + 16 * b, pack_blocks(block[2 * b], block[2 * b + 1]));
 }
 
-// pairsum32(out, a, b, c, d): out[k] = reduce32(sum_{i+j=k} a_i b_j + c_i d_j),
-// k = 0..63 (slot 63 is 0), all operands 32 int16 in order.
-// Bound: |a|, |c| <= 5762 and |b|, |d| <= 2881 (or any pair of bounds with
-// product <= 16.6M): |X| <= 64 * 5762 * 2881 < 1.07e9 and |out| <= 18507.
-constexpr long kPairsumOperandProduct = 5762L * 2881;
-constexpr long kPairsumOut = reduce32_bound(64 * kPairsumOperandProduct);
-static_assert(64 * kPairsumOperandProduct < 65536L * (32767 - 2297));
-static_assert(kPairsumOut == 18507);
-JUMPS_INLINE void pairsum32(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c, const int16_t *d) {
-  alignas(32) int32_t table[kPad + 32 + kPad];
-  alignas(32) int32_t pairs[32];
+// The pair table (b_m, d_m), m = 0..31, with its zero margins.
+JUMPS_INLINE void pair_table32(int32_t *table, const int16_t *b, const int16_t *d) {
   const __m256i zero = _mm256_setzero_si256();
   storev(table, zero);
   storev(table + kPad + 32, zero);
   store_pairs(table + kPad, loadv(b), loadv(d));
   store_pairs(table + kPad + 16, loadv(b + 16), loadv(d + 16));
-  store_pairs(pairs, loadv(a), loadv(c));
-  store_pairs(pairs + 16, loadv(a + 16), loadv(c + 16));
-  pair_product<32, 1, 32>(out, table, pairs);
+}
+
+// pairsum32x2(X, Y, a, c, e, g, b, d): X[k] = reduce32(sum_{i+j=k} a_i b_j +
+// c_i d_j) and Y[k] the same with e, g in place of a, c; k = 0..63 (slot
+// 63 is 0), all operands 32 int16 in order.
+// Bound: |a|, |c|, |e|, |g| <= 5762 and |b|, |d| <= 2881: |X| <= 64 * 5762 *
+// 2881 < 1.07e9 and |out| <= 18507.
+constexpr long kPairsumOperandProduct = 5762L * 2881;
+constexpr long kPairsumOut = reduce32_bound(64 * kPairsumOperandProduct);
+static_assert(64 * kPairsumOperandProduct < 65536L * (32767 - 2297));
+static_assert(kPairsumOut == 18507);
+template <bool Fused>
+JUMPS_INLINE void pairsum32x2(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
+                              const int16_t *g, const int16_t *b, const int16_t *d) {
+  alignas(32) int32_t table[kPad + 32 + kPad];
+  alignas(32) int32_t p1[32], p2[32];
+  pair_table32(table, b, d);
+  store_pairs(p1, loadv(a), loadv(c));
+  store_pairs(p1 + 16, loadv(a + 16), loadv(c + 16));
+  store_pairs(p2, loadv(e), loadv(g));
+  store_pairs(p2 + 16, loadv(e + 16), loadv(g + 16));
+  int16_t *const out[2] = {X, Y};
+  const int32_t *const pairs[2] = {p1, p2};
+  pair_product<2, 32, 1, 32, Fused>(out, table, pairs);
 }
 
 }  // namespace jumps
