@@ -323,4 +323,27 @@ TEST(RecipPolymul, ZeroOperandAndOutputAliasingTheRightFactor) {
   }
 }
 
+TEST(RecipPolymul, Crt768OnInverseTransformedSet) {
+  // crt768 reads the unnormalised inverses of a product set; its values,
+  // centred, are the product modulo 4591.
+  for (Fill fill : kFills) {
+    Poly a = operand(256, fill), b = operand(512, fill);
+    Sets s(768, 3);
+    NS(polymul_ntt768_256_prepare)(s.at(768, 0), a.data());
+    NS(polymul_ntt768_512_prepare)(s.at(768, 1), b.data());
+    int16_t *x = s.at(768, 2);
+    NS(polymul_ntt768_mul)(x, s.at(768, 0), s.at(768, 1));
+    NS(invntt768_769)(x, 1);
+    NS(invntt768_7681)(x + 768, 1);
+    NS(invntt768_10753)(x + 1536, 1);
+    NS(crt768)(x);
+    Poly got(768);
+    for (int i = 0; i < 768; ++i) {
+      int v = ((x[i] % 4591) + 4591) % 4591;
+      got[i] = int16_t(v > 2295 ? v - 4591 : v);
+    }
+    ASSERT_EQ(got, reference::product_sum_4591({a}, {b}, 768));
+  }
+}
+
 }  // namespace

@@ -33,7 +33,8 @@ void CRYPTO_NAMESPACE(invntt512_12289)(int16_t *x, int reps);
 // into place first): the forward transforms of the coefficients at a, the
 // 512-point inverse of y times a residue factor modulo p (any int16; the
 // layer's reconstruction factor taken here instead of in a pass of its
-// own), the 768-point inverse of y.
+// own), the 768-point inverse of y times f = (M/p)^-1 2^16 / 768 mod p
+// (ntt_tables.h crt_factor768), |.| <= 3 (p/2 + p/4 + 1).
 void CRYPTO_NAMESPACE(ntt512_256_from_7681)(int16_t *x, const int16_t *a);
 void CRYPTO_NAMESPACE(ntt512_256_from_10753)(int16_t *x, const int16_t *a);
 void CRYPTO_NAMESPACE(ntt512_256_from_12289)(int16_t *x, const int16_t *a);
@@ -46,9 +47,9 @@ void CRYPTO_NAMESPACE(ntt768_512_from_10753)(int16_t *x, const int16_t *a);
 void CRYPTO_NAMESPACE(ntt768_256_from_769)(int16_t *x, const int16_t *a);
 void CRYPTO_NAMESPACE(ntt768_256_from_7681)(int16_t *x, const int16_t *a);
 void CRYPTO_NAMESPACE(ntt768_256_from_10753)(int16_t *x, const int16_t *a);
-void CRYPTO_NAMESPACE(invntt768_from_769)(int16_t *x, const int16_t *y);
-void CRYPTO_NAMESPACE(invntt768_from_7681)(int16_t *x, const int16_t *y);
-void CRYPTO_NAMESPACE(invntt768_from_10753)(int16_t *x, const int16_t *y);
+void CRYPTO_NAMESPACE(invntt768_crt_769)(int16_t *x, const int16_t *y);
+void CRYPTO_NAMESPACE(invntt768_crt_7681)(int16_t *x, const int16_t *y);
+void CRYPTO_NAMESPACE(invntt768_crt_10753)(int16_t *x, const int16_t *y);
 
 void CRYPTO_NAMESPACE(ntt768_769)(int16_t *x, int reps);
 void CRYPTO_NAMESPACE(ntt768_7681)(int16_t *x, int reps);

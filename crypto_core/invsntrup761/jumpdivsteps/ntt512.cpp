@@ -11,28 +11,12 @@
 #include "common/vector16.h"
 #include "ntt.h"
 #include "ntt_chunk.h"
+#include "ntt_plans.h"
 
 namespace {
 
 using namespace sntrup;
 using namespace sntrup::recip;
-
-constexpr int32_t kOperand = 4590;
-
-template <const Prime &pr>
-struct Plans512 {
-  static constexpr Bounds b = bounds(pr);
-  // Pass 1 from |a| <= 4590: a +- b, a +- w^128 b.
-  static constexpr int32_t pass1 = 2 * kOperand > kOperand + b.mul(kOperand) ? 2 * kOperand : kOperand + b.mul(kOperand);
-  // Forward outputs below 2p.
-  static constexpr Plan forward = forward_plan(kShape512, b, pass1, 2 * pr.p - 1);
-  // The inverse chunk takes any int16; its outputs are summed in pairs by
-  // pass 1 inverted before the scaling products.
-  static constexpr Plan inverse = inverse_plan(kShape512, b, 32768, kInt16 / 2);
-  // Pass 1 inverted: two scaled products, summed.
-  static constexpr int32_t inverse_out = 2 * b.mul(kInt16);
-  static_assert(forward.ok && forward.out < 2 * pr.p && inverse.ok && inverse_out < 2 * pr.p);
-};
 
 // Pass 1 of the forward transform: for the 16 columns at x + 16 v (inputs
 // a = x[j], b = x[j + 128]) the four quarters x[j + 128 Q].  in: |.| <= 4590;
@@ -67,16 +51,24 @@ void ntt512_256(int16_t *x, const int16_t *src) {
   const Arith m(t.a);
   const Constant w128 = lanes(t.w128);
   for (int v = 0; v < 8; ++v) forward_pass1(x, src, v, w128, m);
-  for (int c = 0; c < 4; ++c) forward_chunk<kShape512, Plans512<pr>::forward>(x + 128 * c, t.forward[c], m);
+  for (int c = 0; c < 4; c += 2) {
+    int16_t *const chunk[2] = {x + 128 * c, x + 128 * c + 128};
+    const ChunkTwiddles *const tw[2] = {&t.forward[c], &t.forward[c + 1]};
+    forward_chunks<kShape512, Plans512<pr>::forward, 2>(chunk, tw, m);
+  }
 }
 
 // The inverse of the transform at src into x (src may be x), scaled by the
 // constants of pass 1 inverted (1/512 and w^-128/512 for the exact inverse).
-template <const Prime &pr, const Tables512 &t>
+template <const Prime &pr, const Tables512 &t, const Plan &plan = Plans512<pr>::inverse>
 void invntt512(int16_t *x, const int16_t *src, const Constant &scale, const Constant &scale_w) {
   const Arith m(t.a);
-  for (int c = 0; c < 4; ++c)
-    inverse_chunk<kShape512, Plans512<pr>::inverse>(x + 128 * c, src + 128 * c, t.inverse[c], m);
+  for (int c = 0; c < 4; ++c) {
+    int16_t *const chunk[1] = {x + 128 * c};
+    const int16_t *const from[1] = {src + 128 * c};
+    const ChunkTwiddles *const tw[1] = {&t.inverse[c]};
+    inverse_chunks<kShape512, plan, 1>(chunk, from, tw, m);
+  }
   for (int v = 0; v < 8; ++v) inverse_pass1(x, v, scale, scale_w, m);
 }
 
@@ -90,14 +82,15 @@ void invntt512_reps(int16_t *x, int reps) {
   for (int r = 0; r < reps; ++r, x += 512) invntt512<pr, t>(x, x, scale, scale_w);
 }
 
-// The inverse times a residue `factor` (public): the scale constants
+// The inverse times a residue `factor` (public), for inputs of the product
+// layer (within Plans512::layer_input): the scale constants
 // factor/512 and factor w^-128/512 in Montgomery form, formed here.
 template <const Prime &pr, const Tables512 &t>
 void invntt512_times(int16_t *x, const int16_t *src, int16_t factor) {
   int64_t f = modular::reduce(int64_t(factor) * modular::inverse(512, pr.p), pr.p);
   int64_t fw = f * modular::power(pr.w, 512 - 128, pr.p) % pr.p;
   LaneConstant scale = uniform_lanes(f, pr.p), scale_w = uniform_lanes(fw, pr.p);
-  invntt512<pr, t>(x, src, lanes(scale), lanes(scale_w));
+  invntt512<pr, t, Plans512<pr>::layer_inverse>(x, src, lanes(scale), lanes(scale_w));
 }
 
 }  // namespace

@@ -12,41 +12,12 @@
 #include "common/vector16.h"
 #include "ntt.h"
 #include "ntt_chunk.h"
+#include "ntt_plans.h"
 
 namespace {
 
 using namespace sntrup;
 using namespace sntrup::recip;
-
-constexpr int32_t kOperand = 4590;
-
-constexpr int32_t max(int32_t a, int32_t b) { return a > b ? a : b; }
-
-// The largest outputs of the radix-3 pass and first layer for operands of
-// `inputs` coefficients (|.| <= 4590).
-constexpr int32_t radix3_bound(const Bounds &b, int inputs) {
-  int32_t y0 = inputs / 256 * kOperand;
-  int32_t y12 = b.mul(kOperand);                                           // _256: a0 w^(j i)
-  if (inputs == 512) y12 = b.mul(2 * kOperand + b.mul(kOperand));          // a0 - a1 - rho a1
-  if (inputs == 768) y12 = b.mul(2 * kOperand + b.mul(2 * kOperand));      // a0 - a2 + rho (a1 - a2)
-  return 2 * max(y0, y12);
-}
-
-template <const Prime &pr>
-struct Plans768 {
-  static constexpr Bounds b = bounds(pr);
-  static constexpr Plan forward768 = forward_plan(kShape768, b, radix3_bound(b, 768), 2 * pr.p - 1);
-  static constexpr Plan forward512 = forward_plan(kShape768, b, radix3_bound(b, 512), 2 * pr.p - 1);
-  static constexpr Plan forward256 = forward_plan(kShape768, b, radix3_bound(b, 256), 2 * pr.p - 1);
-  // The inverse pass after the chunks sums pairs of chunk outputs (the
-  // third-0 sums then reduced) and adds two products to each.
-  static constexpr int32_t limit() { return kInt16 / 2; }
-  static_assert(b.barrett + 2 * b.mul(2 * limit()) <= kInt16);
-  static constexpr Plan inverse = inverse_plan(kShape768, b, 32768, limit());
-  static_assert(radix3_bound(b, 768) <= kInt16 && 2 * kOperand + b.mul(2 * kOperand) <= kInt16);
-  static_assert(forward768.ok && forward512.ok && forward256.ok && inverse.ok);
-  static_assert(forward768.out < 2 * pr.p && forward512.out < 2 * pr.p && forward256.out < 2 * pr.p);
-};
 
 // The radix-3 pass at the 16 positions i = P .. P + 15 for the inputs
 // present (inputs = 768, 512 or 256 coefficients): y[j] = value j.
@@ -88,29 +59,50 @@ void ntt768(int16_t *x, const int16_t *src) {
       store16(x + 256 * j + 128 + 16 * v, lo[j] - hi[j]);
     }
   }
-  for (int c = 0; c < 6; ++c) forward_chunk<kShape768, plan>(x + 128 * c, t.forward[c & 1], m);
+  for (int c = 0; c < 6; c += 2) {
+    int16_t *const chunk[2] = {x + 128 * c, x + 128 * c + 128};
+    const ChunkTwiddles *const tw[2] = {&t.forward[0], &t.forward[1]};
+    forward_chunks<kShape768, plan, 2>(chunk, tw, m);
+  }
 }
 template <int inputs, const Prime &pr, const Tables768 &t>
 void ntt768_reps(int16_t *x, int reps) {
   for (int r = 0; r < reps; ++r, x += 768) ntt768<inputs, pr, t>(x, x);
 }
 
-// The radix-3 pass inverted at positions P .. P + 15: 3 times the inputs.
-[[gnu::always_inline]] inline void inverse_radix3(int16_t *x, int P, const i16x16 (&y)[3], const Tables768 &t,
+// The radix-3 pass inverted at positions P .. P + 15: 3 times the inputs,
+// or 3 f times them if scaled (y[0] then comes unreduced and is multiplied
+// by f).  out: |.| <= 3 mul(2^15): y0 and z1, z2 are reduced or products.
+template <bool scaled>
+[[gnu::always_inline]] inline void inverse_radix3(int16_t *x, int P, i16x16 (&y)[3], const Tables768 &t,
                                                   const Arith &m) {
-  i16x16 z1 = m.mul(y[1], t.ipos1[P / 16]), z2 = m.mul(y[2], t.ipos2[P / 16]);
+  i16x16 z1, z2;
+  if constexpr (scaled) {
+    y[0] = m.mul(y[0], t.fy0);
+    z1 = m.mul(y[1], t.fpos1[P / 16]);
+    z2 = m.mul(y[2], t.fpos2[P / 16]);
+  } else {
+    y[0] = m.reduce(y[0]);
+    z1 = m.mul(y[1], t.ipos1[P / 16]);
+    z2 = m.mul(y[2], t.ipos2[P / 16]);
+  }
   i16x16 u = m.mul(z1 - z2, t.irho);
   store16(x + P, y[0] + z1 + z2);
   store16(x + P + 256, y[0] - z2 + u);
   store16(x + P + 512, y[0] - z1 - u);
 }
 
-// 768 times the inverse of the transform at src, into x (src may be x).
-template <const Prime &pr, const Tables768 &t>
+// 768 times the inverse of the transform at src, into x (src may be x);
+// with scaled, times the product layer's factor f too.
+template <const Prime &pr, const Tables768 &t, const Plan &plan = Plans768<pr>::inverse, bool scaled = false>
 void invntt768(int16_t *x, const int16_t *src) {
   const Arith m(t.a);
-  for (int c = 0; c < 6; ++c)
-    inverse_chunk<kShape768, Plans768<pr>::inverse>(x + 128 * c, src + 128 * c, t.inverse[c & 1], m);
+  for (int c = 0; c < 6; ++c) {
+    int16_t *const chunk[1] = {x + 128 * c};
+    const int16_t *const from[1] = {src + 128 * c};
+    const ChunkTwiddles *const tw[1] = {&t.inverse[c & 1]};
+    inverse_chunks<kShape768, plan, 1>(chunk, from, tw, m);
+  }
   for (int v = 0; v < 8; ++v) {
     i16x16 lo[3], hi[3];
     for (int j = 0; j < 3; ++j) {
@@ -118,10 +110,8 @@ void invntt768(int16_t *x, const int16_t *src) {
       lo[j] = s + d;
       hi[j] = s - d;
     }
-    lo[0] = m.reduce(lo[0]);
-    hi[0] = m.reduce(hi[0]);
-    inverse_radix3(x, 16 * v, lo, t, m);
-    inverse_radix3(x, 16 * v + 128, hi, t, m);
+    inverse_radix3<scaled>(x, 16 * v, lo, t, m);
+    inverse_radix3<scaled>(x, 16 * v + 128, hi, t, m);
   }
 }
 template <const Prime &pr, const Tables768 &t>
@@ -143,7 +133,7 @@ void pointwise768(int16_t *a, const int16_t *b) {
   void CRYPTO_NAMESPACE(ntt768_512_from_##p)(int16_t * x, const int16_t *a) { ntt768<512, kP768_##p, qdata768_##p>(x, a); } \
   void CRYPTO_NAMESPACE(ntt768_256_from_##p)(int16_t * x, const int16_t *a) { ntt768<256, kP768_##p, qdata768_##p>(x, a); } \
   void CRYPTO_NAMESPACE(invntt768_##p)(int16_t * x, int reps) { invntt768_reps<kP768_##p, qdata768_##p>(x, reps); }  \
-  void CRYPTO_NAMESPACE(invntt768_from_##p)(int16_t * x, const int16_t *y) { invntt768<kP768_##p, qdata768_##p>(x, y); } \
+  void CRYPTO_NAMESPACE(invntt768_crt_##p)(int16_t * x, const int16_t *y) { invntt768<kP768_##p, qdata768_##p, Plans768<kP768_##p>::layer_inverse, true>(x, y); } \
   void CRYPTO_NAMESPACE(pointwise768_##p)(int16_t * a, const int16_t *b) { pointwise768<qdata768_##p>(a, b); }
 
 extern "C" {

@@ -176,47 +176,64 @@ template <const ChunkShape &shape>
   for (int p = 0; p < 8; ++p) r[shape.transpose_from[p]] = y[p];
 }
 
-// The forward chunk on the 128 values at c (in place).  Bounds: within
-// plan.in on entry, within plan.out on exit (checked where instantiated).
-template <const ChunkShape &shape, const Plan &plan>
-[[gnu::always_inline]] inline void forward_chunk(int16_t *c, const ChunkTwiddles &tw, const Arith &m) {
+// The forward chunk on the 128 values at c (in place), for K chunks at
+// once (c[k] with twiddles tw[k]): their layers interleaved, so that the
+// chains of one chunk's products overlap the other's.  Bounds: within the
+// plan's input on entry, plan.out on exit.
+template <const ChunkShape &shape, const Plan &plan, int K>
+[[gnu::always_inline]] inline void forward_chunks(int16_t *const (&c)[K], const ChunkTwiddles *const (&tw)[K],
+                                                  const Arith &m) {
   static_assert(plan.ok);
-  i16x16 r[8];
-  for (int i = 0; i < 8; ++i) r[i] = load16(c + 16 * i);
-  forward_layer<2, plan.reduce[0]>(r, tw.layer[0], m);
-  forward_layer<1, plan.reduce[1]>(r, tw.layer[1], m);
-  forward_layer<0, plan.reduce[2]>(r, tw.layer[2], m);
-  exchange_lane3<shape.swap_bit>(r);
-  forward_layer<shape.swap_bit, plan.reduce[3]>(r, tw.layer[3], m);
-  transpose_shaped<shape>(r);
-  forward_layer<2, plan.reduce[4]>(r, tw.layer[4], m);
-  forward_layer<1, plan.reduce[5]>(r, tw.layer[5], m);
-  forward_layer<0, plan.reduce[6]>(r, tw.layer[6], m);
-  if constexpr (shape.exchange_lane0)
-    for (int i = 0; i < 4; ++i) exchange_lane0(r[i], r[i + 4]);
-  for (int i = 0; i < 8; ++i) store16(c + 16 * shape.store_at[i], r[i]);
+  i16x16 r[K][8];
+  for (int k = 0; k < K; ++k)
+    for (int i = 0; i < 8; ++i) r[k][i] = load16(c[k] + 16 * i);
+  for (int k = 0; k < K; ++k) forward_layer<2, plan.reduce[0]>(r[k], tw[k]->layer[0], m);
+  for (int k = 0; k < K; ++k) forward_layer<1, plan.reduce[1]>(r[k], tw[k]->layer[1], m);
+  for (int k = 0; k < K; ++k) forward_layer<0, plan.reduce[2]>(r[k], tw[k]->layer[2], m);
+  for (int k = 0; k < K; ++k) {
+    exchange_lane3<shape.swap_bit>(r[k]);
+    forward_layer<shape.swap_bit, plan.reduce[3]>(r[k], tw[k]->layer[3], m);
+  }
+  for (int k = 0; k < K; ++k) {
+    transpose_shaped<shape>(r[k]);
+    forward_layer<2, plan.reduce[4]>(r[k], tw[k]->layer[4], m);
+  }
+  for (int k = 0; k < K; ++k) forward_layer<1, plan.reduce[5]>(r[k], tw[k]->layer[5], m);
+  for (int k = 0; k < K; ++k) forward_layer<0, plan.reduce[6]>(r[k], tw[k]->layer[6], m);
+  for (int k = 0; k < K; ++k) {
+    if constexpr (shape.exchange_lane0)
+      for (int i = 0; i < 4; ++i) exchange_lane0(r[k][i], r[k][i + 4]);
+    for (int i = 0; i < 8; ++i) store16(c[k] + 16 * shape.store_at[i], r[k][i]);
+  }
 }
 
 // The inverse chunk: 128 times the inverse of forward_chunk, from the
-// chunk at src into the chunk at c (src may be c).
-template <const ChunkShape &shape, const Plan &plan>
-[[gnu::always_inline]] inline void inverse_chunk(int16_t *c, const int16_t *src, const ChunkTwiddles &tw,
-                                                 const Arith &m) {
+// chunks at src[k] into those at c[k] (src may be c), K at once.
+template <const ChunkShape &shape, const Plan &plan, int K>
+[[gnu::always_inline]] inline void inverse_chunks(int16_t *const (&c)[K], const int16_t *const (&src)[K],
+                                                  const ChunkTwiddles *const (&tw)[K], const Arith &m) {
   static_assert(plan.ok);
-  i16x16 r[8];
-  for (int i = 0; i < 8; ++i) r[i] = load16(src + 16 * shape.store_at[i]);
-  if constexpr (shape.exchange_lane0)
-    for (int i = 0; i < 4; ++i) exchange_lane0(r[i], r[i + 4]);
-  inverse_layer<0, plan.reduce[6]>(r, tw.layer[6], m);
-  inverse_layer<1, plan.reduce[5]>(r, tw.layer[5], m);
-  inverse_layer<2, plan.reduce[4]>(r, tw.layer[4], m);
-  untranspose_shaped<shape>(r);
-  inverse_layer<shape.swap_bit, plan.reduce[3]>(r, tw.layer[3], m);
-  exchange_lane3<shape.swap_bit>(r);
-  inverse_layer<0, plan.reduce[2]>(r, tw.layer[2], m);
-  inverse_layer<1, plan.reduce[1]>(r, tw.layer[1], m);
-  inverse_layer<2, plan.reduce[0]>(r, tw.layer[0], m);
-  for (int i = 0; i < 8; ++i) store16(c + 16 * i, r[i]);
+  i16x16 r[K][8];
+  for (int k = 0; k < K; ++k) {
+    for (int i = 0; i < 8; ++i) r[k][i] = load16(src[k] + 16 * shape.store_at[i]);
+    if constexpr (shape.exchange_lane0)
+      for (int i = 0; i < 4; ++i) exchange_lane0(r[k][i], r[k][i + 4]);
+  }
+  for (int k = 0; k < K; ++k) inverse_layer<0, plan.reduce[6]>(r[k], tw[k]->layer[6], m);
+  for (int k = 0; k < K; ++k) inverse_layer<1, plan.reduce[5]>(r[k], tw[k]->layer[5], m);
+  for (int k = 0; k < K; ++k) {
+    inverse_layer<2, plan.reduce[4]>(r[k], tw[k]->layer[4], m);
+    untranspose_shaped<shape>(r[k]);
+  }
+  for (int k = 0; k < K; ++k) {
+    inverse_layer<shape.swap_bit, plan.reduce[3]>(r[k], tw[k]->layer[3], m);
+    exchange_lane3<shape.swap_bit>(r[k]);
+  }
+  for (int k = 0; k < K; ++k) inverse_layer<0, plan.reduce[2]>(r[k], tw[k]->layer[2], m);
+  for (int k = 0; k < K; ++k) inverse_layer<1, plan.reduce[1]>(r[k], tw[k]->layer[1], m);
+  for (int k = 0; k < K; ++k) inverse_layer<2, plan.reduce[0]>(r[k], tw[k]->layer[0], m);
+  for (int k = 0; k < K; ++k)
+    for (int i = 0; i < 8; ++i) store16(c[k] + 16 * i, r[k][i]);
 }
 
 }  // namespace sntrup::recip

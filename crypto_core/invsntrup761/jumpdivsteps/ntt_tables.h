@@ -192,6 +192,22 @@ constexpr Arithmetic arithmetic(const Prime &pr) {
   return a;
 }
 
+// The forward and inverse twiddles of `chunks` consecutive chunks; false
+// if one is inconsistent.
+template <int (*order)(int), int chunks>
+constexpr bool fill_chunks(ChunkTwiddles (&forward)[chunks], ChunkTwiddles (&inverse)[chunks], const ChunkShape &shape,
+                           const Prime &pr, int root_power) {
+  bool ok = true;
+  for (int c = 0; c < chunks; ++c) {
+    auto fw = chunk_twiddles<order>(shape, pr, root_power, 128 * c, true);
+    auto iv = chunk_twiddles<order>(shape, pr, root_power, 128 * c, false);
+    forward[c] = fw.t;
+    inverse[c] = iv.t;
+    ok = ok && fw.consistent && iv.consistent;
+  }
+  return ok;
+}
+
 // qdata of the 512-point transforms.  Pass 1 splits x^512 - 1 (upper half
 // zero) into the four residues modulo x^128 - 1, x^128 + 1, x^128 - w^128,
 // x^128 + w^128 with w128; the inverse ends with the scale 1/512 (times
@@ -209,29 +225,36 @@ constexpr Tables512 make_tables512(const Prime &pr) {
   int64_t n_inv = modular::inverse(512, pr.p);
   t.inv_scale = uniform_lanes(n_inv, pr.p);
   t.inv_scale_w128 = uniform_lanes(n_inv * modular::power(pr.w, 512 - 128, pr.p), pr.p);
-  t.consistent = true;
-  for (int c = 0; c < 4; ++c) {
-    auto f = chunk_twiddles<order512>(kShape512, pr, 1, 128 * c, true);
-    auto i = chunk_twiddles<order512>(kShape512, pr, 1, 128 * c, false);
-    t.forward[c] = f.t;
-    t.inverse[c] = i.t;
-    t.consistent = t.consistent && f.consistent && i.consistent;
-  }
+  t.consistent = fill_chunks<order512>(t.forward, t.inverse, kShape512, pr, 1);
   return t;
 }
 
 // qdata of the 768-point transforms: the cube root rho = w^256 and the
 // position twiddles w^i, w^2i (i = 0..255) of the radix-3 pass, their
 // inverses, and the chunk twiddles of the two halves of each third.
+// With them the product layer's factor f (crt_factor768): the inverse
+// pass scaled by f, fy0 = f and fpos = f w^-ji.
 struct alignas(32) Tables768 {
   Arithmetic a;
   LaneConstant rho, irho;
   LaneConstant pos1[16], pos2[16], ipos1[16], ipos2[16];
+  LaneConstant fy0, fpos1[16], fpos2[16];
   ChunkTwiddles forward[2], inverse[2];
   bool consistent;
 };
+// The product of the 768-point set's primes, and the factor that takes an
+// inverse transform of products (times 2^-16 from the pointwise products,
+// 768 from the unnormalised inverse) to the residue times (M/p)^-1 that
+// the reconstruction wants: f = (M/p)^-1 2^16 / 768 mod p.
+constexpr int64_t kM768 = int64_t{769} * 7681 * 10753;
+constexpr int64_t crt_factor768(int32_t p) {
+  return modular::inverse(kM768 / p % p, p) * 65536 % p * modular::inverse(768, p) % p;
+}
+
 constexpr Tables768 make_tables768(const Prime &pr) {
   Tables768 t{};
+  const int64_t f = crt_factor768(pr.p);
+  t.fy0 = uniform_lanes(f, pr.p);
   t.a = arithmetic(pr);
   t.rho = uniform_lanes(modular::power(pr.w, 256, pr.p), pr.p);
   t.irho = uniform_lanes(modular::power(pr.w, 512, pr.p), pr.p);
@@ -245,15 +268,16 @@ constexpr Tables768 make_tables768(const Prime &pr) {
     t.pos2[v] = twiddle_lanes(e2, pr.p, pr.w, 768);
     t.ipos1[v] = twiddle_lanes(i1, pr.p, pr.w, 768);
     t.ipos2[v] = twiddle_lanes(i2, pr.p, pr.w, 768);
+    int64_t f1[16] = {}, f2[16] = {};
+    for (int l = 0; l < 16; ++l) {
+      f1[l] = f * modular::power(pr.w, 768 - (16 * v + l), pr.p) % pr.p;
+      f2[l] = f * modular::power(pr.w, (768 - 2 * (16 * v + l)) % 768, pr.p) % pr.p;
+    }
+    t.fpos1[v] = montgomery_lanes(f1, pr.p);
+    t.fpos2[v] = montgomery_lanes(f2, pr.p);
   }
-  t.consistent = true;
-  for (int h = 0; h < 2; ++h) {
-    auto f = chunk_twiddles<order256>(kShape768, pr, 3, 128 * h, true);
-    auto i = chunk_twiddles<order256>(kShape768, pr, 3, 128 * h, false);
-    t.forward[h] = f.t;
-    t.inverse[h] = i.t;
-    t.consistent = t.consistent && f.consistent && i.consistent;
-  }
+  // The two halves of a third, the same in every third (root w^3).
+  t.consistent = fill_chunks<order256>(t.forward, t.inverse, kShape768, pr, 3);
   return t;
 }
 

@@ -14,6 +14,7 @@
 #include "common/vector16.h"
 #include "ntt.h"
 #include "ntt_chunk.h"
+#include "ntt_plans.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ using namespace sntrup::recip;
 namespace mod = sntrup::modular;
 
 constexpr int32_t kQ = 4591;
-constexpr int32_t kOperand = 4590;
 
 // The arithmetic constants of each prime (not the transforms' tables).
 constexpr Arithmetic k512[3] = {arithmetic(kP512_7681), arithmetic(kP512_10753), arithmetic(kP512_12289)};
@@ -88,10 +88,12 @@ constexpr int16_t kK768[3] = {21817, 2184, 1560};  // 2^24/p_i, rounded
 static_assert(kK768[0] == rounded_quotient(24, 769) && kK768[1] == rounded_quotient(24, 7681) &&
               kK768[2] == rounded_quotient(24, 10753));
 
-// Bounds.  Forward outputs are below 2p; a pointwise product of two is
-// within mul_bound, a sum of two products fits 16 bits.
-constexpr int32_t mul_bound(int32_t p) { return mod::montgomery_bound(2 * p - 1, 2 * p - 1, p); }
-static_assert(2 * mul_bound(12289) <= kInt16 && 2 * mul_bound(10753) <= kInt16);
+// Bounds: forward outputs within the plans' bounds, so that a sum of two
+// pointwise products fits 16 bits (layer_bound checks it).
+static_assert(Plans512<kP512_7681>::layer_input > 0 && Plans512<kP512_10753>::layer_input > 0 &&
+              Plans512<kP512_12289>::layer_input > 0);
+static_assert(Plans768<kP768_769>::layer_input > 0 && Plans768<kP768_7681>::layer_input > 0 &&
+              Plans768<kP768_10753>::layer_input > 0);
 
 // x - 4591 round(x/4591) by the multiply-high with round(2^27/4591): the
 // centred representative for |x| <= kRoundRange (checked exhaustively).
@@ -129,22 +131,31 @@ static_assert(kS512 + 2202 * 7 <= kRoundRange);
   return centre_4591(x, broadcast16(int16_t(kQ)));
 }
 
-// 768 reconstruction of 16 positions from the inverse's outputs x_i (any
-// int16): each Montgomery product modulo 4591 lies within 2296 + 22, so
-// the sum within 4 (2318): exactly centred by the rounding below.
-constexpr int32_t kCrt768Range = 4 * (2296 + 22);
-static_assert(kCrt768Range <= kRoundRange && mod::montgomery_bound(32768, 5361, 10753) * 94 / 65536 < 22);
-[[gnu::always_inline]] inline i16x16 reconstruct768(i16x16 x1, i16x16 x2, i16x16 x3) {
-  const Arith m1(k768[0]), m2(k768[1]), m3(k768[2]);
-  auto d = [](int16_t c, int32_t p) { return Constant{broadcast16(c), broadcast16(mod::companion(c, p))}; };
-  i16x16 a1 = m1.mul(x1, d(kD768[0], 769)), a2 = m2.mul(x2, d(kD768[1], 7681)), a3 = m3.mul(x3, d(kD768[2], 10753));
+// 768 reconstruction of 16 positions from a_i = x_i (M/p_i)^-1 mod p_i.
+// |a_i| <= 3 (p_i/2 + p_i/4 + 1) (the scaled inverse; the d_i products of
+// crt768 stay below), |k| <= 7: the sum of the four Montgomery products
+// modulo 4591 lies within kCrt768Range.
+constexpr int32_t a768(int32_t p) { return 3 * mod::montgomery_bound(32767, (p - 1) / 2, p); }
+constexpr int32_t kCrt768Range = mod::montgomery_bound(a768(769), 598, kQ) + mod::montgomery_bound(a768(7681), 339, kQ) +
+                                 mod::montgomery_bound(a768(10753), 94, kQ) + mod::montgomery_bound(7, 762, kQ);
+static_assert(kCrt768Range <= kRoundRange && a768(10753) <= kInt16);
+static_assert(crt_factor768(769) == mod::reduce(int64_t(kD768[0]) * mod::inverse(65536, 769), 769));
+static_assert(crt_factor768(10753) == mod::reduce(int64_t(kD768[2]) * mod::inverse(65536, 10753), 10753));
+[[gnu::always_inline]] inline i16x16 reconstruct768(i16x16 a1, i16x16 a2, i16x16 a3) {
   i16x16 k = shift_right<8>(mulhi(a1, broadcast16(kK768[0])) + mulhi(a2, broadcast16(kK768[1])) +
                             mulhi(a3, broadcast16(kK768[2])) + broadcast16(128));
   return mont4591(a1, kW768[0]) + mont4591(a2, kW768[1]) + mont4591(a3, kW768[2]) - mont4591(k, kMR768);
 }
 
-// out = a + b, then x - p sign(x) where |x| > (p-1)/2.  in: |a|, |b| <=
-// mul_bound(p); out: |.| <= 2 mul_bound(p) - p.
+// a_i from the inverse's outputs x_i (any int16) by the products with d_i.
+[[gnu::always_inline]] inline i16x16 reconstruct768_raw(i16x16 x1, i16x16 x2, i16x16 x3) {
+  const Arith m1(k768[0]), m2(k768[1]), m3(k768[2]);
+  auto d = [](int16_t c, int32_t p) { return Constant{broadcast16(c), broadcast16(mod::companion(c, p))}; };
+  return reconstruct768(m1.mul(x1, d(kD768[0], 769)), m2.mul(x2, d(kD768[1], 7681)), m3.mul(x3, d(kD768[2], 10753)));
+}
+
+// out = a + b, then x - p sign(x) where |x| > (p-1)/2.  in: products,
+// |a|, |b| <= layer_mul_bound; out: within layer_bound (ntt_plans.h).
 [[gnu::always_inline]] inline void add_centred(int16_t *out, const int16_t *a, const int16_t *b, int n, int32_t p) {
   const i16x16 q = broadcast16(int16_t(p)), half = broadcast16(int16_t((p - 1) / 2));
   const i16x16 neg_half = broadcast16(int16_t(-(p - 1) / 2));
@@ -153,6 +164,16 @@ static_assert(kCrt768Range <= kRoundRange && mod::montgomery_bound(32768, 5361, 
     i16x16 above = {_mm256_cmpgt_epi16(x.v, half.v)}, below = {_mm256_cmpgt_epi16(neg_half.v, x.v)};
     store16(out + i, x - (above & q) + (below & q));
   }
+}
+
+// mul and add on a set of three arrays of n values, primes of `arith`.
+template <int n>
+void multiply_sets(int16_t *out, const int16_t *a, const int16_t *b, const Arithmetic (&arith)[3]) {
+  for (int i = 0; i < 3; ++i) elementwise_product(out + n * i, a + n * i, b + n * i, n, Arith(arith[i]));
+}
+template <int n>
+void add_sets(int16_t *out, const int16_t *a, const int16_t *b, const int32_t (&primes)[3]) {
+  for (int i = 0; i < 3; ++i) add_centred(out + n * i, a + n * i, b + n * i, n, primes[i]);
 }
 
 }  // namespace
@@ -166,11 +187,11 @@ void CRYPTO_NAMESPACE(polymul_ntt512_256_prepare)(int16_t *set, const int16_t *a
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt512_mul)(int16_t *out, const int16_t *a, const int16_t *b) {
-  for (int i = 0; i < 3; ++i) elementwise_product(out + 512 * i, a + 512 * i, b + 512 * i, 512, Arith(k512[i]));
+  multiply_sets<512>(out, a, b, k512);
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt512_add)(int16_t *out, const int16_t *a, const int16_t *b) {
-  for (int i = 0; i < 3; ++i) add_centred(out + 512 * i, a + 512 * i, b + 512 * i, 512, kPrimes512[i]);
+  add_sets<512>(out, a, b, kPrimes512);
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt512_finale)(int16_t *out, const int16_t *set) {
@@ -195,23 +216,24 @@ void CRYPTO_NAMESPACE(polymul_ntt768_512_prepare)(int16_t *set, const int16_t *a
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt768_mul)(int16_t *out, const int16_t *a, const int16_t *b) {
-  for (int i = 0; i < 3; ++i) elementwise_product(out + 768 * i, a + 768 * i, b + 768 * i, 768, Arith(k768[i]));
+  multiply_sets<768>(out, a, b, k768);
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt768_add)(int16_t *out, const int16_t *a, const int16_t *b) {
-  for (int i = 0; i < 3; ++i) add_centred(out + 768 * i, a + 768 * i, b + 768 * i, 768, kPrimes768[i]);
+  add_sets<768>(out, a, b, kPrimes768);
 }
 
 void CRYPTO_NAMESPACE(crt768)(int16_t *x) {
   for (int i = 0; i < 768; i += 16)
-    store16(x + i, reconstruct768(load16(x + i), load16(x + 768 + i), load16(x + 1536 + i)));
+    store16(x + i, reconstruct768_raw(load16(x + i), load16(x + 768 + i), load16(x + 1536 + i)));
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt768_finale)(int16_t *out, const int16_t *set) {
   alignas(32) int16_t x[3 * 768];
-  CRYPTO_NAMESPACE(invntt768_from_769)(x, set);
-  CRYPTO_NAMESPACE(invntt768_from_7681)(x + 768, set + 768);
-  CRYPTO_NAMESPACE(invntt768_from_10753)(x + 1536, set + 1536);
+  // a_i = h (M/p_i)^-1 mod p_i.
+  CRYPTO_NAMESPACE(invntt768_crt_769)(x, set);
+  CRYPTO_NAMESPACE(invntt768_crt_7681)(x + 768, set + 768);
+  CRYPTO_NAMESPACE(invntt768_crt_10753)(x + 1536, set + 1536);
   // The reconstruction is centred exactly (one conditional step would leave
   // sums of four products beyond 2295 + 4591 uncentred).
   const i16x16 q = broadcast16(int16_t(kQ));
