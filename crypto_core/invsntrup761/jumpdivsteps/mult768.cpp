@@ -19,6 +19,8 @@ using namespace sntrup;
 using namespace sntrup::mult768;
 
 #define M768_INLINE [[gnu::always_inline]] inline
+// The bodies of static_for: inlined like the kernels they are part of.
+#define M768_LAMBDA __attribute__((always_inline))
 
 template <class F, int... I>
 M768_INLINE void static_for_impl(F &&f, std::integer_sequence<int, I...>) {
@@ -52,7 +54,7 @@ M768_INLINE Elem load_elem(const int16_t *p) {
   return {{load16(p), load16(p + 16), load16(p + 32), load16(p + 48)}};
 }
 M768_INLINE void store_elem(int16_t *p, const Elem &e) {
-  for (int v = 0; v < 4; ++v) store16(p + 16 * v, e.v[v]);
+  static_for<4>([&]<int v>() M768_LAMBDA { store16(p + 16 * v, e.v[v]); });
 }
 M768_INLINE Elem operator+(const Elem &a, const Elem &b) {
   return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}};
@@ -75,8 +77,8 @@ M768_INLINE Elem mul_y(const Elem &e) {
     x = e;
   } else {
     const i16x16 wrapped = neg(e.v[3]);
-    for (int v = 0; v < 4; ++v) {
-      i16x16 prev = v == 0 ? wrapped : e.v[v - 1];
+    static_for<4>([&]<int v>() M768_LAMBDA {
+      i16x16 prev = v == 0 ? wrapped : e.v[v == 0 ? 0 : v - 1];
       i16x16 mid = permute128<0x21>(prev, e.v[v]);  // prev's high lane, this one's low lane
       if constexpr (s < 8) {
         x.v[v] = alignr<16 - 2 * s>(e.v[v], mid);
@@ -85,23 +87,27 @@ M768_INLINE Elem mul_y(const Elem &e) {
       } else {
         x.v[v] = alignr<16 - 2 * (s - 8)>(mid, prev);
       }
-    }
+    });
   }
   Elem r;
-  for (int v = 0; v < 4; ++v) {
-    bool wraps = v < m;
+  static_for<4>([&]<int v>() M768_LAMBDA {
+    constexpr bool wraps = v < m;
     i16x16 val = x.v[wraps ? v - m + 4 : v - m];
     r.v[v] = wraps != negate ? neg(val) : val;
-  }
+  });
   return r;
 }
 
-// (x, y) <- (x + y^K y, x - y^K y).
-template <int K>
+// (x, y) <- (x + y^K y, x - y^K y), optionally Barrett-7 reduced.
+template <int K, bool Reduce = false>
 M768_INLINE void butterfly(Elem &x, Elem &y) {
   Elem t = mul_y<K>(y), u = x;
   x = u + t;
   y = u - t;
+  if constexpr (Reduce) {
+    x = reduce(x);
+    y = reduce(y);
+  }
 }
 // The inverse up to 2: (x, y) <- (x + y, y^-K (x - y)).
 template <int K>
@@ -117,13 +123,11 @@ M768_INLINE void inverse_butterfly(Elem &x, Elem &y) {
 // within 2 kReduced for inputs whose fourfold stays in int16.
 template <bool Reduce>
 M768_INLINE void fft8(Elem a[8]) {
-  for (int i = 0; i < 4; ++i) butterfly<0>(a[i], a[i + 4]);  // z^4 - 1, z^4 + 1
-  butterfly<0>(a[0], a[2]);
-  butterfly<0>(a[1], a[3]);    // z^2 - 1, z^2 + 1
-  butterfly<32>(a[4], a[6]);
-  butterfly<32>(a[5], a[7]);   // z^2 - zeta^2, z^2 + zeta^2
-  if constexpr (Reduce)
-    for (int i = 0; i < 8; ++i) a[i] = reduce(a[i]);
+  static_for<4>([&]<int i>() M768_LAMBDA { butterfly<0>(a[i], a[i + 4]); });  // z^4 - 1, z^4 + 1
+  butterfly<0, Reduce>(a[0], a[2]);
+  butterfly<0, Reduce>(a[1], a[3]);    // z^2 - 1, z^2 + 1
+  butterfly<32, Reduce>(a[4], a[6]);
+  butterfly<32, Reduce>(a[5], a[7]);   // z^2 - zeta^2, z^2 + zeta^2
   butterfly<0>(a[0], a[1]);    // zeta^0, zeta^4
   butterfly<32>(a[2], a[3]);   // zeta^2, zeta^6
   butterfly<16>(a[4], a[5]);   // zeta^1, zeta^5
@@ -140,14 +144,14 @@ M768_INLINE void unfft8(Elem a[8]) {
   inverse_butterfly<0>(a[1], a[3]);
   inverse_butterfly<32>(a[4], a[6]);
   inverse_butterfly<32>(a[5], a[7]);
-  for (int i = 0; i < 4; ++i) inverse_butterfly<0>(a[i], a[i + 4]);
+  static_for<4>([&]<int i>() M768_LAMBDA { inverse_butterfly<0>(a[i], a[i + 4]); });
 }
 
 // Element i times y^(Step i): evaluating the twisted residue at zeta^k
 // evaluates the residue at y^(Step + 16k).  No bound changes.
 template <int Step>
 M768_INLINE void twist(Elem a[8]) {
-  static_for<8>([&]<int i>() { a[i] = mul_y<Step * i>(a[i]); });
+  static_for<8>([&]<int i>() M768_LAMBDA { a[i] = mul_y<Step * i>(a[i]); });
 }
 M768_INLINE void twist64_2(Elem a[8]) { twist<2>(a); }
 M768_INLINE void twist64_6(Elem a[8]) { twist<6>(a); }
@@ -178,14 +182,14 @@ M768_INLINE Elem residue(const int16_t *src, int i) {
 template <int O>
 M768_INLINE void fft48_octet(int16_t *dst, const int16_t *src) {
   Elem a[8];
-  for (int i = 0; i < 8; ++i) a[i] = residue<O>(src, i);
+  static_for<8>([&]<int i>() M768_LAMBDA { a[i] = residue<O>(src, i); });
   if constexpr (O == 0) twist64_2(a);
   if constexpr (O == 1) untwist64_6(a);
   if constexpr (O == 2) twist64_6(a);
   if constexpr (O == 3) untwist64_2(a);
   if constexpr (O == 5) twist<8>(a);
   fft8<true>(a);
-  for (int j = 0; j < 8; ++j) store_elem(dst + 64 * (8 * O + j), a[j]);
+  static_for<8>([&]<int j>() M768_LAMBDA { store_elem(dst + 64 * (8 * O + j), a[j]); });
 }
 
 // Untwisted inverse of octet O, times 8, reduced: Barrett-7 on the way in
@@ -193,7 +197,7 @@ M768_INLINE void fft48_octet(int16_t *dst, const int16_t *src) {
 template <int O>
 M768_INLINE void unfft48_octet(int16_t *buf) {
   Elem a[8];
-  for (int j = 0; j < 8; ++j) a[j] = reduce(load_elem(buf + 64 * (8 * O + j)));
+  static_for<8>([&]<int j>() M768_LAMBDA { a[j] = reduce(load_elem(buf + 64 * (8 * O + j))); });
   unfft8(a);
   if constexpr (O == 0) untwist64_2(a);
   if constexpr (O == 1) twist64_6(a);
@@ -201,7 +205,7 @@ M768_INLINE void unfft48_octet(int16_t *buf) {
   if constexpr (O == 3) twist64_2(a);
   if constexpr (O == 5) twist<-8>(a);
   static_assert(8 * kReduced < 32768);
-  for (int i = 0; i < 8; ++i) store_elem(buf + 64 * (8 * O + i), reduce(a[i]));
+  static_for<8>([&]<int i>() M768_LAMBDA { store_elem(buf + 64 * (8 * O + i), reduce(a[i])); });
 }
 
 M768_INLINE void fft48(int16_t *dst, const int16_t *src) {
@@ -229,7 +233,7 @@ M768_INLINE void unfft48(int16_t *buf) {
   unfft48_octet<5>(buf);
   for (int i = 0; i < 8; ++i) {
     Elem r[6];
-    for (int o = 0; o < 6; ++o) r[o] = load_elem(buf + 64 * (8 * o + i));
+    static_for<6>([&]<int o>() M768_LAMBDA { r[o] = load_elem(buf + 64 * (8 * o + i)); });
     Elem p0 = r[0] + r[1], p1 = mul_y<-16>(r[0] - r[1]);  // 16 (C mod z^16 - y^32)
     Elem q0 = r[2] + r[3], q1 = mul_y<-48>(r[2] - r[3]);  // 16 (C mod z^16 + y^32)
     Elem e0 = reduce(r[4] + r[5]), e1 = reduce(r[4] - r[5]);  // 16 (C mod z^16 - 1)
@@ -323,55 +327,55 @@ struct SElem {
   i16x16 c[8];
 };
 
-M768_INLINE SElem operator+(const SElem &a, const SElem &b) {
-  SElem r;
-  for (int s = 0; s < 8; ++s) r.c[s] = a.c[s] + b.c[s];
-  return r;
-}
-M768_INLINE SElem operator-(const SElem &a, const SElem &b) {
-  SElem r;
-  for (int s = 0; s < 8; ++s) r.c[s] = a.c[s] - b.c[s];
-  return r;
-}
-M768_INLINE SElem reduce(const SElem &a) {
-  SElem r;
-  for (int s = 0; s < 8; ++s) r.c[s] = reduce(a.c[s]);
-  return r;
-}
+// The operations below work in place on whole coefficient arrays, one
+// vector at a time: no element is copied as an aggregate.
 
-// w^K e for any integer K (w^16 = 1, w^8 = -1): a renaming of the
-// coefficient vectors, the wrapped ones negated.
+// Coefficient s of w^K e for any integer K (w^16 = 1, w^8 = -1): a renaming
+// of the coefficient vectors, the wrapped ones negated.
 template <int K>
-M768_INLINE SElem mul_w(const SElem &e) {
+M768_INLINE i16x16 w_coefficient(const i16x16 e[8], int s) {
   constexpr int k16 = ((K % 16) + 16) % 16;
   constexpr bool negate = k16 >= 8;
   constexpr int k = k16 % 8;
-  SElem r;
-  for (int s = 0; s < 8; ++s) {
-    bool wraps = s < k;
-    i16x16 val = e.c[wraps ? s - k + 8 : s - k];
-    r.c[s] = wraps != negate ? neg(val) : val;
-  }
-  return r;
+  bool wraps = s < k;
+  i16x16 val = e[wraps ? s - k + 8 : s - k];
+  return wraps != negate ? neg(val) : val;
 }
 
-template <int K>
+// (x, y) <- (x + w^K y, x - w^K y), with Reduce both Barrett-7 reduced as
+// they are formed (no pass of its own over the arrays).
+template <int K, bool Reduce = false>
 M768_INLINE void butterfly(SElem &x, SElem &y) {
-  SElem t = mul_w<K>(y), u = x;
-  x = u + t;
-  y = u - t;
+  i16x16 t[8];
+  static_for<8>([&]<int s>() M768_LAMBDA { t[s] = w_coefficient<K>(y.c, s); });
+  static_for<8>([&]<int s>() M768_LAMBDA {
+    i16x16 u = x.c[s];
+    x.c[s] = u + t[s];
+    y.c[s] = u - t[s];
+    if constexpr (Reduce) {
+      x.c[s] = reduce(x.c[s]);
+      y.c[s] = reduce(y.c[s]);
+    }
+  });
 }
-template <int K>
+// (x, y) <- (x + y, w^-K (x - y)), optionally reduced.
+template <int K, bool Reduce = false>
 M768_INLINE void inverse_butterfly(SElem &x, SElem &y) {
-  SElem d = x - y;
-  x = x + y;
-  y = mul_w<-K>(d);
+  i16x16 d[8];
+  static_for<8>([&]<int s>() M768_LAMBDA {
+    d[s] = x.c[s] - y.c[s];
+    x.c[s] = x.c[s] + y.c[s];
+    if constexpr (Reduce) {
+      d[s] = reduce(d[s]);
+      x.c[s] = reduce(x.c[s]);
+    }
+  });
+  static_for<8>([&]<int s>() M768_LAMBDA { y.c[s] = w_coefficient<-K>(d, s); });
 }
 
 // A_t(w) = sum_m a[8m + t] w^m, so that a(y) = sum_t A_t(w) y^t, y^8 = w.
 M768_INLINE void load_columns(SElem a[8], const int16_t *src) {
-  for (int t = 0; t < 8; ++t)
-    for (int s = 0; s < 8; ++s) a[t].c[s] = load16(src + 16 * (8 * s + t));
+  static_for<8>([&]<int t>() M768_LAMBDA { static_for<8>([&]<int s>() M768_LAMBDA { a[t].c[s] = load16(src + 16 * (8 * s + t)); }); });
 }
 
 // The 16 values of sum_t A_t y^t at y = w^e (order in mult768.h): two
@@ -382,20 +386,21 @@ M768_INLINE void fft64_points(SElem p[16], const int16_t *src) {
   SElem a[8];
   load_columns(a, src);
   SElem *b = p, *g = p + 8;
-  for (int t = 0; t < 4; ++t) {
-    b[t] = a[t] + a[t + 4];        // y^4 - 1
-    b[t + 4] = a[t] - a[t + 4];    // y^4 + 1 = y^4 - w^8
-    SElem r = mul_w<4>(a[t + 4]);
-    g[t] = a[t] + r;               // y^4 - w^4
-    g[t + 4] = a[t] - r;           // y^4 - w^12
-  }
-  for (int t = 0; t < 2; ++t) {
-    butterfly<0>(b[t], b[t + 2]);       // y^2 - 1, y^2 - w^8
-    butterfly<4>(b[t + 4], b[t + 6]);   // y^2 - w^4, y^2 - w^12
-    butterfly<2>(g[t], g[t + 2]);       // y^2 - w^2, y^2 - w^10
-    butterfly<14>(g[t + 4], g[t + 6]);  // y^2 - w^14, y^2 - w^6
-  }
-  for (int j = 0; j < 16; ++j) p[j] = reduce(p[j]);
+  static_for<4>([&]<int t>() M768_LAMBDA {
+    static_for<8>([&]<int s>() M768_LAMBDA {
+      i16x16 x = a[t].c[s], y = a[t + 4].c[s], r = w_coefficient<4>(a[t + 4].c, s);
+      b[t].c[s] = x + y;      // y^4 - 1
+      b[t + 4].c[s] = x - y;  // y^4 + 1 = y^4 - w^8
+      g[t].c[s] = x + r;      // y^4 - w^4
+      g[t + 4].c[s] = x - r;  // y^4 - w^12
+    });
+  });
+  static_for<2>([&]<int t>() M768_LAMBDA {
+    butterfly<0, true>(b[t], b[t + 2]);       // y^2 - 1, y^2 - w^8
+    butterfly<4, true>(b[t + 4], b[t + 6]);   // y^2 - w^4, y^2 - w^12
+    butterfly<2, true>(g[t], g[t + 2]);       // y^2 - w^2, y^2 - w^10
+    butterfly<14, true>(g[t + 4], g[t + 6]);  // y^2 - w^14, y^2 - w^6
+  });
   butterfly<0>(b[0], b[1]);    // w^0, w^8
   butterfly<4>(b[2], b[3]);    // w^4, w^12
   butterfly<2>(b[4], b[5]);    // w^2, w^10
@@ -406,38 +411,43 @@ M768_INLINE void fft64_points(SElem p[16], const int16_t *src) {
   butterfly<3>(g[6], g[7]);    // w^3, w^11
 }
 
+// sum + w difference of two S elements, coefficient by coefficient, stored
+// at dst + 16 (8s + t).
+M768_INLINE void store_folded(int16_t *dst, int t, const i16x16 x[8], const i16x16 y[8]) {
+  i16x16 d[8];
+  static_for<8>([&]<int s>() M768_LAMBDA { d[s] = x[s] - y[s]; });
+  static_for<8>([&]<int s>() M768_LAMBDA { store16(dst + 16 * (8 * s + t), x[s] + y[s] + w_coefficient<1>(d, s)); });
+}
+
 // The inverse of fft64_points times 16, folded modulo y^8 - w: the branches
 // give 8 (C mod y^8 - 1) and 8 (C mod y^8 + 1); with C = C_lo + y^8 C_hi
 // their sum is 16 C_lo and their difference 16 C_hi, and the result is
 // sum + w difference.  |p| <= kFft64Input: 4 |p| < 2^15 before the
 // Barrett-7 reduction after two levels; then 2x and 4x, |dst| <= 8 kReduced.
+// With Early, one more reduction after the first level lets |p| reach 2^14 - 1.
+template <bool Early = false>
 M768_INLINE void unfft64_points(int16_t *dst, SElem p[16]) {
   SElem *b = p, *g = p + 8;
-  inverse_butterfly<0>(b[0], b[1]);
-  inverse_butterfly<4>(b[2], b[3]);
-  inverse_butterfly<2>(b[4], b[5]);
-  inverse_butterfly<6>(b[6], b[7]);
-  inverse_butterfly<1>(g[0], g[1]);
-  inverse_butterfly<5>(g[2], g[3]);
-  inverse_butterfly<15>(g[4], g[5]);
-  inverse_butterfly<3>(g[6], g[7]);
-  for (int t = 0; t < 2; ++t) {
-    inverse_butterfly<0>(b[t], b[t + 2]);
-    inverse_butterfly<4>(b[t + 4], b[t + 6]);
-    inverse_butterfly<2>(g[t], g[t + 2]);
-    inverse_butterfly<14>(g[t + 4], g[t + 6]);
-  }
-  for (int j = 0; j < 16; ++j) p[j] = reduce(p[j]);
-  for (int t = 0; t < 4; ++t) {
-    SElem c1 = b[t] + b[t + 4], c1h = b[t] - b[t + 4];           // 8 (C mod y^8 - 1), coefficients t, t + 4
-    SElem c2 = g[t] + g[t + 4], c2h = mul_w<-4>(g[t] - g[t + 4]);  // 8 (C mod y^8 + 1)
-    SElem lo = (c1 + c2) + mul_w<1>(c1 - c2);
-    SElem hi = (c1h + c2h) + mul_w<1>(c1h - c2h);
-    for (int s = 0; s < 8; ++s) {
-      store16(dst + 16 * (8 * s + t), lo.c[s]);
-      store16(dst + 16 * (8 * s + t + 4), hi.c[s]);
-    }
-  }
+  inverse_butterfly<0, Early>(b[0], b[1]);
+  inverse_butterfly<4, Early>(b[2], b[3]);
+  inverse_butterfly<2, Early>(b[4], b[5]);
+  inverse_butterfly<6, Early>(b[6], b[7]);
+  inverse_butterfly<1, Early>(g[0], g[1]);
+  inverse_butterfly<5, Early>(g[2], g[3]);
+  inverse_butterfly<15, Early>(g[4], g[5]);
+  inverse_butterfly<3, Early>(g[6], g[7]);
+  static_for<2>([&]<int t>() M768_LAMBDA {
+    inverse_butterfly<0, true>(b[t], b[t + 2]);
+    inverse_butterfly<4, true>(b[t + 4], b[t + 6]);
+    inverse_butterfly<2, true>(g[t], g[t + 2]);
+    inverse_butterfly<14, true>(g[t + 4], g[t + 6]);
+  });
+  static_for<4>([&]<int t>() M768_LAMBDA {
+    inverse_butterfly<0>(b[t], b[t + 4]);  // 8 (C mod y^8 - 1), coefficients t, t + 4
+    inverse_butterfly<4>(g[t], g[t + 4]);  // 8 (C mod y^8 + 1)
+    store_folded(dst, t, b[t].c, g[t].c);
+    store_folded(dst, t + 4, b[t + 4].c, g[t + 4].c);
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -484,12 +494,48 @@ M768_INLINE void nega8_half(__m256i s[8], const i16x16 a[8], const i16x16 b[8]) 
   }
 }
 
+// The same for a b + c d, summed before the reduction.
+template <bool Hi>
+M768_INLINE void nega8_half2(__m256i s[8], const i16x16 a[8], const i16x16 b[8], const i16x16 c[8],
+                             const i16x16 d[8]) {
+  __m256i ap[4], bp[8], cp[4], dp[8];
+  for (int p = 0; p < 4; ++p) {
+    ap[p] = interleave<Hi>(a[2 * p], a[2 * p + 1]);
+    cp[p] = interleave<Hi>(c[2 * p], c[2 * p + 1]);
+  }
+  bp[0] = interleave<Hi>(b[0], neg(b[7]));
+  dp[0] = interleave<Hi>(d[0], neg(d[7]));
+  for (int e = 1; e < 8; ++e) {
+    bp[e] = interleave<Hi>(b[e], b[e - 1]);
+    dp[e] = interleave<Hi>(d[e], d[e - 1]);
+  }
+  for (int k = 0; k < 8; ++k) {
+    __m256i acc = _mm256_add_epi32(madd(ap[0], bp[k]), madd(cp[0], dp[k]));
+    for (int p = 1; p < 4; ++p) {
+      int e = k - 2 * p;
+      acc = e >= 0 ? _mm256_add_epi32(acc, _mm256_add_epi32(madd(ap[p], bp[e]), madd(cp[p], dp[e])))
+                   : _mm256_sub_epi32(acc, _mm256_add_epi32(madd(ap[p], bp[e + 8]), madd(cp[p], dp[e + 8])));
+    }
+    s[k] = acc;
+  }
+}
+
 // out = a b mod (w^8 + 1) times 2^-16, 16 lanes; |a|, |b| <= kKernelInput:
 // each sum of 8 products stays below 2^30, |out| <= kKernelOutput.
 M768_INLINE void nega8(i16x16 out[8], const i16x16 a[8], const i16x16 b[8]) {
   __m256i lo[8], hi[8];
   nega8_half<false>(lo, a, b);
   nega8_half<true>(hi, a, b);
+  for (int k = 0; k < 8; ++k) out[k] = montgomery_pack(lo[k], hi[k]);
+}
+
+// out = (a b + c d) mod (w^8 + 1) times 2^-16: 16 products to a sum, one
+// reduction; |.| <= kernel_output(16, max|a|, max|b|) for |a| = |c|, |b| = |d|.
+M768_INLINE void nega8x2(i16x16 out[8], const i16x16 a[8], const i16x16 b[8], const i16x16 c[8],
+                         const i16x16 d[8]) {
+  __m256i lo[8], hi[8];
+  nega8_half2<false>(lo, a, b, c, d);
+  nega8_half2<true>(hi, a, b, c, d);
   for (int k = 0; k < 8; ++k) out[k] = montgomery_pack(lo[k], hi[k]);
 }
 
@@ -618,27 +664,34 @@ void CRYPTO_NAMESPACE(mult768_over64)(int16_t *out, const int16_t *a, const int1
   overlap_add(out, fa);
 }
 
-// The two products' values are added point by point: one reduced
-// (kReduced) plus one unreduced (kUnfft64Output) stays in int16, and unfft48
-// takes any int16.
+// The two products meet in the 8-coefficient kernels: a b + c d is summed
+// in 32 bits before its one Montgomery reduction, so each group takes one
+// inverse 16-point transform.  The sum of 16 products of points
+// (kFft64Output) stays below 2^31; its reduction, twice, stays in int16 for
+// the inverse's first level (which then reduces early); unfft48 takes any
+// int16.
 void CRYPTO_NAMESPACE(mult768_over64_2)(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c,
                                         const int16_t *d) {
-  alignas(32) int16_t fa[3 * kGroup], fb[3 * kGroup], fc[3 * kGroup], fd[3 * kGroup];
-  alignas(32) int16_t ta[kGroup], tb[kGroup], tc[kGroup];
-  static_assert(kReduced + kUnfft64Output < 32768);
+  alignas(32) int16_t fa[3 * kGroup], fb[3 * kGroup], fc[3 * kGroup], fd[3 * kGroup], t[kGroup];
+  static_assert(16LL * kFft64Output * kFft64Output < (1LL << 31));
+  static_assert(2 * kernel_output(16, kFft64Output, kFft64Output) < 32768);
   fft48(fa, a);
   fft48(fb, b);
   fft48(fc, c);
   fft48(fd, d);
   for (int g = 0; g < 3; ++g) {
-    to_lanes(ta, fa + g * kGroup);
-    to_lanes(tb, fb + g * kGroup);
-    nega64(ta, ta, tb);
-    to_lanes(tb, fc + g * kGroup);
-    to_lanes(tc, fd + g * kGroup);
-    nega64(tb, tb, tc);
-    for (int i = 0; i < kGroup; i += 16) store16(ta + i, reduce(load16(ta + i)) + load16(tb + i));
-    from_lanes(fa + g * kGroup, ta);
+    SElem pa[16], pb[16], pc[16], pd[16];
+    to_lanes(t, fa + g * kGroup);
+    fft64_points(pa, t);
+    to_lanes(t, fb + g * kGroup);
+    fft64_points(pb, t);
+    to_lanes(t, fc + g * kGroup);
+    fft64_points(pc, t);
+    to_lanes(t, fd + g * kGroup);
+    fft64_points(pd, t);
+    for (int j = 0; j < 16; ++j) nega8x2(pa[j].c, pa[j].c, pb[j].c, pc[j].c, pd[j].c);
+    unfft64_points<true>(t, pa);
+    from_lanes(fa + g * kGroup, t);
   }
   unfft48(fa);
   overlap_add(out, fa);
