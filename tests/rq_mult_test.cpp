@@ -45,12 +45,14 @@ const Modulus kModuli[] = {
      crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753},
 };
 
-// The generic product and the constbranchindex KEM's instance of it; the
-// timingleaks KEM multiplies with another unit.
+// Every product in Rq: the NTT product and the constbranchindex KEM's
+// instance of it, the big-by-small product and the timingleaks KEM's.
 using Product = instances::Instance<CoreFn>;
 const Product kProducts[] = {
-    {"generic", crypto_core_multsntrup761_avx800_constbranchindex},
-    {"kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761},
+    {"ntt generic", crypto_core_multsntrup761_avx800_constbranchindex},
+    {"ntt kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761},
+    {"big-by-small generic", crypto_core_multsntrup761_avx_timingleaks},
+    {"big-by-small kem timingleaks", crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761},
 };
 
 std::mt19937_64 &rng() {
