@@ -49,6 +49,11 @@ SPEED_GROUP(rq_mult) {
     crypto_core_multsntrup761_avx_timingleaks(out, rq, key, nullptr);
     speed::keep(out[0]);
   });
+  s.peer("crypto_core_multsntrup761_avx_timingleaks (vs the NTT product)",
+         "crypto_core_multsntrup761_avx800_constbranchindex", [] {
+           crypto_core_multsntrup761_avx_timingleaks(out, rq, key, nullptr);
+           speed::keep(out[0]);
+         });
   s.measure("crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761", [] {
     crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761(out, rq, key, nullptr);
     speed::keep(out[0]);
