@@ -15,7 +15,7 @@ extern "C" {
 // companions in twc) over rows at a stride of 96 elements, or 16 for the
 // precompute kernel; c is BIGxSMALL_const_buff.  In: |x| <= 4590.
 // Forward Rader: out row k-1 = sum_r in row r * omega^((r+1) k), k = 1..16;
-// out within 15668.  Inverse Rader and precompute: out within 7749.
+// out within 17836.  Inverse Rader and precompute: out within 7749.
 void BIGxSMALL___asm_rader17_truncated(int16_t *out, const int16_t *in, const int16_t *tw, const int16_t *twc,
                                        const int16_t *c);
 void BIGxSMALL____asm_rader17_truncated(int16_t *out, const int16_t *in, const int16_t *tw, const int16_t *twc,

@@ -19,18 +19,18 @@ using RowOrder = std::array<int8_t, 16>;
 // slots (at most 2295), each product reduced once; the recombination.
 inline constexpr int64_t kConvIn = 4590;
 inline constexpr int64_t kConvP8 = reduce_bound(negacyclic_sum_bound(8, 2 * kConvIn, kMultiplier));
-inline constexpr int64_t kConvP4 = reduce_bound(negacyclic_sum_bound(4, kBarrettBound, kMultiplier));
+inline constexpr int64_t kConvP4 = reduce_bound(negacyclic_sum_bound(4, split_r4(kConvIn), kMultiplier));
 inline constexpr int64_t kConvP2 = reduce_bound(negacyclic_sum_bound(2, kSplitR2, kMultiplier));
 inline constexpr int64_t kConvP1 = mont_bound(kSplitR1, kMultiplier);
 inline constexpr int64_t kConvLow = combine_low_bound(kConvP1, kConvP2, kConvP4);
 inline constexpr int64_t kConvOut = kConvLow + kConvP8;               // unreduced
 inline constexpr int64_t kConvOutReduced = kBarrettBound + kConvP8;  // low part Barrett-reduced
 static_assert(negacyclic_sum_bound(8, 2 * kConvIn, kMultiplier) <= kInt32);
-static_assert(kConvLow <= kInt16 && kConvOut == 15668 && kConvOutReduced == 7749);
+static_assert(kConvLow <= kInt16 && kConvOut == 17836 && kConvOutReduced == 7749);
 
 // out position b = sum_a in position a * w_((b - a) mod 16), position a read
 // from row In[a] and written to row Out[b], rows Stride elements apart.
-// Reduced: the output within 7749, else within 15668.
+// Reduced: the output within 7749, else within 17836.
 template <const RowOrder &In, const RowOrder &Out, int Stride, bool Reduced>
 BIGXSMALL_INLINE void table_convolution(int16_t *out, const int16_t *in, const int16_t *tw, const int16_t *twc,
                                         const int16_t *c) {

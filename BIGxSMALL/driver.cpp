@@ -66,7 +66,7 @@ void mulcore(int16_t *h, const int16_t *f, const int16_t *g) {
 
 }  // namespace
 
-// Bounds along the chain: the forward transform gives at most 15668 (any
+// Bounds along the chain: the forward transform gives at most 17836 (any
 // int16 is fine for the twist of the split), the split at most 6*3445, the
 // twist of the tiles brings every value within 32768*2295/2^16 + 2297 =
 // 3445 <= 4590 as the product kernels need; their results (within 8260) come

@@ -46,11 +46,12 @@ constexpr int64_t kG1 = bx::mont_bound(bx::kSplitR1, bx::kMultiplier);  // g mod
 constexpr int64_t kG2 = bx::mont_bound(bx::kSplitR2, bx::kMultiplier);  // g mod x^2 + 1, times 1/2
 constexpr int64_t kP1 = bx::mont_bound(bx::kSplitR1, kG1);
 constexpr int64_t kP2 = bx::reduce_bound(bx::negacyclic_sum_bound(2, bx::kSplitR2, kG2));
-constexpr int64_t kP4 = bx::reduce_bound(bx::negacyclic_sum_bound(4, kBarrettBound, kBarrettBound));
+constexpr int64_t kP4Sum = bx::negacyclic_sum_bound(4, bx::split_r4(kIn), bx::split_r4(kIn));
+constexpr int64_t kP4 = bx::reduce_bound(kP4Sum);
 constexpr int64_t kP8Sum = bx::negacyclic_sum_bound(8, 2 * kIn, 2 * kIn);
 constexpr int64_t kP8 = 2 * bx::reduce_bound(kP8Sum);  // doubled, then Barrett-reduced
 constexpr int64_t kCyclicOut = 2 * kBarrettBound;
-static_assert(kP8Sum <= kInt32 && kP8 <= kInt16);
+static_assert(kP8Sum <= kInt32 && kP4Sum <= kInt32 && kP8 <= kInt16);
 static_assert(bx::combine_low_bound(kP1, kP2, kP4) <= kInt16 && kCyclicOut == 5762 && kCyclicOut < 2 * bx::kQ);
 
 BIGXSMALL_INLINE bx::Residues16 load_split(const int16_t *p, const bx::Modulus &m) {

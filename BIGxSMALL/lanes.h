@@ -100,19 +100,17 @@ BIGXSMALL_INLINE i16x16 reduce(const Wide &s, const Modulus &m) {
 
 // ----- Products of short polynomials, one per lane -----
 
-// b~_t for t = -(N-1) .. N-1 at index t + N - 1: b_t, and -b_(t+N) for
-// t < 0 (x^N = -1), as the pairs (b~_t, b~_(t-1)) at index t + N - 1
-// (t >= -(N-2)) that the negacyclic products multiply by.
+// The pairs (b_t, b_(t-1)) for t = 1 .. N-1 at index t, and at index 0 the
+// pair (b_0, -b_(N-1)) that straddles the wrap (x^N = -1).  With them
+// coefficient k of a b modulo x^N + 1 is a sum of N/2 products of pairs:
+// a_2m b_(k-2m) + a_2m+1 b_(k-2m-1), the wrapped ones (k - 2m < 0)
+// subtracted with the pair at k - 2m + N.
 template <int N, bool Uniform>
-BIGXSMALL_INLINE void negacyclic_pairs(Pair out[2 * N - 1], const i16x16 b[N]) {
-  i16x16 bt[2 * N - 1];
+BIGXSMALL_INLINE void negacyclic_pairs(Pair out[N], const i16x16 b[N]) {
   const i16x16 zero{_mm256_setzero_si256()};
+  out[0] = Uniform ? pair_uniform(b[0], zero - b[N - 1]) : pair(b[0], zero - b[N - 1]);
 #pragma GCC unroll 16
-  for (int t = 0; t < N; ++t) bt[t + N - 1] = b[t];
-#pragma GCC unroll 16
-  for (int t = 1; t < N; ++t) bt[N - 1 - t] = zero - b[N - t];
-#pragma GCC unroll 16
-  for (int i = 1; i < 2 * N - 1; ++i) out[i] = Uniform ? pair_uniform(bt[i], bt[i - 1]) : pair(bt[i], bt[i - 1]);
+  for (int t = 1; t < N; ++t) out[t] = Uniform ? pair_uniform(b[t], b[t - 1]) : pair(b[t], b[t - 1]);
 }
 
 // The pairs (a_2m, a_2m+1).
@@ -122,13 +120,16 @@ BIGXSMALL_INLINE void operand_pairs(Pair out[N / 2], const i16x16 a[N]) {
   for (int m = 0; m < N / 2; ++m) out[m] = pair(a[2 * m], a[2 * m + 1]);
 }
 
-// Coefficient k of a*b modulo x^N + 1 as exact sums: sum over m of
-// a_2m b~_(k-2m) + a_2m+1 b~_(k-2m-1).  N/2 products of pairs.
+// Coefficient k of a*b modulo x^N + 1 as exact sums.  The first term has
+// k - 2m = k >= 0, so the sum starts positive.
 template <int N>
-BIGXSMALL_INLINE Wide negacyclic_sum(const Pair a[N / 2], const Pair b[2 * N - 1], int k) {
-  Wide s = madd(a[0], b[k + N - 1]);
+BIGXSMALL_INLINE Wide negacyclic_sum(const Pair a[N / 2], const Pair b[N], int k) {
+  Wide s = madd(a[0], b[k]);
 #pragma GCC unroll 8
-  for (int m = 1; m < N / 2; ++m) s = s + madd(a[m], b[k - 2 * m + N - 1]);
+  for (int m = 1; m < N / 2; ++m) {
+    const int t = k - 2 * m;
+    s = t >= 0 ? s + madd(a[m], b[t]) : s - madd(a[m], b[t + N]);
+  }
   return s;
 }
 
@@ -137,7 +138,7 @@ BIGXSMALL_INLINE Wide negacyclic_sum(const Pair a[N / 2], const Pair b[2 * N - 1
 // (a row of equal lanes per coefficient) or not.
 template <int N, bool Uniform>
 BIGXSMALL_INLINE void negacyclic_product(i16x16 out[N], const i16x16 a[N], const i16x16 b[N], const Modulus &m) {
-  Pair ap[N / 2], bp[2 * N - 1];
+  Pair ap[N / 2], bp[N];
   operand_pairs<N>(ap, a);
   negacyclic_pairs<N, Uniform>(bp, b);
 #pragma GCC unroll 16
@@ -181,9 +182,10 @@ struct Residues16 {
   i16x16 r8[8], r4[4], r2[2], r1p, r1m;
 };
 
-// Inputs within -in .. in (in <= 4590 keeps the first two levels inside
-// int16); the second level is Barrett-reduced.  Then |r8| <= 2 in,
-// |r4| <= 2881, |r2| <= 2*2881, |r1p|, |r1m| <= 4*2881.
+// Inputs within -in .. in (in <= 8191 keeps the first two levels inside
+// int16); the residue modulo x^4 - 1 is Barrett-reduced before it splits
+// further.  Then |r8| <= 2 in, |r4| <= 4 in, |r2| <= 2*2881,
+// |r1p|, |r1m| <= 4*2881.
 template <int64_t In>
 BIGXSMALL_INLINE Residues16 split16(const i16x16 x[16], const Modulus &m) {
   static_assert(4 * In <= kInt16);
@@ -197,7 +199,7 @@ BIGXSMALL_INLINE Residues16 split16(const i16x16 x[16], const Modulus &m) {
 #pragma GCC unroll 4
   for (int a = 0; a < 4; ++a) {
     s4[a] = barrett(s8[a] + s8[a + 4], m);
-    r.r4[a] = barrett(s8[a] - s8[a + 4], m);
+    r.r4[a] = s8[a] - s8[a + 4];
   }
   i16x16 s2[2];
 #pragma GCC unroll 2
@@ -210,6 +212,7 @@ BIGXSMALL_INLINE Residues16 split16(const i16x16 x[16], const Modulus &m) {
   return r;
 }
 inline constexpr int64_t kSplitR2 = 2 * kBarrettBound, kSplitR1 = 4 * kBarrettBound;
+constexpr int64_t split_r4(int64_t in) { return 4 * in; }
 
 // The unscaled recombination: from residues P1p, P1m, P2, P4, P8 (of a
 // polynomial times 16, 16, 8, 4, 2 of some common factor) the 16

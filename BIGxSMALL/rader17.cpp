@@ -16,7 +16,7 @@ constexpr int kRowStride = 96;
 
 // Forward: row n - 1 (n = 1..16) is x_n, position a is x_(3^-a); output
 // position b is X_(3^b) = sum_a x_(3^-a) omega^(3^(b-a)).  Output within
-// 15668: the next step (the twist of the split) accepts any int16.
+// 17836: the next step (the twist of the split) accepts any int16.
 extern "C" void BIGxSMALL___asm_rader17_truncated(int16_t *out, const int16_t *in, const int16_t *tw,
                                                   const int16_t *twc, const int16_t *c) {
   bx::table_convolution<tables::kForwardIn, tables::kForwardOut, kRowStride, false>(out, in, tw, twc, c);

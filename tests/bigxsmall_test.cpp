@@ -113,7 +113,7 @@ TEST(Rader17, ForwardIsTheTransformWithoutItsZeroFrequency) {
         long long sum = 0;
         for (int r = 0; r < 16; ++r) sum += at(in, 96, r, l) * power(kOmega, (r + 1) * k);
         ASSERT_EQ(residue(at(out, 96, k - 1, l)), residue(sum)) << "k " << k << " lane " << l;
-        ASSERT_LE(std::abs(at(out, 96, k - 1, l)), 15668);
+        ASSERT_LE(std::abs(at(out, 96, k - 1, l)), 17836);
       }
     // Only columns 16..31 of the 16 rows are written.
     for (int i = 0; i < 1536; ++i)
