@@ -147,6 +147,13 @@ TEST(Rader17, InverseAndRoundTrip) {
     for (int r = 0; r < 16; ++r)
       for (int l = 0; l < 16; ++l)
         ASSERT_EQ(residue(at(back, 96, r, l)), residue(kFactor * at(small, 96, r, l))) << r << " " << l;
+    // With u(e) = 17^-1 (omega^-e - 1), the plain inverse: the rows come back as they were.
+    const auto slots = sntrup::bigxsmall::tables::slot_values(sntrup::bigxsmall::tables::irader_sequence(1));
+    const auto plain = sntrup::bigxsmall::tables::spread_slots(slots, false),
+               plain_c = sntrup::bigxsmall::tables::spread_slots(slots, true);
+    BIGxSMALL___asm_irader17_truncated(back.data(), out.data(), plain.v, plain_c.v, BIGxSMALL_const_buff.v);
+    for (int r = 0; r < 16; ++r)
+      for (int l = 0; l < 16; ++l) ASSERT_EQ(residue(at(back, 96, r, l)), residue(at(small, 96, r, l))) << r;
   }
 }
 
