@@ -136,13 +136,37 @@ BIGXSMALL_INLINE Wide negacyclic_sum(const Pair a[N / 2], const Pair b[N], int k
 // out = a*b*2^-16 modulo x^N + 1, each coefficient within
 // |a| |b| N / 2^16 + 2297 for coefficient bounds |a|, |b|; b uniform
 // (a row of equal lanes per coefficient) or not.
+// The sums of the even elements are formed first and those of the odd
+// elements after them, so that one half's operands and the pairs of b fit
+// in the registers together.
 template <int N, bool Uniform>
 BIGXSMALL_INLINE void negacyclic_product(i16x16 out[N], const i16x16 a[N], const i16x16 b[N], const Modulus &m) {
   Pair ap[N / 2], bp[N];
   operand_pairs<N>(ap, a);
   negacyclic_pairs<N, Uniform>(bp, b);
+  __m256i even[N];
 #pragma GCC unroll 16
-  for (int k = 0; k < N; ++k) out[k] = reduce(negacyclic_sum<N>(ap, bp, k), m);
+  for (int k = 0; k < N; ++k) {
+    __m256i s = _mm256_madd_epi16(ap[0].even, bp[k].even);
+#pragma GCC unroll 8
+    for (int j = 1; j < N / 2; ++j) {
+      const int t = k - 2 * j;
+      s = t >= 0 ? _mm256_add_epi32(s, _mm256_madd_epi16(ap[j].even, bp[t].even))
+                 : _mm256_sub_epi32(s, _mm256_madd_epi16(ap[j].even, bp[t + N].even));
+    }
+    even[k] = s;
+  }
+#pragma GCC unroll 16
+  for (int k = 0; k < N; ++k) {
+    __m256i s = _mm256_madd_epi16(ap[0].odd, bp[k].odd);
+#pragma GCC unroll 8
+    for (int j = 1; j < N / 2; ++j) {
+      const int t = k - 2 * j;
+      s = t >= 0 ? _mm256_add_epi32(s, _mm256_madd_epi16(ap[j].odd, bp[t].odd))
+                 : _mm256_sub_epi32(s, _mm256_madd_epi16(ap[j].odd, bp[t + N].odd));
+    }
+    out[k] = reduce(Wide{even[k], s}, m);
+  }
 }
 constexpr int64_t negacyclic_sum_bound(int n, int64_t a, int64_t b) { return n * a * b; }
 
