@@ -79,6 +79,32 @@ SPEED_GROUP(kem) {
     speed::keep(k2[0]);
   });
   s.peer("OpenSSL X25519 EVP_PKEY_derive (vs dec)", "crypto_kem_sntrup761_avx_constbranchindex_dec", derive);
+
+  // The timingleaks build: the same steps with the big-by-small product.
+  crypto_kem_sntrup761_avx_timingleaks_dec(k2, c, keys.sk);
+  if (std::memcmp(k, k2, 32) != 0) std::fprintf(stderr, "kem: the timingleaks build does not decapsulate\n");
+  const auto enc_timingleaks = [] {
+    crypto_kem_sntrup761_avx_timingleaks_enc(c, k, keys.pk);
+    speed::keep(k[0]);
+  };
+  const auto dec_timingleaks = [] {
+    crypto_kem_sntrup761_avx_timingleaks_dec(k2, c, keys.sk);
+    speed::keep(k2[0]);
+  };
+  s.measure("crypto_kem_sntrup761_avx_timingleaks_enc", enc_timingleaks);
+  s.peer("OpenSSL X25519 EVP_PKEY_derive (vs timingleaks enc)", "crypto_kem_sntrup761_avx_timingleaks_enc", derive);
+  s.peer("crypto_kem_sntrup761_avx_timingleaks_enc (vs constbranchindex enc)",
+         "crypto_kem_sntrup761_avx_constbranchindex_enc", enc_timingleaks);
+  s.measure("crypto_kem_sntrup761_avx_timingleaks_dec", dec_timingleaks);
+  s.peer("OpenSSL X25519 EVP_PKEY_derive (vs timingleaks dec)", "crypto_kem_sntrup761_avx_timingleaks_dec", derive);
+  s.peer("crypto_kem_sntrup761_avx_timingleaks_dec (vs constbranchindex dec)",
+         "crypto_kem_sntrup761_avx_constbranchindex_dec", dec_timingleaks);
+  s.measure("crypto_kem_sntrup761_avx_timingleaks_keypair", [] {
+    crypto_kem_sntrup761_avx_timingleaks_keypair(pk, sk);
+    speed::keep(sk[0]);
+  });
+  s.peer("OpenSSL X25519 EVP_PKEY_derive (vs timingleaks keypair)", "crypto_kem_sntrup761_avx_timingleaks_keypair",
+         derive);
 }
 
 // The steps of key generation, through the KEM's own instances: per

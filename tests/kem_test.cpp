@@ -37,6 +37,11 @@ std::vector<std::vector<uint8_t>> &draws() {
   return recorded;
 }
 bool recording = true;
+// While set, the hook overwrites every buffer the known source has just
+// filled with the next bytes of this generator (the buffer is the caller's
+// own, writable array): two KEM builds run on one seed then draw the same
+// bytes.
+std::mt19937_64 *replacement = nullptr;
 
 // Bytes that replace the next draws, one entry per draw (of the same length).
 std::vector<std::vector<uint8_t>> &scripted() {
@@ -52,6 +57,10 @@ extern "C" void randombytes_callback(const unsigned char *x, unsigned long long 
     scripted().erase(scripted().begin());
     if (bytes.size() == xlen) std::memcpy(const_cast<unsigned char *>(x), bytes.data(), xlen);
     else ADD_FAILURE() << "a scripted draw of " << bytes.size() << " bytes met a draw of " << xlen;
+  }
+  if (replacement) {
+    auto *writable = const_cast<unsigned char *>(x);
+    for (unsigned long long i = 0; i < xlen; ++i) writable[i] = uint8_t((*replacement)());
   }
   if (recording) draws().emplace_back(x, x + xlen);
 }
@@ -126,6 +135,7 @@ struct KeyGeneration {
 };
 const KeyGeneration kKeyGenerations[] = {
     {"constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_keypair},
+    {"timingleaks", crypto_kem_sntrup761_avx_timingleaks_keypair},
 };
 
 KeyPair library_keypair(KeypairFn fn) {
@@ -404,6 +414,64 @@ TEST(KemKeypair, NonInvertibleGIsDrawnAgain) {
     EXPECT_EQ(kp.sk, model.sk);
     expect_secret_key_fields(kp, recorded);
   }
+}
+
+// The timingleaks build, whose Rq products go through the big-by-small
+// transform, gives the constbranchindex build's bytes: ciphertexts and
+// session keys from the same random bytes, session keys of accepted and of
+// rejected ciphertexts.
+TEST(Kem, BothNamespacesGiveTheSameBytes) {
+  using EncFn = int (*)(unsigned char *, unsigned char *, const unsigned char *);
+  using DecFn = int (*)(unsigned char *, const unsigned char *, const unsigned char *);
+  const EncFn encs[2] = {crypto_kem_sntrup761_avx_constbranchindex_enc, crypto_kem_sntrup761_avx_timingleaks_enc};
+  const DecFn decs[2] = {crypto_kem_sntrup761_avx_constbranchindex_dec, crypto_kem_sntrup761_avx_timingleaks_dec};
+  for (uint64_t seed = 0; seed < 48; ++seed) {
+    const KeyPair &kp = keypair(int(seed % 3));
+    Encapsulation e[2];
+    for (int b = 0; b < 2; ++b) {
+      std::mt19937_64 g(seed);
+      replacement = &g;
+      ASSERT_EQ(encs[b](e[b].c.data(), e[b].k.data(), kp.pk.data()), 0);
+      replacement = nullptr;
+    }
+    ASSERT_EQ(e[1].c, e[0].c) << "seed " << seed;
+    ASSERT_EQ(e[1].k, e[0].k) << "seed " << seed;
+    Ciphertext bad = e[0].c;
+    bad[size_t(seed * 97) % bad.size()] ^= uint8_t(1 << (seed % 8));
+    for (const Ciphertext *c : {&e[0].c, &bad}) {
+      SessionKey k[2];
+      for (int b = 0; b < 2; ++b) ASSERT_EQ(decs[b](k[b].data(), c->data(), kp.sk.data()), 0);
+      ASSERT_EQ(k[1], k[0]) << "seed " << seed;
+      ASSERT_EQ(k[0] == e[0].k, c == &e[0].c) << "seed " << seed;
+    }
+  }
+  // Key pairs from the same random bytes.
+  for (uint64_t seed = 0; seed < 4; ++seed) {
+    KeyPair kp[2];
+    for (int b = 0; b < 2; ++b) {
+      std::mt19937_64 g(1000 + seed);
+      replacement = &g;
+      kp[b] = library_keypair(kKeyGenerations[b].fn);
+      replacement = nullptr;
+    }
+    ASSERT_EQ(kp[1].pk, kp[0].pk) << "seed " << seed;
+    ASSERT_EQ(kp[1].sk, kp[0].sk) << "seed " << seed;
+  }
+  // A replaced draw is what the library uses: the model, fed the same bytes, agrees.
+  std::mt19937_64 g(7), same(7);
+  draws().clear();
+  replacement = &g;
+  Encapsulation e = enc(keypair(0).pk);
+  replacement = nullptr;
+  ASSERT_EQ(draws().size(), 1u);
+  std::vector<uint8_t> expected(draws()[0].size());
+  for (auto &b : expected) b = uint8_t(same());
+  EXPECT_EQ(draws()[0], expected);
+  Ciphertext c;
+  SessionKey k;
+  reference::enc(c, k, keypair(0).pk, replay(draws()));
+  EXPECT_EQ(e.c, c);
+  EXPECT_EQ(e.k, k);
 }
 
 TEST(Kem, NoHeapAllocation) {
