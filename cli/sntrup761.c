@@ -103,10 +103,22 @@ static unsigned char ciphertext[SNTRUP761_CIPHERTEXTBYTES];
 static unsigned char session_key[SNTRUP761_BYTES];
 static unsigned char input_buffer[LONGEST_INPUT];
 
+/* The library's functions leave their intermediate values on the stack
+   below the caller (the deepest, key generation, uses about 60 KB): a call
+   that clears a larger region below the caller's frame overwrites them. */
+#define STACK_SCRUB_BYTES (256 * 1024)
+
+__attribute__((noinline)) static void scrub_stack(void) {
+  unsigned char region[STACK_SCRUB_BYTES];
+  explicit_bzero(region, sizeof region);
+  __asm__ volatile("" : : "r"(region) : "memory");
+}
+
 static void wipe_secrets(void) {
   explicit_bzero(secret_key, sizeof secret_key);
   explicit_bzero(session_key, sizeof session_key);
   explicit_bzero(input_buffer, sizeof input_buffer);
+  scrub_stack();
 }
 
 /* ---- Outputs and their temporary files. ---- */
