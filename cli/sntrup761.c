@@ -239,6 +239,13 @@ static void check_destination(struct output *o, int force) {
   }
 }
 
+/* Every destination of a command, before any work. */
+static void check_destinations(struct output *outputs, int count, int force) {
+  all_outputs = outputs;
+  output_count = count;
+  for (int i = 0; i < count; ++i) check_destination(&outputs[i], force);
+}
+
 /* Writes all of data to fd; 0, or -1 with errno set. */
 static int write_all(int fd, const unsigned char *data, size_t length) {
   while (length > 0) {
@@ -332,8 +339,6 @@ static void sync_directory(const struct output *o) {
    output that cannot be taken back, so it is written before any file is put
    in place), then the renames. */
 static void write_outputs(struct output *outputs, int count, int force) {
-  all_outputs = outputs;
-  output_count = count;
   const mode_t mask = umask(0);
   umask(mask);
   const mode_t public_mode = (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH) & ~mask;
@@ -476,10 +481,7 @@ int main(int argc, char **argv) {
         {operand[0], "public key", 0, public_key, sizeof public_key, 0, 0},
         {operand[1], "secret key", 1, secret_key, sizeof secret_key, 0, 0},
     };
-    all_outputs = out;
-    output_count = 2;
-    check_destination(&out[0], force);
-    check_destination(&out[1], force);
+    check_destinations(out, 2, force);
     sntrup761_keypair(public_key, secret_key);
     write_outputs(out, 2, force);
 #else
@@ -491,10 +493,7 @@ int main(int argc, char **argv) {
         {operand[1], "ciphertext", 0, ciphertext, sizeof ciphertext, 0, 0},
         {operand[2], "session key", 1, session_key, sizeof session_key, 0, 0},
     };
-    all_outputs = out;
-    output_count = 2;
-    check_destination(&out[0], force);
-    check_destination(&out[1], force);
+    check_destinations(out, 2, force);
     read_input(operand[0], "public key", public_key, sizeof public_key);
     sntrup761_enc(ciphertext, session_key, public_key);
     write_outputs(out, 2, force);
@@ -502,9 +501,7 @@ int main(int argc, char **argv) {
     struct output out[1] = {
         {operand[2], "session key", 1, session_key, sizeof session_key, 0, 0},
     };
-    all_outputs = out;
-    output_count = 1;
-    check_destination(&out[0], force);
+    check_destinations(out, 1, force);
     read_input(operand[0], "ciphertext", ciphertext, sizeof ciphertext);
     read_input(operand[1], "secret key", secret_key, sizeof secret_key);
     sntrup761_dec(session_key, ciphertext, secret_key);
