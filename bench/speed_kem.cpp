@@ -74,6 +74,12 @@ SPEED_GROUP(kem) {
     speed::keep(k[0]);
   });
   s.peer("OpenSSL X25519 EVP_PKEY_derive (vs enc)", "crypto_kem_sntrup761_avx_constbranchindex_enc", derive);
+  // The seeded path: the same steps, its 3044 bytes from AES-256-CTR under the seed.
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex_enc_derand", [] {
+    static const unsigned char seed[32] = {7};
+    crypto_kem_sntrup761_avx_constbranchindex_enc_derand(c, k, keys.pk, seed);
+    speed::keep(k[0]);
+  });
   s.measure("crypto_kem_sntrup761_avx_constbranchindex_dec", [] {
     crypto_kem_sntrup761_avx_constbranchindex_dec(k2, c, keys.sk);
     speed::keep(k2[0]);

@@ -127,34 +127,6 @@ TEST(KemSeeded, EncEqualsTheRandomPathAndTheModelFedTheKeystream) {
   }
 }
 
-TEST(KemSeeded, KeypairEqualsTheRandomPathAndTheModelFedTheKeystream) {
-  for (uint64_t s = 0; s < 3; ++s) {
-    const Seed seed = seed_of(20 + s);
-    // Enough for ten attempts at g, then f and rho.
-    const Bytes stream = keystream(seed, 11 * reference::kRandomWordBytes + reference::kSmallBytes);
-    KeyPair seeded, fed, model;
-    ASSERT_EQ(sntrup761_keypair_derand(seeded.pk.data(), seeded.sk.data(), seed.data()), 0);
-
-    replacement = &stream;
-    replaced = 0;
-    ASSERT_EQ(sntrup761_keypair(fed.pk.data(), fed.sk.data()), 0);
-    replacement = nullptr;
-    EXPECT_EQ((replaced - reference::kSmallBytes) % reference::kRandomWordBytes, 0u);
-    EXPECT_EQ(seeded.pk, fed.pk) << "seed " << s;
-    EXPECT_EQ(seeded.sk, fed.sk) << "seed " << s;
-
-    size_t offset = 0;
-    reference::keypair(model.pk, model.sk, [&](uint8_t *b, size_t n) {
-      ASSERT_LE(offset + n, stream.size());
-      std::memcpy(b, stream.data() + offset, n);
-      offset += n;
-    });
-    EXPECT_EQ(offset, replaced);
-    EXPECT_EQ(seeded.pk, model.pk) << "seed " << s;
-    EXPECT_EQ(seeded.sk, model.sk) << "seed " << s;
-  }
-}
-
 TEST(KemSeeded, SeedsDecideTheResultAndNothingElseDoes) {
   const KeyPair &kp = keypair(0);
   const Seed seed = seed_of(7);
@@ -193,6 +165,84 @@ TEST(KemSeeded, ThreadsGetTheSingleThreadedResults) {
   for (auto &t : threads) t.join();
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "call " << i;
 }
+
+#if SNTRUP_HAVE_TIMINGLEAKS_KEM
+TEST(KemSeeded, BothNamespacesGiveTheSameBytes) {
+  for (uint64_t s = 0; s < 3; ++s) {
+    const Seed seed = seed_of(300 + s);
+    const Encapsulation a = enc_derand(keypair(0).pk, seed);
+    Encapsulation b;
+    ASSERT_EQ(crypto_kem_sntrup761_avx_timingleaks_enc_derand(b.c.data(), b.k.data(), keypair(0).pk.data(), seed.data()), 0);
+    EXPECT_EQ(a, b) << "seed " << s;
+  }
+}
+#endif
+
+#if SNTRUP_HAVE_KEYPAIR_DERAND
+struct LibraryKeyPair {
+  PublicKey pk;
+  SecretKey sk;
+  bool operator==(const LibraryKeyPair &) const = default;
+};
+
+LibraryKeyPair keypair_derand(const Seed &seed) {
+  LibraryKeyPair kp;
+  EXPECT_EQ(sntrup761_keypair_derand(kp.pk.data(), kp.sk.data(), seed.data()), 0);
+  return kp;
+}
+
+TEST(KemSeeded, KeyPairEqualsTheRandomPathAndTheModelFedTheKeystream) {
+  for (uint64_t s = 0; s < 3; ++s) {
+    const Seed seed = seed_of(200 + s);
+    // Enough keystream for many attempts at an invertible g.
+    const Bytes stream = keystream(seed, 16 * reference::kRandomWordBytes);
+    const LibraryKeyPair seeded = keypair_derand(seed);
+
+    LibraryKeyPair fed;
+    replacement = &stream;
+    replaced = 0;
+    ASSERT_EQ(sntrup761_keypair(fed.pk.data(), fed.sk.data()), 0);
+    replacement = nullptr;
+    EXPECT_EQ(seeded, fed) << "seed " << s;
+    EXPECT_EQ((replaced - 191) % reference::kRandomWordBytes, 0u) << "attempts at g, f, then rho";
+
+    LibraryKeyPair model;
+    size_t offset = 0;
+    reference::keypair(model.pk, model.sk, [&](uint8_t *b, size_t n) {
+      ASSERT_LE(offset + n, stream.size());
+      std::memcpy(b, stream.data() + offset, n);
+      offset += n;
+    });
+    EXPECT_EQ(seeded, model) << "seed " << s;
+    EXPECT_EQ(offset, replaced);
+
+    // The seeded pair works with the seeded encapsulation.
+    const Encapsulation e = enc_derand(seeded.pk, seed_of(900 + s));
+    SessionKey k;
+    ASSERT_EQ(sntrup761_dec(k.data(), e.c.data(), seeded.sk.data()), 0);
+    EXPECT_EQ(k, e.k);
+  }
+  EXPECT_NE(keypair_derand(seed_of(1)).pk, keypair_derand(seed_of(2)).pk);
+  EXPECT_EQ(keypair_derand(seed_of(1)), keypair_derand(seed_of(1)));
+}
+
+TEST(KemSeeded, KeyPairsFromThreadsAreTheSingleThreadedOnes) {
+  constexpr int kThreads = 4, kCalls = 3;
+  std::vector<LibraryKeyPair> expected, got(kThreads * kCalls);
+  for (int i = 0; i < kThreads * kCalls; ++i) expected.push_back(keypair_derand(seed_of(2000 + i)));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int j = 0; j < kCalls; ++j) {
+        const int i = t + kThreads * j;
+        const Seed seed = seed_of(2000 + i);
+        crypto_kem_sntrup761_avx_constbranchindex_keypair_derand(got[i].pk.data(), got[i].sk.data(), seed.data());
+      }
+    });
+  for (auto &t : threads) t.join();
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "call " << i;
+}
+#endif
 
 // The source itself, over sequences of draws that start and end anywhere in a
 // block (key generation draws 3044, 3044 and 191 bytes; 3044 = 190 * 16 + 4).
