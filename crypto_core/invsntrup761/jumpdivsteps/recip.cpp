@@ -167,9 +167,10 @@ void finish_chunk(int16_t *dest, int16_t *t, int16_t *carry, const int16_t *f_ch
   std::memcpy(carry, t + S::kChunk, kN * sizeof(int16_t));
 }
 
-// The update with the sets of one size; see recip.h.
+// The update with the sets of one size; see recip.h.  Not inlined into the
+// driver, so that its chunk sets take stack only while it runs.
 template <class S>
-void update_fg(int16_t *f, int16_t *g, int len, const int16_t *record, const int16_t *U, const int16_t *V,
+[[gnu::noinline]] void update_fg(int16_t *f, int16_t *g, int len, const int16_t *record, const int16_t *U, const int16_t *V,
                int16_t wrap_u, int16_t wrap_v, const int16_t *Q, const int16_t *R) {
   alignas(32) int16_t fs[S::kSize], gs[S::kSize], work0[S::kSize], work1[S::kSize];
   alignas(32) int16_t tf[S::kSlots], tg[S::kSlots], carry_f[kN], carry_g[kN];
