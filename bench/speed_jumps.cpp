@@ -59,11 +59,14 @@ SPEED_GROUP(rq_recip_jumps) {
   });
 }
 
-// The same jump on the AVX2 kernel alone, where the processor would choose the
-// fused multiply-adds.
+// The same jumps on the AVX2 path alone, where the processor would choose
+// the wider register file or the fused multiply-adds.
 SPEED_GROUP(rq_recip_jumps_avx2) {
   CRYPTO_NAMESPACE(jumps_use_avx2_only)(1);
-  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump256divsteps (AVX2 kernel)", [] {
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump32divsteps (AVX2 path)", [] {
+    speed::keep(CRYPTO_NAMESPACE(jump32divsteps)(1, f, g, record));
+  });
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump256divsteps (AVX2 path)", [] {
     speed::keep(CRYPTO_NAMESPACE(jump256divsteps)(1, f, g, record));
   });
   CRYPTO_NAMESPACE(jumps_use_avx2_only)(0);

@@ -11,6 +11,7 @@
 // Constant time: the exchange is an all-ones/all-zero lane mask formed from
 // the sign of -delta and a compare of g(0) with the multiples of q; it is
 // applied by blends.  The loops run n times, n public.
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <cstdint>
@@ -174,16 +175,62 @@ JUMPS_INLINE int run(int delta, const int16_t *f, const int16_t *g, int16_t *out
   return int(uint32_t(result) + ((shift ^ negated) - negated));
 }
 
+// The same steps compiled for processors with AVX512F, AVX512VL and
+// AVX512BW: the same 256-bit arithmetic, but the compiler may keep the
+// state in the sixteen further registers instead of spilling it.
+[[gnu::target("avx512f,avx512vl,avx512bw")]] [[gnu::noinline]] int run_wide(int delta, const int16_t *f,
+                                                                             const int16_t *g, int16_t *out, int n) {
+  return run(delta, f, g, out, n);
+}
+[[gnu::noinline]] int run_avx2(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n) {
+  return run(delta, f, g, out, n);
+}
+
+// The path of this process, decided on the first call from the processor
+// alone (every thread that decides it finds the same value; the relaxed
+// accesses only keep the race well defined).
+int chosen_path = jumps::kUnknown;
+
+// CPUID leaf 7: AVX512F (EBX 16), AVX512BW (EBX 30), AVX512VL (EBX 31),
+// AVX512-VNNI (ECX 11); the system must keep the AVX-512 state (XCR0 bits
+// 1, 2, 5, 6, 7), which EVEX instructions need even on 256-bit registers.
+int processor_path() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !((c >> 27) & 1)) return jumps::kAvx2;  // OSXSAVE
+  unsigned lo, hi;
+  asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  if ((lo & 0xe6) != 0xe6) return jumps::kAvx2;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return jumps::kAvx2;
+  if (!((b >> 16) & 1) || !((b >> 30) & 1) || !((b >> 31) & 1)) return jumps::kAvx2;
+  return (c >> 11) & 1 ? jumps::kWideFused : jumps::kWide;
+}
+
 }  // namespace
 
 extern "C" {
 
+int CRYPTO_NAMESPACE(jumps_path)(void) {
+  int p = __atomic_load_n(&chosen_path, __ATOMIC_RELAXED);
+  if (p == jumps::kUnknown) {
+    p = processor_path();
+    __atomic_store_n(&chosen_path, p, __ATOMIC_RELAXED);
+  }
+  return p;
+}
+
+void CRYPTO_NAMESPACE(jumps_use_avx2_only)(int on) {
+  __atomic_store_n(&chosen_path, on ? int(jumps::kAvx2) : processor_path(), __ATOMIC_RELAXED);
+}
+
 int CRYPTO_NAMESPACE(jump32divsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out) {
-  return run(delta, f, g, out, 32);
+  if (CRYPTO_NAMESPACE(jumps_path)() >= jumps::kWide) return run_wide(delta, f, g, out, 32);
+  return run_avx2(delta, f, g, out, 32);
 }
 
 int CRYPTO_NAMESPACE(jump32xdivsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n) {
-  return run(delta, f, g, out, n < 0 ? 0 : (n > 32 ? 32 : n));
+  n = n < 0 ? 0 : (n > 32 ? 32 : n);
+  if (CRYPTO_NAMESPACE(jumps_path)() >= jumps::kWide) return run_wide(delta, f, g, out, n);
+  return run_avx2(delta, f, g, out, n);
 }
 
 // The pair table T[m] = (b_m, b_(m-1)), m = 0..32, against A_t = (a_2t,

@@ -15,7 +15,6 @@
 //
 // Constant time: wrap flags are masks; every loop count and address
 // depends only on N and the public n.
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include <cstdint>
@@ -50,34 +49,9 @@ JUMPS_INLINE void scale_r(int16_t *out, const int16_t *x) {
   for (int i = 0; i < n; i += 16) storev(out + i, times_r(loadv(x + i)));
 }
 
-// The kernel of this process: the fused multiply-adds where the processor
-// has AVX512-VNNI and AVX512VL and the system keeps the AVX-512 state
-// (EVEX instructions need it even on 256-bit registers), else the AVX2
-// ones; decided on the first call (every thread that decides it finds the
-// same value; the relaxed accesses only keep the race well defined).  The
-// choice depends on the processor alone.
-enum Path : int { kUnknown = 0, kAvx2 = 1, kFused = 2 };
-int chosen_path = kUnknown;
-
-bool processor_has_vnni() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  const bool vl = (b >> 31) & 1, f = (b >> 16) & 1, vnni = (c >> 11) & 1;
-  if (!(vl && f && vnni)) return false;
-  if (!__get_cpuid(1, &a, &b, &c, &d) || !((c >> 27) & 1)) return false;  // OSXSAVE
-  unsigned lo, hi;
-  asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  return (lo & 0xe6) == 0xe6;  // SSE, AVX, opmask, ZMM upper halves, ZMM 16-31
-}
-
-bool fused_path() {
-  int p = __atomic_load_n(&chosen_path, __ATOMIC_RELAXED);
-  if (p == kUnknown) {
-    p = processor_has_vnni() ? kFused : kAvx2;
-    __atomic_store_n(&chosen_path, p, __ATOMIC_RELAXED);
-  }
-  return p == kFused;
-}
+// The fused multiply-adds where the processor has AVX512-VNNI (the path of
+// the process, jumps.h).
+JUMPS_INLINE bool fused_path() { return CRYPTO_NAMESPACE(jumps_path)() == kWideFused; }
 
 // psum<n>(X, Y, a, c, e, g, b, d): X[0..2n-1] congruent to (a b + c d)
 // 2^-16 and Y to (e b + g d) 2^-16, the 2n-1 coefficients of the products
@@ -93,11 +67,21 @@ bool fused_path() {
 // before the final reduction.
 static_assert(2 * kReduced <= 5762 && 4 * kReduced < 32768 && kTimesRBound <= kReduced);
 template <bool Fused>
-[[gnu::noinline]] void psum32(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
+JUMPS_INLINE void psum32_body(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
                               const int16_t *g, const int16_t *b, const int16_t *d) {
   pairsum32x2<Fused>(X, Y, a, c, e, g, b, d);
   reduce_all<64>(X, X);
   reduce_all<64>(Y, Y);
+}
+[[gnu::noinline]] void psum32_avx2(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
+                                   const int16_t *g, const int16_t *b, const int16_t *d) {
+  psum32_body<false>(X, Y, a, c, e, g, b, d);
+}
+// Compiled for AVX-512 processors, so that the sums may use all 32 registers.
+[[gnu::target("avx512f,avx512vl,avx512bw")]] [[gnu::noinline]] void psum32_fused(
+    int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e, const int16_t *g, const int16_t *b,
+    const int16_t *d) {
+  psum32_body<true>(X, Y, a, c, e, g, b, d);
 }
 
 template <int n>
@@ -105,9 +89,9 @@ template <int n>
                             const int16_t *g, const int16_t *b, const int16_t *d) {
   if constexpr (n == 32) {
     if (fused_path())
-      psum32<true>(X, Y, a, c, e, g, b, d);
+      psum32_fused(X, Y, a, c, e, g, b, d);
     else
-      psum32<false>(X, Y, a, c, e, g, b, d);
+      psum32_avx2(X, Y, a, c, e, g, b, d);
   } else {
     constexpr int h = n / 2;
     alignas(32) int16_t sa[h], sc[h], se[h], sg[h], sb[h], sd[h], sx[n], sy[n];
@@ -325,12 +309,6 @@ int CRYPTO_NAMESPACE(jump256divsteps)(int delta, const int16_t *f, const int16_t
 }
 int CRYPTO_NAMESPACE(jump256xdivsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n) {
   return jumpx<256>(delta, f, g, out, n);
-}
-
-// Pins this process to the AVX2 kernel (on != 0) or back to the choice by
-// processor; a test hook, not part of the jumps.
-void CRYPTO_NAMESPACE(jumps_use_avx2_only)(int on) {
-  __atomic_store_n(&chosen_path, on ? int(kAvx2) : (processor_has_vnni() ? int(kFused) : int(kAvx2)), __ATOMIC_RELAXED);
 }
 
 // The products of the records from every jump size: the x variants' records

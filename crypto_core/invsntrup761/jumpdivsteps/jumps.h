@@ -14,7 +14,8 @@
 // v = 0); v = x^N exactly when it exchanged at its first step and never
 // again, which a start with delta >= N - 1 and g(0) != 0 gives (then u = 0).
 // The x variants run n divsteps (n <= 0: none; n > N is taken as N); their
-// records with n < N have no wrapped term.  Every record coefficient lies in
+// records with 0 < n < N have no wrapped term (n = 0 gives the identity,
+// whose u = 1 sits in slot 0).  Every record coefficient lies in
 // -2881..2881 (a Barrett-7 reduced value); the inputs are any int16.
 //
 // The jumps take f and g 32-byte aligned with at least N coefficients and
@@ -29,6 +30,10 @@
 
 #include "../../../common/crypto_namespace.h"
 
+namespace jumps {
+enum Path : int { kUnknown = 0, kAvx2 = 1, kWide = 2, kWideFused = 3 };
+}
+
 extern "C" {
 
 int CRYPTO_NAMESPACE(jump32divsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out);
@@ -40,10 +45,14 @@ int CRYPTO_NAMESPACE(jump128xdivsteps)(int delta, const int16_t *f, const int16_
 int CRYPTO_NAMESPACE(jump256divsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out);
 int CRYPTO_NAMESPACE(jump256xdivsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n);
 
-// The matrix products run fused multiply-adds where the processor has
-// AVX512-VNNI (same results); jumps_use_avx2_only(1) pins the process to the
-// AVX2 path, jumps_use_avx2_only(0) returns to the choice by processor (a
-// test hook).
+// The code path of this process, chosen on the first call by the processor
+// alone, with the same results on every path: kAvx2; kWide where AVX512F,
+// AVX512VL and AVX512BW are usable (the 32-step loop may then keep its
+// state in the further registers); kWideFused where AVX512-VNNI is too (the
+// matrix products then use fused multiply-adds).  jumps_use_avx2_only(1)
+// pins the process to kAvx2, jumps_use_avx2_only(0) returns to the choice
+// by processor (a test hook, for tools that run AVX2 only).
+int CRYPTO_NAMESPACE(jumps_path)(void);
 void CRYPTO_NAMESPACE(jumps_use_avx2_only)(int on);
 
 // gf_polymul_32x32_avx2_divR(out, a0, a1, b0, b1): out[k] = the Montgomery

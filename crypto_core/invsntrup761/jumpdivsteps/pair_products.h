@@ -92,8 +92,9 @@ constexpr int kPad = 8;
 // of Rows pair sequences A = pairs[r], where table[kPad + m] = T[m] for
 // 0 <= m < Len and the kPad entries on each side are 0.  Only the pairs of
 // t whose window meets the table are multiplied.  The blocks of 8 outputs
-// are done 8 / Rows at a time, with t outermost: each pair is broadcast
-// once per pass and each table window loaded once for all rows.
+// are done 8 / Rows at a time (all 8 on the fused path), with t outermost:
+// each pair is broadcast once per pass and each table window loaded once
+// for all rows.
 // Bound: with every |T . A| <= P, |X| <= Pairs*P; the caller keeps
 // Pairs*P < 2^16 (2^15 - 2297) (below 2^31), so that the reduced value
 // fits int16 (|out| <= Pairs*P/2^16 + 2297).
@@ -102,13 +103,15 @@ constexpr int kPad = 8;
 // vpdpwssd, which forms the same pair of products and adds it to the sum in
 // one instruction, without saturation; the sums are the same integers.  It
 // is written as the instruction itself, EVEX-encoded (the VEX form is
-// another extension), so that the unit needs no other target flags; the
-// caller runs it only where the processor reports both.
+// another extension); the caller compiles it for AVX-512 (for its 32
+// registers) and runs it only where the processor reports both.
 template <int Rows, int Pairs, int S, int Len, bool Fused = false>
 JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const int32_t *const *pairs) {
   static_assert(S * (Pairs - 1) + Len - 1 <= 63 && Len <= 48);  // every product lands in k <= 63
-  constexpr int kBlocks = 8 / Rows;
-  static_assert(8 % Rows == 0 && kBlocks % 2 == 0);
+  // The fused path runs where 32 vector registers exist: every block of
+  // both rows in one pass (16 sums).
+  constexpr int kBlocks = Fused ? 8 : 8 / Rows;
+  static_assert(8 % kBlocks == 0 && kBlocks % 2 == 0);
 #pragma GCC unroll 8
   for (int pass = 0; pass < 8 / kBlocks; ++pass) {
     __m256i acc[Rows][kBlocks];
@@ -120,7 +123,7 @@ JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const 
       // Broadcast straight from memory, in place (the compiler would rather
       // load the pairs into registers and take them apart lane by lane, or
       // keep the broadcasts of one pass for the next and spill them).
-      for (int r = 0; r < Rows; ++r) asm volatile("vpbroadcastd %1, %0" : "=x"(a[r]) : "m"(pairs[r][t]));
+      for (int r = 0; r < Rows; ++r) asm volatile("vpbroadcastd %1, %0" : "=v"(a[r]) : "m"(pairs[r][t]));
 #pragma GCC unroll 8
       for (int b = 0; b < kBlocks; ++b) {
         const int m = 8 * (pass * kBlocks + b) - S * t;  // window T[m..m+7]
@@ -128,7 +131,7 @@ JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const 
         const __m256i w = loadv(table + kPad + m);
         for (int r = 0; r < Rows; ++r) {
           if constexpr (Fused) {
-            asm("%{evex%} vpdpwssd %2, %1, %0" : "+x"(acc[r][b]) : "x"(a[r]), "x"(w));
+            asm("%{evex%} vpdpwssd %2, %1, %0" : "+v"(acc[r][b]) : "v"(a[r]), "v"(w));
           } else {
             acc[r][b] = _mm256_add_epi32(acc[r][b], _mm256_madd_epi16(w, a[r]));
             // Keeps each sum in its register in this order: otherwise the
