@@ -28,27 +28,45 @@ constexpr Bounds bounds(const Prime &pr) {
                                         pr.p)};
 }
 
-// Per layer, the vectors reduced before it (bit i: vector i); out is the
+// Per layer, the vectors reduced before it and (settle) right after it,
+// before the data movement that follows (bit i: vector i); out is the
 // largest output magnitude, ok false when a limit cannot be kept.
 struct Plan {
-  uint8_t reduce[kChunkLayers];
+  uint8_t reduce[kChunkLayers], settle[kChunkLayers];
   int32_t out;
   bool ok;
 };
 
+constexpr int reductions(const Plan &p) {
+  int n = 0;
+  for (int l = 0; l < kChunkLayers; ++l)
+    for (int i = 0; i < 8; ++i) n += (p.reduce[l] >> i & 1) + (p.settle[l] >> i & 1);
+  return n;
+}
+
+// The data movement after a layer mixes the bounds of all vectors (a
+// transposed vector takes a lane of each); before it the vectors above
+// `settle` are reduced.
+constexpr void mix(Plan &plan, int layer, int32_t (&x)[8], const Bounds &b, int32_t settle) {
+  int32_t m = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (x[i] > settle) {
+      plan.settle[layer] = uint8_t(plan.settle[layer] | 1 << i);
+      x[i] = b.barrett;
+    }
+    m = x[i] > m ? x[i] : m;
+  }
+  for (auto &v : x) v = m;
+}
+
 // Forward: (a, b) -> (a + t, a - t), t = b w; a is reduced when |a| + |t|
-// would exceed 2^15 - 1 (out_limit in the last layer).  The data movement
-// between layers is taken to mix the bounds of all vectors.
-constexpr Plan forward_plan(const ChunkShape &shape, const Bounds &b, int32_t in, int32_t out_limit) {
-  Plan plan{{}, 0, true};
+// would exceed 2^15 - 1 (out_limit in the last layer).
+constexpr Plan forward_plan_settling(const ChunkShape &shape, const Bounds &b, int32_t in, int32_t out_limit,
+                                     int32_t settle) {
+  Plan plan{{}, {}, 0, true};
   int32_t x[8];
   for (auto &v : x) v = in;
   for (int layer = 0; layer < kChunkLayers; ++layer) {
-    if (layer == 3 || layer == 4) {
-      int32_t m = 0;
-      for (int32_t v : x) m = v > m ? v : m;
-      for (auto &v : x) v = m;
-    }
     const int bt = layer_bit(shape, layer);
     const int32_t limit = layer == kChunkLayers - 1 ? out_limit : kInt16;
     for (int p = 0; p < 4; ++p) {
@@ -61,6 +79,7 @@ constexpr Plan forward_plan(const ChunkShape &shape, const Bounds &b, int32_t in
       if (x[i] + t > limit) plan.ok = false;
       x[i] = x[j] = x[i] + t;
     }
+    if (layer == 2 || layer == 3) mix(plan, layer, x, b, settle);
   }
   for (int32_t v : x) plan.out = v > plan.out ? v : plan.out;
   return plan;
@@ -70,8 +89,9 @@ constexpr Plan forward_plan(const ChunkShape &shape, const Bounds &b, int32_t in
 // Before a layer the larger of s, d (then the other) is reduced while
 // |s| + |d| exceeds 2^15 - 1 (out_limit in the last layer); reduce[layer]
 // has the bits of both.
-constexpr Plan inverse_plan(const ChunkShape &shape, const Bounds &b, int32_t in, int32_t out_limit) {
-  Plan plan{{}, 0, true};
+constexpr Plan inverse_plan_settling(const ChunkShape &shape, const Bounds &b, int32_t in, int32_t out_limit,
+                                     int32_t settle) {
+  Plan plan{{}, {}, 0, true};
   int32_t x[8];
   for (auto &v : x) v = in;
   for (int layer = kChunkLayers - 1; layer >= 0; --layer) {
@@ -90,14 +110,30 @@ constexpr Plan inverse_plan(const ChunkShape &shape, const Bounds &b, int32_t in
       x[i] = s;
       x[j] = b.mul(s);
     }
-    if (layer == 3 || layer == 4) {
-      int32_t m = 0;
-      for (int32_t v : x) m = v > m ? v : m;
-      for (auto &v : x) v = m;
-    }
+    if (layer == 4 || layer == 3) mix(plan, layer, x, b, settle);
   }
   for (int32_t v : x) plan.out = v > plan.out ? v : plan.out;
   return plan;
+}
+
+// The plan with the fewest reductions over a few settling thresholds.
+template <bool forward>
+constexpr Plan best_plan(const ChunkShape &shape, const Bounds &b, int32_t in, int32_t out_limit) {
+  const int32_t thresholds[] = {b.barrett, b.p, 3 * b.p / 2, 2 * b.p, 3 * b.p, 4 * b.p, kInt16 + 1};
+  Plan best{};
+  bool found = false;
+  for (int32_t t : thresholds) {
+    Plan p = forward ? forward_plan_settling(shape, b, in, out_limit, t) : inverse_plan_settling(shape, b, in, out_limit, t);
+    if (p.ok && (!found || reductions(p) < reductions(best))) best = p, found = true;
+  }
+  if (!found) best.ok = false;
+  return best;
+}
+constexpr Plan forward_plan(const ChunkShape &shape, const Bounds &b, int32_t in, int32_t out_limit) {
+  return best_plan<true>(shape, b, in, out_limit);
+}
+constexpr Plan inverse_plan(const ChunkShape &shape, const Bounds &b, int32_t in, int32_t out_limit) {
+  return best_plan<false>(shape, b, in, out_limit);
 }
 
 struct Constant {
@@ -150,6 +186,12 @@ template <int b, unsigned reduce>
   }
 }
 
+template <unsigned mask>
+[[gnu::always_inline]] inline void settle(i16x16 (&r)[8], const Arith &m) {
+  for (int i = 0; i < 8; ++i)
+    if (mask >> i & 1) r[i] = m.reduce(r[i]);
+}
+
 template <int b>
 [[gnu::always_inline]] inline void exchange_lane3(i16x16 (&r)[8]) {
 #pragma GCC unroll 4
@@ -189,10 +231,14 @@ template <const ChunkShape &shape, const Plan &plan, int K>
     for (int i = 0; i < 8; ++i) r[k][i] = load16(c[k] + 16 * i);
   for (int k = 0; k < K; ++k) forward_layer<2, plan.reduce[0]>(r[k], tw[k]->layer[0], m);
   for (int k = 0; k < K; ++k) forward_layer<1, plan.reduce[1]>(r[k], tw[k]->layer[1], m);
-  for (int k = 0; k < K; ++k) forward_layer<0, plan.reduce[2]>(r[k], tw[k]->layer[2], m);
+  for (int k = 0; k < K; ++k) {
+    forward_layer<0, plan.reduce[2]>(r[k], tw[k]->layer[2], m);
+    settle<plan.settle[2]>(r[k], m);
+  }
   for (int k = 0; k < K; ++k) {
     exchange_lane3<shape.swap_bit>(r[k]);
     forward_layer<shape.swap_bit, plan.reduce[3]>(r[k], tw[k]->layer[3], m);
+    settle<plan.settle[3]>(r[k], m);
   }
   for (int k = 0; k < K; ++k) {
     transpose_shaped<shape>(r[k]);
@@ -207,7 +253,7 @@ template <const ChunkShape &shape, const Plan &plan, int K>
   }
 }
 
-// The inverse chunk: 128 times the inverse of forward_chunk, from the
+// The inverse chunk: 128 times the inverse of forward_chunks, from the
 // chunks at src[k] into those at c[k] (src may be c), K at once.
 template <const ChunkShape &shape, const Plan &plan, int K>
 [[gnu::always_inline]] inline void inverse_chunks(int16_t *const (&c)[K], const int16_t *const (&src)[K],
@@ -223,10 +269,12 @@ template <const ChunkShape &shape, const Plan &plan, int K>
   for (int k = 0; k < K; ++k) inverse_layer<1, plan.reduce[5]>(r[k], tw[k]->layer[5], m);
   for (int k = 0; k < K; ++k) {
     inverse_layer<2, plan.reduce[4]>(r[k], tw[k]->layer[4], m);
+    settle<plan.settle[4]>(r[k], m);
     untranspose_shaped<shape>(r[k]);
   }
   for (int k = 0; k < K; ++k) {
     inverse_layer<shape.swap_bit, plan.reduce[3]>(r[k], tw[k]->layer[3], m);
+    settle<plan.settle[3]>(r[k], m);
     exchange_lane3<shape.swap_bit>(r[k]);
   }
   for (int k = 0; k < K; ++k) inverse_layer<0, plan.reduce[2]>(r[k], tw[k]->layer[2], m);

@@ -108,14 +108,31 @@ constexpr bool rounds_centred() {
 }
 static_assert(rounds_centred());
 
+// A constant in every lane, read from memory: the loops below need more
+// constants than there are registers, and a load folded into the product
+// is cheaper than building the broadcast again each iteration.
+struct alignas(32) Lanes {
+  int16_t v[16];
+};
+constexpr Lanes spread_lanes(int16_t c) {
+  Lanes l{};
+  for (auto &x : l.v) x = c;
+  return l;
+}
+template <int16_t c>
+constexpr Lanes kLanes = spread_lanes(c);
+template <int16_t c>
+[[gnu::always_inline]] inline i16x16 spread() { return load16(kLanes<c>.v); }
+
 [[gnu::always_inline]] inline i16x16 centre_4591(i16x16 x, i16x16 q) {
-  i16x16 r = shift_right<11>(mulhi(x, broadcast16(kRound)) + broadcast16(1024));
+  i16x16 r = shift_right<11>(mulhi(x, spread<kRound>()) + spread<1024>());
   return x - mullo(r, q);
 }
 
 // Montgomery product modulo 4591 by a constant.
-[[gnu::always_inline]] inline i16x16 mont4591(i16x16 a, int16_t c) {
-  return montmul(a, broadcast16(c), broadcast16(mod::companion(c, kQ)), broadcast16(int16_t(kQ)));
+template <int16_t c>
+[[gnu::always_inline]] inline i16x16 mont4591(i16x16 a) {
+  return montmul(a, spread<c>(), spread<mod::companion(c, kQ)>(), spread<int16_t(kQ)>());
 }
 
 // 512 reconstruction of 16 positions from a_i (|a_i| < 2 p_i): s within
@@ -123,12 +140,12 @@ static_assert(rounds_centred());
 constexpr int32_t kS512 = mod::montgomery_bound(2 * 12289, 2290, kQ) * 3;
 static_assert(kS512 + 2202 * 7 <= kRoundRange);
 [[gnu::always_inline]] inline i16x16 reconstruct512(i16x16 a1, i16x16 a2, i16x16 a3) {
-  i16x16 s = mont4591(a1, kW512[0]) + mont4591(a2, kW512[1]) + mont4591(a3, kW512[2]);
-  i16x16 k = shift_right<8>(mulhi(a1, broadcast16(kK512[0]))) + shift_right<9>(mulhi(a2, broadcast16(kK512[1]))) +
-             shift_right<9>(mulhi(a3, broadcast16(kK512[2])));
-  k = shift_right<3>(k + broadcast16(6));
-  i16x16 x = s + mullo(k, broadcast16(2202));
-  return centre_4591(x, broadcast16(int16_t(kQ)));
+  i16x16 s = mont4591<kW512[0]>(a1) + mont4591<kW512[1]>(a2) + mont4591<kW512[2]>(a3);
+  i16x16 k = shift_right<8>(mulhi(a1, spread<kK512[0]>())) + shift_right<9>(mulhi(a2, spread<kK512[1]>())) +
+             shift_right<9>(mulhi(a3, spread<kK512[2]>()));
+  k = shift_right<3>(k + spread<6>());
+  i16x16 x = s + mullo(k, spread<2202>());
+  return centre_4591(x, spread<int16_t(kQ)>());
 }
 
 // 768 reconstruction of 16 positions from a_i = x_i (M/p_i)^-1 mod p_i.
@@ -142,16 +159,18 @@ static_assert(kCrt768Range <= kRoundRange && a768(10753) <= kInt16);
 static_assert(crt_factor768(769) == mod::reduce(int64_t(kD768[0]) * mod::inverse(65536, 769), 769));
 static_assert(crt_factor768(10753) == mod::reduce(int64_t(kD768[2]) * mod::inverse(65536, 10753), 10753));
 [[gnu::always_inline]] inline i16x16 reconstruct768(i16x16 a1, i16x16 a2, i16x16 a3) {
-  i16x16 k = shift_right<8>(mulhi(a1, broadcast16(kK768[0])) + mulhi(a2, broadcast16(kK768[1])) +
-                            mulhi(a3, broadcast16(kK768[2])) + broadcast16(128));
-  return mont4591(a1, kW768[0]) + mont4591(a2, kW768[1]) + mont4591(a3, kW768[2]) - mont4591(k, kMR768);
+  i16x16 k = shift_right<8>(mulhi(a1, spread<kK768[0]>()) + mulhi(a2, spread<kK768[1]>()) +
+                            mulhi(a3, spread<kK768[2]>()) + spread<128>());
+  return mont4591<kW768[0]>(a1) + mont4591<kW768[1]>(a2) + mont4591<kW768[2]>(a3) - mont4591<kMR768>(k);
 }
 
 // a_i from the inverse's outputs x_i (any int16) by the products with d_i.
 [[gnu::always_inline]] inline i16x16 reconstruct768_raw(i16x16 x1, i16x16 x2, i16x16 x3) {
   const Arith m1(k768[0]), m2(k768[1]), m3(k768[2]);
-  auto d = [](int16_t c, int32_t p) { return Constant{broadcast16(c), broadcast16(mod::companion(c, p))}; };
-  return reconstruct768(m1.mul(x1, d(kD768[0], 769)), m2.mul(x2, d(kD768[1], 7681)), m3.mul(x3, d(kD768[2], 10753)));
+  const Constant d1 = {spread<kD768[0]>(), spread<mod::companion(kD768[0], 769)>()};
+  const Constant d2 = {spread<kD768[1]>(), spread<mod::companion(kD768[1], 7681)>()};
+  const Constant d3 = {spread<kD768[2]>(), spread<mod::companion(kD768[2], 10753)>()};
+  return reconstruct768(m1.mul(x1, d1), m2.mul(x2, d2), m3.mul(x3, d3));
 }
 
 // out = a + b, then x - p sign(x) where |x| > (p-1)/2.  in: products,
@@ -236,9 +255,8 @@ void CRYPTO_NAMESPACE(polymul_ntt768_finale)(int16_t *out, const int16_t *set) {
   CRYPTO_NAMESPACE(invntt768_crt_10753)(x + 1536, set + 1536);
   // The reconstruction is centred exactly (one conditional step would leave
   // sums of four products beyond 2295 + 4591 uncentred).
-  const i16x16 q = broadcast16(int16_t(kQ));
   for (int i = 0; i < 768; i += 16)
-    store16(out + i, centre_4591(reconstruct768(load16(x + i), load16(x + 768 + i), load16(x + 1536 + i)), q));
+    store16(out + i, centre_4591(reconstruct768(load16(x + i), load16(x + 768 + i), load16(x + 1536 + i)), spread<int16_t(kQ)>()));
 }
 
 }  // extern "C"
