@@ -19,6 +19,9 @@ using namespace sntrup;
 using namespace sntrup::mult768;
 
 #define M768_INLINE [[gnu::always_inline]] inline
+// The layers (a transform, a transpose, a kernel over 16 lanes) are
+// functions of their own, compiled once; what they are built of is inlined.
+#define M768_LAYER [[gnu::noinline]]
 // The bodies of static_for: inlined like the kernels they are part of.
 #define M768_LAMBDA __attribute__((always_inline))
 
@@ -178,9 +181,10 @@ M768_INLINE Elem residue(const int16_t *src, int i) {
   if constexpr (O == 5) return {{a00 + a20 - a10, a01 + a21 - a11, zero16(), zero16()}};  // c = -1
 }
 
-// Octet O of the transform: residue, twist by y^(s_O i), 8-point transform.
+// Octet O of the transform (8 elements at dst): residue, twist by
+// y^(s_O i), 8-point transform.
 template <int O>
-M768_INLINE void fft48_octet(int16_t *dst, const int16_t *src) {
+M768_LAYER void fft48_octet(int16_t *dst, const int16_t *src) {
   Elem a[8];
   static_for<8>([&]<int i>() M768_LAMBDA { a[i] = residue<O>(src, i); });
   if constexpr (O == 0) twist64_2(a);
@@ -189,7 +193,7 @@ M768_INLINE void fft48_octet(int16_t *dst, const int16_t *src) {
   if constexpr (O == 3) untwist64_2(a);
   if constexpr (O == 5) twist<8>(a);
   fft8<true>(a);
-  static_for<8>([&]<int j>() M768_LAMBDA { store_elem(dst + 64 * (8 * O + j), a[j]); });
+  static_for<8>([&]<int j>() M768_LAMBDA { store_elem(dst + 64 * j, a[j]); });
 }
 
 // Untwisted inverse of octet O, times 8, reduced: Barrett-7 on the way in
@@ -209,12 +213,12 @@ M768_INLINE void unfft48_octet(int16_t *buf) {
 }
 
 M768_INLINE void fft48(int16_t *dst, const int16_t *src) {
-  fft48_octet<0>(dst, src);
-  fft48_octet<1>(dst, src);
-  fft48_octet<2>(dst, src);
-  fft48_octet<3>(dst, src);
-  fft48_octet<4>(dst, src);
-  fft48_octet<5>(dst, src);
+  fft48_octet<0>(dst + 512 * 0, src);
+  fft48_octet<1>(dst + 512 * 1, src);
+  fft48_octet<2>(dst + 512 * 2, src);
+  fft48_octet<3>(dst + 512 * 3, src);
+  fft48_octet<4>(dst + 512 * 4, src);
+  fft48_octet<5>(dst + 512 * 5, src);
 }
 
 // From the six octets' residues r_0..r_5 (8 r_o each, |.| <= kReduced) to the
@@ -224,7 +228,7 @@ M768_INLINE void fft48(int16_t *dst, const int16_t *src) {
 // z^16 - 1.  With D = 32 (C mod z^32 + 1) and E = 16 (C mod z^16 - 1) in
 // blocks of 8 chunks, 64 C = [D0 - D2 + 2E0, D1 - D3 + 2E1, 2D2, 2D3,
 // 2E0 - D0 - D2, 2E1 - D1 - D3].
-M768_INLINE void unfft48(int16_t *buf) {
+M768_LAYER void unfft48(int16_t *buf) {
   unfft48_octet<0>(buf);
   unfft48_octet<1>(buf);
   unfft48_octet<2>(buf);
@@ -252,7 +256,7 @@ M768_INLINE void unfft48(int16_t *buf) {
 }
 
 // out[32j + t] = C_j[t] + C_(j-1)[t + 32], reduced: |.| <= kReduced.
-M768_INLINE void overlap_add(int16_t *out, const int16_t *c) {
+M768_LAYER void overlap_add(int16_t *out, const int16_t *c) {
   static_assert(2 * kUnfft48Output < 32768);
   store16(out, reduce(load16(c)));
   store16(out + 16, reduce(load16(c + 16)));
@@ -300,7 +304,7 @@ M768_INLINE void transpose16(i16x16 r[16]) {
 }
 
 // dst[16t + l] = src[64l + t].
-M768_INLINE void to_lanes(int16_t *dst, const int16_t *src) {
+M768_LAYER void to_lanes(int16_t *dst, const int16_t *src) {
   for (int b = 0; b < 4; ++b) {
     i16x16 r[16];
     for (int l = 0; l < 16; ++l) r[l] = load16(src + 64 * l + 16 * b);
@@ -310,7 +314,7 @@ M768_INLINE void to_lanes(int16_t *dst, const int16_t *src) {
 }
 
 // dst[64l + t] = src[16t + l].
-M768_INLINE void from_lanes(int16_t *dst, const int16_t *src) {
+M768_LAYER void from_lanes(int16_t *dst, const int16_t *src) {
   for (int b = 0; b < 4; ++b) {
     i16x16 r[16];
     for (int j = 0; j < 16; ++j) r[j] = load16(src + 16 * (16 * b + j));
@@ -373,34 +377,59 @@ M768_INLINE void inverse_butterfly(SElem &x, SElem &y) {
   static_for<8>([&]<int s>() M768_LAMBDA { y.c[s] = w_coefficient<-K>(d, s); });
 }
 
-// A_t(w) = sum_m a[8m + t] w^m, so that a(y) = sum_t A_t(w) y^t, y^8 = w.
-M768_INLINE void load_columns(SElem a[8], const int16_t *src) {
-  static_for<8>([&]<int t>() M768_LAMBDA { static_for<8>([&]<int s>() M768_LAMBDA { a[t].c[s] = load16(src + 16 * (8 * s + t)); }); });
+// f.operator()<s>() for the columns s = Q, Q + 2, Q + 4, Q + 6, which
+// every even power of w maps among themselves.
+template <int Q, class F>
+M768_INLINE void for_quad(F &&f) {
+  static_for<4>([&]<int u>() M768_LAMBDA { f.template operator()<Q + 2 * u>(); });
+}
+
+// The first two levels of both branches for the columns of quad Q and the
+// coefficients A_t, t = T0 + 2j (A_t(w) = sum_m a[8m + t] w^m, so that
+// a(y) = sum_t A_t(w) y^t, y^8 = w): their twiddles w^4, w^2, w^14 are even,
+// so 16 vectors in give 32 out, Barrett-7 reduced as they are stored.
+template <int T0, int Q>
+M768_INLINE void fft64_first_levels(SElem p[16], const int16_t *src) {
+  SElem x[4], bb[4], gg[4];
+  for_quad<Q>([&]<int s>() M768_LAMBDA {
+    static_for<4>([&]<int j>() M768_LAMBDA { x[j].c[s] = load16(src + 16 * (8 * s + T0 + 2 * j)); });
+  });
+  for_quad<Q>([&]<int s>() M768_LAMBDA {
+    i16x16 r2 = w_coefficient<4>(x[2].c, s), r3 = w_coefficient<4>(x[3].c, s);
+    bb[0].c[s] = x[0].c[s] + x[2].c[s];  // y^4 - 1:  A_T0, A_T0+2
+    bb[1].c[s] = x[1].c[s] + x[3].c[s];
+    bb[2].c[s] = x[0].c[s] - x[2].c[s];  // y^4 + 1
+    bb[3].c[s] = x[1].c[s] - x[3].c[s];
+    gg[0].c[s] = x[0].c[s] + r2;         // y^4 - w^4
+    gg[1].c[s] = x[1].c[s] + r3;
+    gg[2].c[s] = x[0].c[s] - r2;         // y^4 - w^12
+    gg[3].c[s] = x[1].c[s] - r3;
+  });
+  SElem *b = p, *g = p + 8;
+  for_quad<Q>([&]<int s>() M768_LAMBDA {
+    i16x16 t1 = bb[1].c[s], t3 = w_coefficient<4>(bb[3].c, s);
+    b[T0].c[s] = reduce(bb[0].c[s] + t1);      // y^2 - 1
+    b[T0 + 2].c[s] = reduce(bb[0].c[s] - t1);  // y^2 - w^8
+    b[T0 + 4].c[s] = reduce(bb[2].c[s] + t3);  // y^2 - w^4
+    b[T0 + 6].c[s] = reduce(bb[2].c[s] - t3);  // y^2 - w^12
+    i16x16 u1 = w_coefficient<2>(gg[1].c, s), u3 = w_coefficient<14>(gg[3].c, s);
+    g[T0].c[s] = reduce(gg[0].c[s] + u1);      // y^2 - w^2
+    g[T0 + 2].c[s] = reduce(gg[0].c[s] - u1);  // y^2 - w^10
+    g[T0 + 4].c[s] = reduce(gg[2].c[s] + u3);  // y^2 - w^14
+    g[T0 + 6].c[s] = reduce(gg[2].c[s] - u3);  // y^2 - w^6
+  });
 }
 
 // The 16 values of sum_t A_t y^t at y = w^e (order in mult768.h): two
 // branches, modulo y^8 - 1 and y^8 + 1, both equal to a (degree < 8); then
 // three levels each, Barrett-7 after the second.  |src| <= kFft64Input:
 // 4 |src| < 2^15 before the reduction, |dst| <= 2 kReduced.
-M768_INLINE void fft64_points(SElem p[16], const int16_t *src) {
-  SElem a[8];
-  load_columns(a, src);
+M768_LAYER void fft64_points(SElem p[16], const int16_t *src) {
+  fft64_first_levels<0, 0>(p, src);
+  fft64_first_levels<0, 1>(p, src);
+  fft64_first_levels<1, 0>(p, src);
+  fft64_first_levels<1, 1>(p, src);
   SElem *b = p, *g = p + 8;
-  static_for<4>([&]<int t>() M768_LAMBDA {
-    static_for<8>([&]<int s>() M768_LAMBDA {
-      i16x16 x = a[t].c[s], y = a[t + 4].c[s], r = w_coefficient<4>(a[t + 4].c, s);
-      b[t].c[s] = x + y;      // y^4 - 1
-      b[t + 4].c[s] = x - y;  // y^4 + 1 = y^4 - w^8
-      g[t].c[s] = x + r;      // y^4 - w^4
-      g[t + 4].c[s] = x - r;  // y^4 - w^12
-    });
-  });
-  static_for<2>([&]<int t>() M768_LAMBDA {
-    butterfly<0, true>(b[t], b[t + 2]);       // y^2 - 1, y^2 - w^8
-    butterfly<4, true>(b[t + 4], b[t + 6]);   // y^2 - w^4, y^2 - w^12
-    butterfly<2, true>(g[t], g[t + 2]);       // y^2 - w^2, y^2 - w^10
-    butterfly<14, true>(g[t + 4], g[t + 6]);  // y^2 - w^14, y^2 - w^6
-  });
   butterfly<0>(b[0], b[1]);    // w^0, w^8
   butterfly<4>(b[2], b[3]);    // w^4, w^12
   butterfly<2>(b[4], b[5]);    // w^2, w^10
@@ -426,7 +455,7 @@ M768_INLINE void store_folded(int16_t *dst, int t, const i16x16 x[8], const i16x
 // Barrett-7 reduction after two levels; then 2x and 4x, |dst| <= 8 kReduced.
 // With Early, one more reduction after the first level lets |p| reach 2^14 - 1.
 template <bool Early = false>
-M768_INLINE void unfft64_points(int16_t *dst, SElem p[16]) {
+M768_LAYER void unfft64_points(int16_t *dst, SElem p[16]) {
   SElem *b = p, *g = p + 8;
   inverse_butterfly<0, Early>(b[0], b[1]);
   inverse_butterfly<4, Early>(b[2], b[3]);
@@ -494,30 +523,48 @@ M768_INLINE void nega8_half(__m256i s[8], const i16x16 a[8], const i16x16 b[8]) 
   }
 }
 
-// The same for a b + c d, summed before the reduction.
+// The full 4x4 product of paired coefficients, x_i = (a_i, c_i) and
+// y_j = (b_j, d_j) in each 32-bit lane: p_k = sum_(i+j=k) (a_i b_j + c_i d_j).
+M768_INLINE void paired_product4(__m256i p[7], const __m256i x[4], const __m256i y[4]) {
+  p[0] = madd(x[0], y[0]);
+  p[1] = _mm256_add_epi32(madd(x[0], y[1]), madd(x[1], y[0]));
+  p[2] = _mm256_add_epi32(_mm256_add_epi32(madd(x[0], y[2]), madd(x[1], y[1])), madd(x[2], y[0]));
+  p[3] = _mm256_add_epi32(_mm256_add_epi32(madd(x[0], y[3]), madd(x[1], y[2])),
+                          _mm256_add_epi32(madd(x[2], y[1]), madd(x[3], y[0])));
+  p[4] = _mm256_add_epi32(_mm256_add_epi32(madd(x[1], y[3]), madd(x[2], y[2])), madd(x[3], y[1]));
+  p[5] = _mm256_add_epi32(madd(x[2], y[3]), madd(x[3], y[2]));
+  p[6] = madd(x[3], y[3]);
+}
+
+// (a b + c d) mod (w^8 + 1) for one unpack half, as 32-bit sums, by one
+// Karatsuba level on the halves of degree 4: with P1 = lo lo, P2 = hi hi,
+// M = (lo + hi)(lo + hi) - P1 - P2, the product is P1 - P2 + w^4 M.  For
+// |a|, |b|, |c|, |d| <= B every partial sum stays within 4 * 2 (2B)^2 +
+// 2 * 2B^2 and the result within 16 B^2.
 template <bool Hi>
 M768_INLINE void nega8_half2(__m256i s[8], const i16x16 a[8], const i16x16 b[8], const i16x16 c[8],
                              const i16x16 d[8]) {
-  __m256i ap[4], bp[8], cp[4], dp[8];
-  for (int p = 0; p < 4; ++p) {
-    ap[p] = interleave<Hi>(a[2 * p], a[2 * p + 1]);
-    cp[p] = interleave<Hi>(c[2 * p], c[2 * p + 1]);
+  __m256i xl[4], xh[4], xs[4], yl[4], yh[4], ys[4];
+  for (int i = 0; i < 4; ++i) {
+    xl[i] = interleave<Hi>(a[i], c[i]);
+    xh[i] = interleave<Hi>(a[i + 4], c[i + 4]);
+    xs[i] = _mm256_add_epi16(xl[i], xh[i]);
+    yl[i] = interleave<Hi>(b[i], d[i]);
+    yh[i] = interleave<Hi>(b[i + 4], d[i + 4]);
+    ys[i] = _mm256_add_epi16(yl[i], yh[i]);
   }
-  bp[0] = interleave<Hi>(b[0], neg(b[7]));
-  dp[0] = interleave<Hi>(d[0], neg(d[7]));
-  for (int e = 1; e < 8; ++e) {
-    bp[e] = interleave<Hi>(b[e], b[e - 1]);
-    dp[e] = interleave<Hi>(d[e], d[e - 1]);
+  __m256i p1[7], p2[7], m[7];
+  paired_product4(p1, xl, yl);
+  paired_product4(p2, xh, yh);
+  paired_product4(m, xs, ys);
+  for (int k = 0; k < 7; ++k) {
+    m[k] = _mm256_sub_epi32(_mm256_sub_epi32(m[k], p1[k]), p2[k]);
+    p1[k] = _mm256_sub_epi32(p1[k], p2[k]);
   }
-  for (int k = 0; k < 8; ++k) {
-    __m256i acc = _mm256_add_epi32(madd(ap[0], bp[k]), madd(cp[0], dp[k]));
-    for (int p = 1; p < 4; ++p) {
-      int e = k - 2 * p;
-      acc = e >= 0 ? _mm256_add_epi32(acc, _mm256_add_epi32(madd(ap[p], bp[e]), madd(cp[p], dp[e])))
-                   : _mm256_sub_epi32(acc, _mm256_add_epi32(madd(ap[p], bp[e + 8]), madd(cp[p], dp[e + 8])));
-    }
-    s[k] = acc;
-  }
+  for (int k = 0; k < 3; ++k) s[k] = _mm256_sub_epi32(p1[k], m[k + 4]);
+  s[3] = p1[3];
+  for (int k = 4; k < 7; ++k) s[k] = _mm256_add_epi32(p1[k], m[k - 4]);
+  s[7] = m[3];
 }
 
 // out = a b mod (w^8 + 1) times 2^-16, 16 lanes; |a|, |b| <= kKernelInput:
@@ -574,7 +621,7 @@ M768_INLINE void full_product(int16_t *out, const int16_t *a, const int16_t *b) 
 // The negacyclic 64-coefficient products of 16 lanes, times 4096^-1:
 // |a|, |b| <= kFft64Input; the points within kFft64Output, their products
 // within kernel_output(8, kFft64Output, kFft64Output) <= kFft64Input.
-M768_INLINE void nega64(int16_t *out, const int16_t *a, const int16_t *b) {
+M768_LAYER void nega64(int16_t *out, const int16_t *a, const int16_t *b) {
   SElem pa[16], pb[16];
   fft64_points(pa, a);
   fft64_points(pb, b);
@@ -651,17 +698,19 @@ void CRYPTO_NAMESPACE(mult4_over65536_x16)(int16_t *out, const int16_t *a, const
 
 // Scale: fft48 1, the 64-coefficient products 4096^-1, unfft48 64: 64^-1.
 void CRYPTO_NAMESPACE(mult768_over64)(int16_t *out, const int16_t *a, const int16_t *b) {
-  alignas(32) int16_t fa[3 * kGroup], fb[3 * kGroup], ta[kGroup], tb[kGroup];
-  fft48(fa, a);
-  fft48(fb, b);
-  for (int g = 0; g < 3; ++g) {
-    to_lanes(ta, fa + g * kGroup);
-    to_lanes(tb, fb + g * kGroup);
+  alignas(32) int16_t result[3 * kGroup], f[kGroup], ta[kGroup], tb[kGroup];
+  static_for<3>([&]<int g>() M768_LAMBDA {  // group g: octets 2g, 2g + 1
+    fft48_octet<2 * g>(f, a);
+    fft48_octet<2 * g + 1>(f + 512, a);
+    to_lanes(ta, f);
+    fft48_octet<2 * g>(f, b);
+    fft48_octet<2 * g + 1>(f + 512, b);
+    to_lanes(tb, f);
     nega64(ta, ta, tb);
-    from_lanes(fa + g * kGroup, ta);
-  }
-  unfft48(fa);  // any int16 in
-  overlap_add(out, fa);
+    from_lanes(result + g * kGroup, ta);
+  });
+  unfft48(result);  // any int16 in
+  overlap_add(out, result);
 }
 
 // The two products meet in the 8-coefficient kernels: a b + c d is summed
@@ -672,29 +721,27 @@ void CRYPTO_NAMESPACE(mult768_over64)(int16_t *out, const int16_t *a, const int1
 // int16.
 void CRYPTO_NAMESPACE(mult768_over64_2)(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c,
                                         const int16_t *d) {
-  alignas(32) int16_t fa[3 * kGroup], fb[3 * kGroup], fc[3 * kGroup], fd[3 * kGroup], t[kGroup];
-  static_assert(16LL * kFft64Output * kFft64Output < (1LL << 31));
+  alignas(32) int16_t result[3 * kGroup], f[kGroup], t[kGroup];
+  static_assert(4LL * 2 * (2 * kFft64Output) * (2 * kFft64Output) + 2LL * 2 * kFft64Output * kFft64Output <
+                (1LL << 31));
   static_assert(2 * kernel_output(16, kFft64Output, kFft64Output) < 32768);
-  fft48(fa, a);
-  fft48(fb, b);
-  fft48(fc, c);
-  fft48(fd, d);
-  for (int g = 0; g < 3; ++g) {
-    SElem pa[16], pb[16], pc[16], pd[16];
-    to_lanes(t, fa + g * kGroup);
-    fft64_points(pa, t);
-    to_lanes(t, fb + g * kGroup);
-    fft64_points(pb, t);
-    to_lanes(t, fc + g * kGroup);
-    fft64_points(pc, t);
-    to_lanes(t, fd + g * kGroup);
-    fft64_points(pd, t);
-    for (int j = 0; j < 16; ++j) nega8x2(pa[j].c, pa[j].c, pb[j].c, pc[j].c, pd[j].c);
-    unfft64_points<true>(t, pa);
-    from_lanes(fa + g * kGroup, t);
-  }
-  unfft48(fa);
-  overlap_add(out, fa);
+  // Group g holds octets 2g and 2g + 1: each operand's two octets are
+  // transformed where they are used, so the working set stays small.
+  static_for<3>([&]<int g>() M768_LAMBDA {
+    SElem p[4][16];
+    const int16_t *operand[4] = {a, b, c, d};
+    for (int k = 0; k < 4; ++k) {
+      fft48_octet<2 * g>(f, operand[k]);
+      fft48_octet<2 * g + 1>(f + 512, operand[k]);
+      to_lanes(t, f);
+      fft64_points(p[k], t);
+    }
+    for (int j = 0; j < 16; ++j) nega8x2(p[0][j].c, p[0][j].c, p[1][j].c, p[2][j].c, p[3][j].c);
+    unfft64_points<true>(t, p[0]);
+    from_lanes(result + g * kGroup, t);
+  });
+  unfft48(result);
+  overlap_add(out, result);
 }
 
 }  // extern "C"
