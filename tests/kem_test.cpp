@@ -488,9 +488,14 @@ TEST(Kem, NoHeapAllocation) {
   before = allocations;
   crypto_kem_sntrup761_avx_constbranchindex_dec(k.data(), e.c.data(), kp.sk.data());
   EXPECT_EQ(allocations - before, 0);
+  before = allocations;
+  crypto_kem_sntrup761_avx_timingleaks_enc(e.c.data(), e.k.data(), kp.pk.data());
+  crypto_kem_sntrup761_avx_timingleaks_dec(k.data(), e.c.data(), kp.sk.data());
+  EXPECT_EQ(allocations - before, 0);
   KeyPair generated;
   before = allocations;
   crypto_kem_sntrup761_avx_constbranchindex_keypair(generated.pk.data(), generated.sk.data());
+  crypto_kem_sntrup761_avx_timingleaks_keypair(generated.pk.data(), generated.sk.data());
   EXPECT_EQ(allocations - before, 0);
   recording = true;
   // The counter sees allocations at all.

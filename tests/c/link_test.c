@@ -54,6 +54,9 @@ int main(void) {
     memset(sk, 3, sizeof sk);
     if (sntrup761_enc(ct, k, pk) != 0) return 5;
     if (sntrup761_dec(k, ct, sk) != 0) return 6;
+    /* The timingleaks build, with the big-by-small product and its kernels. */
+    if (crypto_kem_sntrup761_avx_timingleaks_enc(ct, k, pk) != 0) return 7;
+    if (crypto_kem_sntrup761_avx_timingleaks_dec(k, ct, sk) != 0) return 8;
   }
   printf("C program linked without the C++ runtime\n");
   return 0;
