@@ -31,9 +31,6 @@
 #ifndef SNTRUP761AVX_VERSION
 #error "SNTRUP761AVX_VERSION must give the library's version"
 #endif
-#ifndef SNTRUP_HAVE_KEYPAIR
-#define SNTRUP_HAVE_KEYPAIR 0
-#endif
 
 #define PROGRAM "sntrup761"
 #define EXIT_USAGE 2
@@ -45,17 +42,13 @@
 static void usage_text(FILE *f) {
   fprintf(f,
           "Usage:\n"
-#if SNTRUP_HAVE_KEYPAIR
           "  " PROGRAM " keypair [--force] PUBLIC SECRET\n"
-#endif
           "  " PROGRAM " enc [--force] PUBLIC CIPHERTEXT KEY\n"
           "  " PROGRAM " dec [--force] CIPHERTEXT SECRET KEY\n"
           "  " PROGRAM " --help | --version\n"
           "\n"
           "The post-quantum KEM sntrup761 on files of raw bytes:\n"
-#if SNTRUP_HAVE_KEYPAIR
           "  keypair  writes a new public key (%d bytes) and secret key (%d bytes)\n"
-#endif
           "  enc      reads a public key, writes a ciphertext (%d bytes) and the session key (%d bytes)\n"
           "  dec      reads a ciphertext and the secret key, writes the session key\n"
           "\n"
@@ -66,9 +59,7 @@ static void usage_text(FILE *f) {
           "with --force (-f), and only if it is a regular file.\n"
           "\n"
           "Exit status: 0 on success, 1 on a failure, 2 on a wrong command line.\n",
-#if SNTRUP_HAVE_KEYPAIR
           SNTRUP761_PUBLICKEYBYTES, SNTRUP761_SECRETKEYBYTES,
-#endif
           SNTRUP761_CIPHERTEXTBYTES, SNTRUP761_BYTES);
 }
 
@@ -476,7 +467,6 @@ int main(int argc, char **argv) {
         usage_error("'%s' names two outputs", operand[i]);
 
   if (strcmp(cmd->name, "keypair") == 0) {
-#if SNTRUP_HAVE_KEYPAIR
     struct output out[2] = {
         {operand[0], "public key", 0, public_key, sizeof public_key, 0, 0},
         {operand[1], "secret key", 1, secret_key, sizeof secret_key, 0, 0},
@@ -484,10 +474,6 @@ int main(int argc, char **argv) {
     check_destinations(out, 2, force);
     sntrup761_keypair(public_key, secret_key);
     write_outputs(out, 2, force);
-#else
-    complain("keypair: key generation is not built into this version of the library");
-    return EXIT_FAILURE;
-#endif
   } else if (strcmp(cmd->name, "enc") == 0) {
     struct output out[2] = {
         {operand[1], "ciphertext", 0, ciphertext, sizeof ciphertext, 0, 0},

@@ -387,7 +387,7 @@ TEST_F(Cli, HelpAndVersion) {
     EXPECT_NE(r.out.find("Usage:"), std::string::npos);
     EXPECT_NE(r.out.find("enc [--force] PUBLIC CIPHERTEXT KEY"), std::string::npos);
     EXPECT_NE(r.out.find("dec [--force] CIPHERTEXT SECRET KEY"), std::string::npos);
-    EXPECT_EQ(r.out.find("keypair [--force]") != std::string::npos, bool(SNTRUP_HAVE_KEYPAIR));
+    EXPECT_NE(r.out.find("keypair [--force] PUBLIC SECRET"), std::string::npos);
     EXPECT_TRUE(r.err.empty());
   }
   const Outcome v = cli({"--version"});
@@ -397,7 +397,6 @@ TEST_F(Cli, HelpAndVersion) {
 }
 
 TEST_F(Cli, KeyPairs) {
-#if SNTRUP_HAVE_KEYPAIR
   const Outcome r = cli({"keypair", at("pk2"), at("sk2")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(contents(dir / "pk2").size(), size_t(SNTRUP761_PUBLICKEYBYTES));
@@ -420,9 +419,6 @@ TEST_F(Cli, KeyPairs) {
   Options full;
   full.stdout_path = "/dev/full";
   expect_refused({"keypair", "-", at("sk4")}, 1, {"standard output"}, full);
-#else
-  expect_refused({"keypair", at("pk2"), at("sk2")}, 1, {"key generation is not built"});
-#endif
 }
 
 TEST_F(Cli, ProgramsRefuseAProcessorThatLacksAFeature) {

@@ -166,7 +166,6 @@ TEST(KemSeeded, ThreadsGetTheSingleThreadedResults) {
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "call " << i;
 }
 
-#if SNTRUP_HAVE_TIMINGLEAKS_KEM
 TEST(KemSeeded, BothNamespacesGiveTheSameBytes) {
   for (uint64_t s = 0; s < 3; ++s) {
     const Seed seed = seed_of(300 + s);
@@ -176,9 +175,7 @@ TEST(KemSeeded, BothNamespacesGiveTheSameBytes) {
     EXPECT_EQ(a, b) << "seed " << s;
   }
 }
-#endif
 
-#if SNTRUP_HAVE_KEYPAIR_DERAND
 struct LibraryKeyPair {
   PublicKey pk;
   SecretKey sk;
@@ -242,7 +239,6 @@ TEST(KemSeeded, KeyPairsFromThreadsAreTheSingleThreadedOnes) {
   for (auto &t : threads) t.join();
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "call " << i;
 }
-#endif
 
 // The source itself, over sequences of draws that start and end anywhere in a
 // block (key generation draws 3044, 3044 and 191 bytes; 3044 = 190 * 16 + 4).

@@ -1,16 +1,13 @@
 /* A program of a user of the installed library: C99 against the installed
    headers, linked through the CMake package or pkg-config.  It runs one key
    exchange, with the key pair read from two files (PUBLIC SECRET) or made by
-   the library's key generation when no file is named (built with
-   CONSUMER_KEYGEN=1), and checks the seeded encapsulation.  Status 0 and one line on success. */
+   the library's key generation when no file is named, and checks the
+   seeded key generation and encapsulation.  Status 0 and one line on success. */
 #include <stdio.h>
 #include <string.h>
 
 #include <sntrup761avx/sntrup761.h>
 
-#ifndef CONSUMER_KEYGEN
-#define CONSUMER_KEYGEN 0
-#endif
 
 static int read_exactly(const char *path, unsigned char *buf, size_t n) {
   FILE *f = fopen(path, "rb");
@@ -39,13 +36,8 @@ int main(int argc, char **argv) {
       fprintf(stderr, "consumer: cannot read the key pair\n");
       return 1;
     }
-  } else {
-#if CONSUMER_KEYGEN
-    if (sntrup761_keypair(pk, sk) != 0) return 1;
-#else
-    fprintf(stderr, "consumer: no key pair named, and built without key generation\n");
+  } else if (sntrup761_keypair(pk, sk) != 0) {
     return 1;
-#endif
   }
 
   if (sntrup761_enc(ct, k, pk) != 0 || sntrup761_dec(k2, ct, sk) != 0) return 2;
@@ -60,6 +52,15 @@ int main(int argc, char **argv) {
     return 5;
   }
   if (sntrup761_dec(k3, ct, sk) != 0 || memcmp(k3, k, sizeof k) != 0) return 6;
+  {
+    unsigned char pk2[SNTRUP761_PUBLICKEYBYTES], sk2[SNTRUP761_SECRETKEYBYTES];
+    if (sntrup761_keypair_derand(pk, sk, seed) != 0 || sntrup761_keypair_derand(pk2, sk2, seed) != 0) return 7;
+    if (memcmp(pk, pk2, sizeof pk) != 0 || memcmp(sk, sk2, sizeof sk) != 0) {
+      fprintf(stderr, "consumer: the seeded key pair is not a function of its seed\n");
+      return 8;
+    }
+    if (sntrup761_enc(ct, k, pk) != 0 || sntrup761_dec(k2, ct, sk) != 0 || memcmp(k, k2, sizeof k) != 0) return 9;
+  }
   printf("key exchange through the installed library: the session keys agree\n");
   return 0;
 }
