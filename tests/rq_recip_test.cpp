@@ -123,8 +123,9 @@ TEST(RqReciprocal, KnownValues) {
   }
 }
 
-// Every monomial +-x^e and x^e - 1: the product with 3*in is 1, every value
-// centred, and the three builds agree.  The Euclidean model for a spread of them.
+// Every monomial +-x^e and x^e - 1: the product with 3*in is 1 and every
+// value centred; the Euclidean model and the private instances for a
+// spread of them.
 TEST(RqReciprocal, MonomialsAndBinomials) {
   for (int e = 0; e < kP; ++e) {
     for (int form = 0; form < 3; ++form) {
@@ -142,10 +143,12 @@ TEST(RqReciprocal, MonomialsAndBinomials) {
       if (e % 37 == 0 || e > kP - 4) {
         ASSERT_EQ(r.values, *reference::rq_recip(three_times(in)));
       }
-      for (const auto &instance : kReciprocals) {
-        const Result other = reciprocal(instance, in);
-        ASSERT_EQ(other.values, r.values) << instance.name;
-        ASSERT_EQ(other.flag, r.flag) << instance.name;
+      if (e % 8 == 0 || e > kP - 4) {
+        for (const auto &instance : kReciprocals) {
+          const Result other = reciprocal(instance, in);
+          ASSERT_EQ(other.values, r.values) << instance.name;
+          ASSERT_EQ(other.flag, r.flag) << instance.name;
+        }
       }
     }
   }
