@@ -11,11 +11,15 @@
 // product is the entry v of the whole matrix, whose reversal divided by
 // f's last constant term is the reciprocal.
 //
-// A record's u is stored modulo x^256 - 1 (slot 0 holds its x^256 term,
-// which is set exactly when the jump made no swap; then u = x^256, v = 0).
-// The driver takes that term out as an all-ones/all-zero mask before u is
-// transformed and adds the shifted other factor back after each product.
-// The masks, like the final delta, are never a branch or an index.
+// A record's top row is stored modulo x^256 - 1: slot 0 of u or v holds its
+// x^256 term.  u = x^256 (and v = 0) when the jump made no exchange; v =
+// x^256 (and u = 0) when it exchanged at its first step only.  The driver
+// takes these terms out as all-ones/all-zero masks before u and v are
+// transformed and adds the shifted other factor back after each product
+// that had them, in the updates and in every composition.  Two such jumps
+// in a row make the right column's v = x^512 exactly, beyond the 512 slots
+// of the composed entry: a mask carries it into the next composition.  The
+// masks, like the final delta, are never a branch or an index.
 #include "recip.h"
 
 #include <immintrin.h>
@@ -108,7 +112,7 @@ struct Set768 {
   static void finale(int16_t *o, const int16_t *s) { CRYPTO_NAMESPACE(polymul_ntt768_finale)(o, s); }
 };
 
-// out = finale(a*b + c*d) for prepared sets; work is one set of scratch.
+// out = finale(a*b + c*d) for prepared sets, with two sets of scratch.
 // out: kSlots coefficients, centred.
 template <class S>
 void row_times_column(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c, const int16_t *d,
@@ -145,7 +149,8 @@ Wrap prepare_record(EntrySets<S> &sets, int16_t *record) {
 
 // to[k] = centre(to[k] + (x[k] & mask)) for k < n (n a multiple of 16):
 // the product by an x^256 term that the transforms did not see.
-// in: |to|, |x| <= 2295; out: centred.
+// in: |to| <= 2295 (centred), |x| <= 2881 (a record's Barrett-7 values, or
+// centred); the sum stays within 6886.  out: centred.
 void add_masked(int16_t *to, const int16_t *x, int16_t mask, int n) {
   const i16x16 m = broadcast16(mask);
   for (int k = 0; k < n; k += 16) store16(to + k, centre(load16(to + k) + (load16(x + k) & m)));
@@ -158,10 +163,11 @@ template <class S>
 void finish_chunk(int16_t *dest, int16_t *t, int16_t *carry, const int16_t *f_chunk, const int16_t *g_chunk,
                   i16x16 wrap_f, i16x16 wrap_g) {
   for (int k = 0; k < S::kChunk; k += 16) {
-    // in: |t|, |chunk| <= 2295, at most one of the masks set: out centred.
+    // in: |t|, |chunk| <= 2295 (centred), at most one of the masks set: out centred.
     const i16x16 wrapped = (load16(f_chunk + k) & wrap_f) + (load16(g_chunk + k) & wrap_g);
     store16(t + kN + k, centre(load16(t + kN + k) + wrapped));
   }
+  // The carry is the record's f or g (|.| <= 2881) or centred: the sum stays within 6886.
   for (int k = 0; k < kN; k += 16) store16(t + k, centre(load16(t + k) + load16(carry + k)));
   std::memcpy(dest, t, S::kChunk * sizeof(int16_t));
   std::memcpy(carry, t + S::kChunk, kN * sizeof(int16_t));
@@ -170,8 +176,8 @@ void finish_chunk(int16_t *dest, int16_t *t, int16_t *carry, const int16_t *f_ch
 // The update with the sets of one size; see recip.h.  Not inlined into the
 // driver, so that its chunk sets take stack only while it runs.
 template <class S>
-[[gnu::noinline]] void update_fg(int16_t *f, int16_t *g, int len, const int16_t *record, const int16_t *U, const int16_t *V,
-               int16_t wrap_u, int16_t wrap_v, const int16_t *Q, const int16_t *R) {
+[[gnu::noinline]] void update_fg(int16_t *f, int16_t *g, int len, const int16_t *record, const int16_t *U,
+                                 const int16_t *V, int16_t wrap_u, int16_t wrap_v, const int16_t *Q, const int16_t *R) {
   alignas(32) int16_t fs[S::kSize], gs[S::kSize], work0[S::kSize], work1[S::kSize];
   alignas(32) int16_t tf[S::kSlots], tg[S::kSlots], carry_f[kN], carry_g[kN];
   const i16x16 zero = broadcast16(0);
