@@ -26,6 +26,9 @@ int main(void) {
   long long t0, t1;
   int i;
 
+  /* The processor check, compiled for the baseline, links from both forms of the library. */
+  if (sntrup761avx_cpu_supported() != 1 || sntrup761avx_cpu_missing() != NULL) return 7;
+
   for (i = 0; i < (int)sizeof x; ++i) x[i] = y[i] = (unsigned char)(i * 7);
   y[crypto_verify_1039_avx_constbranchindex_BYTES] ^= 1; /* beyond the compared bytes */
   if (crypto_verify_1039_avx_constbranchindex(x, y) != 0) return 1;
@@ -51,6 +54,9 @@ int main(void) {
     memset(sk, 3, sizeof sk);
     if (sntrup761_enc(ct, k, pk) != 0) return 5;
     if (sntrup761_dec(k, ct, sk) != 0) return 6;
+    /* The timingleaks build, with the big-by-small product and its kernels. */
+    if (crypto_kem_sntrup761_avx_timingleaks_enc(ct, k, pk) != 0) return 7;
+    if (crypto_kem_sntrup761_avx_timingleaks_dec(k, ct, sk) != 0) return 8;
   }
   printf("C program linked without the C++ runtime\n");
   return 0;
