@@ -176,9 +176,20 @@ JUMPS_INLINE void pairsum32x2(int16_t *X, int16_t *Y, const int16_t *a, const in
   store_pairs(p1 + 16, loadv(a + 16), loadv(c + 16));
   store_pairs(p2, loadv(e), loadv(g));
   store_pairs(p2 + 16, loadv(e + 16), loadv(g + 16));
-  int16_t *const out[2] = {X, Y};
-  const int32_t *const pairs[2] = {p1, p2};
-  pair_product<2, 32, 1, 32, Fused>(out, table, pairs);
+  if constexpr (Fused) {
+    int16_t *const out[2] = {X, Y};
+    const int32_t *const pairs[2] = {p1, p2};
+    pair_product<2, 32, 1, 32, true>(out, table, pairs);
+  } else {
+    // Sixteen registers: one row at a time, its eight blocks in one pass, so
+    // that each window is read straight into its multiply-add and each pair
+    // broadcast once.
+    for (int r = 0; r < 2; ++r) {
+      int16_t *const out[1] = {r == 0 ? X : Y};
+      const int32_t *const pairs[1] = {r == 0 ? p1 : p2};
+      pair_product<1, 32, 1, 32>(out, table, pairs);
+    }
+  }
 }
 
 }  // namespace jumps
