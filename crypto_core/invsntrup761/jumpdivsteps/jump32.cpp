@@ -95,7 +95,10 @@ JUMPS_INLINE Pair rotate_up(Pair t) {
 //     lane (u | v and q | r), so that one combine updates the bottom row;
 //   Sixteens (steps 7-14, degrees <= 15): one register per entry,
 //     coefficients 0-15 in order;
-//   Pairs (steps 15-31): the two-register layout of f and g.
+//   TwentyFours (steps 15-22, degrees <= 23): the first registers of the
+//     two-register layout, and the second registers' low lanes (coefficients
+//     8-15) of each row in one register, u | v and q | r;
+//   Matrix (steps 23-31): the two-register layout of f and g.
 // A combine of zero registers is zero and the rotation of a zero
 // coefficient moves a zero, so every layout computes the same values.
 struct Octets {
@@ -103,6 +106,10 @@ struct Octets {
 };
 struct Sixteens {
   __m256i u, v, q, r;
+};
+struct TwentyFours {
+  __m256i u, v, q, r;         // first registers
+  __m256i top_b, bottom_b;    // coefficients 8-15: u | v, q | r
 };
 struct Matrix {
   Pair u, v, q, r;
@@ -160,6 +167,19 @@ JUMPS_INLINE void step_matrix(Sixteens &x, const StepControl &c) {
   x.u = shift_up16(u);
   x.v = shift_up16(v);
 }
+// The rotation: coefficient 15 from the packed register to the high lane
+// of the first one, coefficient 7 into the packed one; coefficient 23 is
+// zero (degree <= 22 before the rotation).
+JUMPS_INLINE void step_matrix(TwentyFours &x, const StepControl &c) {
+  const __m256i u = blend(x.u, x.q, c.swap), v = blend(x.v, x.r, c.swap);
+  const __m256i top_b = blend(x.top_b, x.bottom_b, c.swap);
+  x.q = combine(x.q, x.u, c.m);
+  x.r = combine(x.r, x.v, c.m);
+  x.bottom_b = combine(x.bottom_b, x.top_b, c.m);
+  x.u = _mm256_alignr_epi8(u, _mm256_permute2x128_si256(top_b, top_b, 0x08), 14);
+  x.v = _mm256_alignr_epi8(v, _mm256_permute2x128_si256(top_b, top_b, 0x18), 14);
+  x.top_b = _mm256_alignr_epi8(top_b, _mm256_permute2x128_si256(u, v, 0x20), 14);
+}
 JUMPS_INLINE void step_matrix(Matrix &x, const StepControl &c) {
   const Pair u{blend(x.u.a, x.q.a, c.swap), blend(x.u.b, x.q.b, c.swap)};
   const Pair v{blend(x.v.a, x.r.a, c.swap), blend(x.v.b, x.r.b, c.swap)};
@@ -171,7 +191,8 @@ JUMPS_INLINE void step_matrix(Matrix &x, const StepControl &c) {
 
 // Layout changes: the lanes of an octet register, each to the low lane of a
 // register of sixteen; the two lanes of a register of sixteen, each to the
-// low lane of one register of a pair.
+// low lane of one register of a pair (the second ones packed by rows); the
+// packed lanes back to their second registers.
 JUMPS_INLINE Sixteens sixteens(const Octets &x) {
   return {_mm256_permute2x128_si256(x.top, x.top, 0x80), _mm256_permute2x128_si256(x.top, x.top, 0x81),
           _mm256_permute2x128_si256(x.bottom, x.bottom, 0x80),
@@ -180,7 +201,16 @@ JUMPS_INLINE Sixteens sixteens(const Octets &x) {
 JUMPS_INLINE Pair pair(__m256i x) {
   return {_mm256_permute2x128_si256(x, x, 0x80), _mm256_permute2x128_si256(x, x, 0x81)};
 }
-JUMPS_INLINE Matrix matrix(const Sixteens &x) { return {pair(x.u), pair(x.v), pair(x.q), pair(x.r)}; }
+JUMPS_INLINE TwentyFours twenty_fours(const Sixteens &x) {
+  const Pair u = pair(x.u), v = pair(x.v), q = pair(x.q), r = pair(x.r);
+  return {u.a, v.a, q.a, r.a, _mm256_permute2x128_si256(x.u, x.v, 0x31), _mm256_permute2x128_si256(x.q, x.r, 0x31)};
+}
+JUMPS_INLINE Matrix matrix(const TwentyFours &x) {
+  return {{x.u, _mm256_permute2x128_si256(x.top_b, x.top_b, 0x80)},
+          {x.v, _mm256_permute2x128_si256(x.top_b, x.top_b, 0x81)},
+          {x.q, _mm256_permute2x128_si256(x.bottom_b, x.bottom_b, 0x80)},
+          {x.r, _mm256_permute2x128_si256(x.bottom_b, x.bottom_b, 0x81)}};
+}
 
 JUMPS_INLINE Pair reduced(Pair x) { return {barrett7(x.a), barrett7(x.b)}; }
 
@@ -200,12 +230,14 @@ JUMPS_INLINE int run(int delta, const int16_t *f, const int16_t *g, int16_t *out
   // u = r = 1: coefficient 0 of u (low lane) and of r (high lane).
   Octets o{_mm256_setr_epi16(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
            _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0)};
-  const int end_octets = n < 7 ? n : 7, end_sixteens = n < 15 ? n : 15;
+  const int end_octets = n < 7 ? n : 7, end_sixteens = n < 15 ? n : 15, end_twenty_fours = n < 23 ? n : 23;
   for (int i = 0; i < end_octets; ++i) step_matrix(o, step_fg(fs, gs, minus_delta));
   Sixteens x = sixteens(o);
   for (int i = end_octets; i < end_sixteens; ++i) step_matrix(x, step_fg(fs, gs, minus_delta));
-  Matrix s = matrix(x);
-  for (int i = end_sixteens; i < n; ++i) step_matrix(s, step_fg(fs, gs, minus_delta));
+  TwentyFours t = twenty_fours(x);
+  for (int i = end_sixteens; i < end_twenty_fours; ++i) step_matrix(t, step_fg(fs, gs, minus_delta));
+  Matrix s = matrix(t);
+  for (int i = end_twenty_fours; i < n; ++i) step_matrix(s, step_fg(fs, gs, minus_delta));
   store_pair(out, reduced(s.u));
   store_pair(out + 32, reduced(s.v));
   store_pair(out + 64, reduced(s.q));
