@@ -122,11 +122,13 @@ template <int n>
 // The wrap mask of a top-row entry: all ones when its slot 0 is 1.
 JUMPS_INLINE int16_t wrap_mask(const int16_t *top) { return sntrup::mask_equal(top[0], 1); }
 
-// x with slot 0 cleared.
+// x with slot 0 cleared, in vector stores only (a vector load of a word
+// just stored on its own would wait for the store to reach the cache).
 template <int n>
 JUMPS_INLINE void cleared(int16_t *out, const int16_t *x) {
-  std::memcpy(out, x, sizeof(int16_t) * n);
-  out[0] = 0;
+  const __m256i keep = _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  storev(out, _mm256_and_si256(loadv(x), keep));
+  for (int i = 16; i < n; i += 16) storev(out + i, loadv(x + i));
 }
 
 // out[i] = Barrett7(out[i] + (x[i] & mask) + (y[i] & mask2)), i < n.
@@ -181,7 +183,9 @@ void uvqr_vr(int16_t *T, int16_t *B, const int16_t *M, const int16_t *a, const i
   psum<H>(T, B, uc, vc, M + 2 * H, M + 3 * H, as, bs);
   add_masked<H>(T + H, ac, cu, uc, ca);
   add_masked<H>(T + H, br, cv, br, 0);
-  T[0] = int16_t(T[0] + (cu & ca & 1));
+  // T[0] += cu ca, as a vector store (see cleared).
+  storev(T, _mm256_add_epi16(loadv(T), _mm256_setr_epi16(int16_t(cu & ca & 1), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                          0, 0, 0)));
   add_masked<H>(B + H, M + 2 * H, ca, M + 2 * H, 0);
 }
 
