@@ -69,9 +69,7 @@ static_assert(2 * kReduced <= 5762 && 4 * kReduced < 32768 && kTimesRBound <= kR
 template <bool Fused>
 JUMPS_INLINE void psum32_body(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
                               const int16_t *g, const int16_t *b, const int16_t *d) {
-  pairsum32x2<Fused>(X, Y, a, c, e, g, b, d);
-  reduce_all<64>(X, X);
-  reduce_all<64>(Y, Y);
+  pairsum32x2<Fused, true>(X, Y, a, c, e, g, b, d);  // Barrett-7 reduced as they are stored
 }
 [[gnu::noinline]] void psum32_avx2(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
                                    const int16_t *g, const int16_t *b, const int16_t *d) {
