@@ -43,10 +43,19 @@ JUMPS_INLINE void add_reduce(int16_t *out, const int16_t *a, const int16_t *b) {
   for (int i = 0; i < n; i += 16) storev(out + i, barrett7(_mm256_add_epi16(loadv(a + i), loadv(b + i))));
 }
 
-// out[i] = x[i] * 2^16 mod q (within +-kTimesRBound), from any int16.
-template <int n>
-JUMPS_INLINE void scale_r(int16_t *out, const int16_t *x) {
-  for (int i = 0; i < n; i += 16) storev(out + i, times_r(loadv(x + i)));
+// r[i] = Barrett7(x[i]) (within +-kReduced) and s[i] = r[i] * 2^16 mod q
+// (within +-kTimesRBound), from any int16, in one pass; with Cleared, x[0]
+// is taken as 0.
+template <int n, bool Cleared = false>
+JUMPS_INLINE void reduce_scale_r(int16_t *r, int16_t *s, const int16_t *x) {
+  const __m256i keep = _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  for (int i = 0; i < n; i += 16) {
+    __m256i v = loadv(x + i);
+    if (Cleared && i == 0) v = _mm256_and_si256(v, keep);
+    v = barrett7(v);
+    storev(r + i, v);
+    storev(s + i, times_r(v));
+  }
 }
 
 // The fused multiply-adds where the processor has AVX512-VNNI (the path of
@@ -148,10 +157,8 @@ JUMPS_INLINE void add_masked(int16_t *out, const int16_t *x, int16_t mask, const
 template <int H>
 void uvqr_fg(int16_t *F, int16_t *G, const int16_t *M, const int16_t *f, const int16_t *g) {
   alignas(32) int16_t fr[H], gr[H], fs[H], gs[H], uc[H], vc[H];
-  reduce_all<H>(fr, f);
-  reduce_all<H>(gr, g);
-  scale_r<H>(fs, fr);
-  scale_r<H>(gs, gr);
+  reduce_scale_r<H>(fr, fs, f);
+  reduce_scale_r<H>(gr, gs, g);
   cleared<H>(uc, M);
   cleared<H>(vc, M + H);
   psum<H>(F, G, uc, vc, M + 2 * H, M + 3 * H, fs, gs);
@@ -171,11 +178,8 @@ template <int H>
 void uvqr_vr(int16_t *T, int16_t *B, const int16_t *M, const int16_t *a, const int16_t *b) {
   alignas(32) int16_t ac[H], br[H], as[H], bs[H], uc[H], vc[H];
   const int16_t cu = wrap_mask(M), cv = wrap_mask(M + H), ca = wrap_mask(a);
-  cleared<H>(ac, a);
-  reduce_all<H>(ac, ac);
-  reduce_all<H>(br, b);
-  scale_r<H>(as, ac);
-  scale_r<H>(bs, br);
+  reduce_scale_r<H, true>(ac, as, a);
+  reduce_scale_r<H>(br, bs, b);
   cleared<H>(uc, M);
   cleared<H>(vc, M + H);
   psum<H>(T, B, uc, vc, M + 2 * H, M + 3 * H, as, bs);
