@@ -62,7 +62,7 @@ JUMPS_INLINE void reduce_scale_r(int16_t *r, int16_t *s, const int16_t *x) {
 // the process, jumps.h).
 JUMPS_INLINE bool fused_path() { return CRYPTO_NAMESPACE(jumps_path)() == kWideFused; }
 
-// psum<n>(X, Y, a, c, e, g, b, d): X[0..2n-1] congruent to (a b + c d)
+// psum<n, Fused>(X, Y, a, c, e, g, b, d): X[0..2n-1] congruent to (a b + c d)
 // 2^-16 and Y to (e b + g d) 2^-16, the 2n-1 coefficients of the products
 // and slot 2n-1 = 0, each within +-kReduced.  Operands of n coefficients,
 // all within +-kReduced.  The rows (a, c), (e, g) share every half sum and
@@ -91,11 +91,13 @@ JUMPS_INLINE void psum32_body(int16_t *X, int16_t *Y, const int16_t *a, const in
   psum32_body<true>(X, Y, a, c, e, g, b, d);
 }
 
-template <int n>
+// Fused: the kernel of the fused multiply-adds (the path is looked up once
+// per matrix product, in psum_path).
+template <int n, bool Fused>
 [[gnu::noinline]] void psum(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
                             const int16_t *g, const int16_t *b, const int16_t *d) {
   if constexpr (n == 32) {
-    if (fused_path())
+    if constexpr (Fused)
       psum32_fused(X, Y, a, c, e, g, b, d);
     else
       psum32_avx2(X, Y, a, c, e, g, b, d);
@@ -113,9 +115,9 @@ template <int n>
       storev(sb + i, barrett7(_mm256_add_epi16(loadv(b + i), loadv(b + h + i))));
       storev(sd + i, barrett7(_mm256_add_epi16(loadv(d + i), loadv(d + h + i))));
     }
-    psum<h>(X, Y, a, c, e, g, b, d);                              // L at [0..n-1]
-    psum<h>(X + n, Y + n, a + h, c + h, e + h, g + h, b + h, d + h);  // T at [n..2n-1]
-    psum<h>(sx, sy, sa, sc, se, sg, sb, sd);
+    psum<h, Fused>(X, Y, a, c, e, g, b, d);                              // L at [0..n-1]
+    psum<h, Fused>(X + n, Y + n, a + h, c + h, e + h, g + h, b + h, d + h);  // T at [n..2n-1]
+    psum<h, Fused>(sx, sy, sa, sc, se, sg, sb, sd);
     for (int16_t *out : {X, Y}) {
       int16_t *s = out == X ? sx : sy;
       for (int i = 0; i < n; i += 16)
@@ -124,6 +126,15 @@ template <int n>
         storev(out + h + i, barrett7(_mm256_add_epi16(loadv(out + h + i), loadv(s + i))));
     }
   }
+}
+
+template <int n>
+JUMPS_INLINE void psum_path(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
+                            const int16_t *g, const int16_t *b, const int16_t *d) {
+  if (fused_path())
+    psum<n, true>(X, Y, a, c, e, g, b, d);
+  else
+    psum<n, false>(X, Y, a, c, e, g, b, d);
 }
 
 // The wrap mask of a top-row entry: all ones when its slot 0 is 1.
@@ -161,7 +172,7 @@ void uvqr_fg(int16_t *F, int16_t *G, const int16_t *M, const int16_t *f, const i
   reduce_scale_r<H>(gr, gs, g);
   cleared<H>(uc, M);
   cleared<H>(vc, M + H);
-  psum<H>(F, G, uc, vc, M + 2 * H, M + 3 * H, fs, gs);
+  psum_path<H>(F, G, uc, vc, M + 2 * H, M + 3 * H, fs, gs);
   add_masked<H>(F + H, fr, wrap_mask(M), gr, wrap_mask(M + H));
 }
 
@@ -182,7 +193,7 @@ void uvqr_vr(int16_t *T, int16_t *B, const int16_t *M, const int16_t *a, const i
   reduce_scale_r<H>(br, bs, b);
   cleared<H>(uc, M);
   cleared<H>(vc, M + H);
-  psum<H>(T, B, uc, vc, M + 2 * H, M + 3 * H, as, bs);
+  psum_path<H>(T, B, uc, vc, M + 2 * H, M + 3 * H, as, bs);
   add_masked<H>(T + H, ac, cu, uc, ca);
   add_masked<H>(T + H, br, cv, br, 0);
   // T[0] += cu ca, as a vector store (see cleared).
