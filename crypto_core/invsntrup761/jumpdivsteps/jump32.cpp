@@ -85,7 +85,7 @@ JUMPS_INLINE Pair rotate_up(Pair t) {
   return {_mm256_alignr_epi8(t.a, _mm256_permute2x128_si256(t.b, t.b, 0x01), 14), _mm256_alignr_epi8(t.b, t.a, 14)};
 }
 
-// The matrix in three layouts, by the degrees its entries can have.  At the
+// The matrix in four layouts, by the degrees its entries can have.  At the
 // start of step i the top row (u, v) has degree <= i and the bottom row
 // (q, r) degree < max(i, 1); a step combines the old rows into the bottom
 // one and rotates the (blended) top one up, to degree <= i + 1.  Registers
@@ -108,8 +108,8 @@ struct Sixteens {
   __m256i u, v, q, r;
 };
 struct TwentyFours {
-  __m256i u, v, q, r;         // first registers
-  __m256i top_b, bottom_b;    // coefficients 8-15: u | v, q | r
+  __m256i u, v, q, r;       // first registers
+  __m256i top_b, bottom_b;  // coefficients 8-15: u | v, q | r
 };
 struct Matrix {
   Pair u, v, q, r;
