@@ -66,8 +66,26 @@ SPEED_GROUP(rq_recip_jumps_avx2) {
   s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump32divsteps (AVX2 path)", [] {
     speed::keep(CRYPTO_NAMESPACE(jump32divsteps)(1, f, g, record));
   });
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump64divsteps (AVX2 path)", [] {
+    speed::keep(CRYPTO_NAMESPACE(jump64divsteps)(1, f, g, record));
+  });
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump128divsteps (AVX2 path)", [] {
+    speed::keep(CRYPTO_NAMESPACE(jump128divsteps)(1, f, g, record));
+  });
   s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump256divsteps (AVX2 path)", [] {
     speed::keep(CRYPTO_NAMESPACE(jump256divsteps)(1, f, g, record));
+  });
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump256xdivsteps (241) (AVX2 path)", [] {
+    speed::keep(CRYPTO_NAMESPACE(jump256xdivsteps)(1, f, g, record, 241));
+  });
+  CRYPTO_NAMESPACE(jump128divsteps)(1, f, g, record);
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_gf_polymul_32x32_avx2_uvqr_fg_x (AVX2 path)", [] {
+    CRYPTO_NAMESPACE(gf_polymul_32x32_avx2_uvqr_fg_x)(F, G, record, f, g);
+    speed::keep(F[0]);
+  });
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_gf_polymul_128x128_avx2_uvqr_fg (AVX2 path)", [] {
+    CRYPTO_NAMESPACE(gf_polymul_128x128_avx2_uvqr_fg)(F, G, record, f, g);
+    speed::keep(F[0]);
   });
   CRYPTO_NAMESPACE(jumps_use_avx2_only)(0);
 }

@@ -80,63 +80,136 @@ JUMPS_INLINE __m256i combine(__m256i y, __m256i z, const Multipliers &m) {
   return _mm256_sub_epi16(hi, lo);
 }
 
-struct State {
-  Pair f, g, u, v, q, r;
-  __m256i minus_delta;  // -delta in every lane
-};
-
 // Multiplication of a top-row entry by x modulo x^32 - 1.
 JUMPS_INLINE Pair rotate_up(Pair t) {
   return {_mm256_alignr_epi8(t.a, _mm256_permute2x128_si256(t.b, t.b, 0x01), 14), _mm256_alignr_epi8(t.b, t.a, 14)};
 }
 
-// One divstep.  The exchange needs no blend of g or of the bottom row: with
-// the old f0, g0, f, g and rows, the new g is (f0 g - g0 f)/x and the new
-// bottom row f0 bottom - g0 top, both negated after an exchange (then they
-// are g0 f - f0 g and g0 top - f0 bottom).  So f0 and g0 are negated by the
-// exchange's sign, and only f and the top row are blended.
-//
-// Early: the first 8 steps of a jump, in which the matrix entries have
-// degree <= 7 (at the start of step i, the top row has degree <= i and the
-// bottom row degree < max(i, 1)), so their second registers are zero
-// before the rotation and only the first ones are combined.
-template <bool Early>
-JUMPS_INLINE void divstep(State &s) {
+// The matrix in four layouts, by the degrees its entries can have.  At the
+// start of step i the top row (u, v) has degree <= i and the bottom row
+// (q, r) degree < max(i, 1); a step combines the old rows into the bottom
+// one and rotates the (blended) top one up, to degree <= i + 1.  Registers
+// known to be zero are not carried:
+//   Octets (steps 0-6, degrees <= 7): one register per row, the first
+//     entry's coefficients 0-7 in the low lane and the second's in the high
+//     lane (u | v and q | r), so that one combine updates the bottom row;
+//   Sixteens (steps 7-14, degrees <= 15): one register per entry,
+//     coefficients 0-15 in order;
+//   TwentyFours (steps 15-22, degrees <= 23): the first registers of the
+//     two-register layout, and the second registers' low lanes (coefficients
+//     8-15) of each row in one register, u | v and q | r;
+//   Matrix (steps 23-31): the two-register layout of f and g.
+// A combine of zero registers is zero and the rotation of a zero
+// coefficient moves a zero, so every layout computes the same values.
+struct Octets {
+  __m256i top, bottom;  // u | v, q | r
+};
+struct Sixteens {
+  __m256i u, v, q, r;
+};
+struct TwentyFours {
+  __m256i u, v, q, r;       // first registers
+  __m256i top_b, bottom_b;  // coefficients 8-15: u | v, q | r
+};
+struct Matrix {
+  Pair u, v, q, r;
+};
+
+// The exchange and the multipliers of one step, with f and g updated.
+struct StepControl {
+  __m256i swap;
+  Multipliers m;
+};
+
+// The exchange needs no blend of g or of the bottom row: with the old f0,
+// g0, f, g and rows, the new g is (f0 g - g0 f)/x and the new bottom row f0
+// bottom - g0 top, both negated after an exchange (then they are g0 f - f0 g
+// and g0 top - f0 bottom).  So f0 and g0 are negated by the exchange's
+// sign, and only f and the top row are blended.
+JUMPS_INLINE StepControl step_fg(Pair &f, Pair &g, __m256i &minus_delta) {
   const __m256i zero = _mm256_setzero_si256(), q = _mm256_set1_epi16(kQ), qinv = _mm256_set1_epi16(kQinv);
   const __m256i one = _mm256_set1_epi16(1);
   const __m256i g_zero = _mm256_or_si256(
-      _mm256_or_si256(_mm256_cmpeq_epi16(s.g.a, zero), _mm256_cmpeq_epi16(s.g.a, q)),
-      _mm256_cmpeq_epi16(s.g.a, _mm256_set1_epi16(-kQ)));
+      _mm256_or_si256(_mm256_cmpeq_epi16(g.a, zero), _mm256_cmpeq_epi16(g.a, q)),
+      _mm256_cmpeq_epi16(g.a, _mm256_set1_epi16(-kQ)));
   // Negative exactly when -delta < 0 and g(0) != 0 mod q, positive otherwise.
-  const __m256i sign = lane0(_mm256_or_si256(_mm256_andnot_si256(g_zero, s.minus_delta), one));
+  const __m256i sign = lane0(_mm256_or_si256(_mm256_andnot_si256(g_zero, minus_delta), one));
   const __m256i swap = _mm256_srai_epi16(sign, 15);
   // -delta <- swap ? delta - 1 : -delta - 1, that is (-delta ^ swap) - (swap + 1).
-  s.minus_delta = _mm256_sub_epi16(_mm256_xor_si256(s.minus_delta, swap), _mm256_add_epi16(swap, one));
+  minus_delta = _mm256_sub_epi16(_mm256_xor_si256(minus_delta, swap), _mm256_add_epi16(swap, one));
 
-  const __m256i fb = lane0(s.f.a), gb = lane0(s.g.a);
+  const __m256i fb = lane0(f.a), gb = lane0(g.a);
   const Multipliers m{_mm256_sign_epi16(fb, sign), _mm256_sign_epi16(_mm256_mullo_epi16(fb, qinv), sign),
                       _mm256_sign_epi16(gb, sign), _mm256_sign_epi16(_mm256_mullo_epi16(gb, qinv), sign)};
-  const __m256i ha = combine(s.g.a, s.f.a, m), hb = combine(s.g.b, s.f.b, m);
-  s.f = {blend(s.f.a, s.g.a, swap), blend(s.f.b, s.g.b, swap)};
+  const __m256i ha = combine(g.a, f.a, m), hb = combine(g.b, f.b, m);
+  f = {blend(f.a, g.a, swap), blend(f.b, g.b, swap)};
   // (f0 g - g0 f) / x: coefficient k + 1 to k, zero into slot 31.
-  s.g = {_mm256_alignr_epi8(hb, ha, 2), _mm256_alignr_epi8(_mm256_permute2x128_si256(ha, ha, 0x81), hb, 2)};
+  g = {_mm256_alignr_epi8(hb, ha, 2), _mm256_alignr_epi8(_mm256_permute2x128_si256(ha, ha, 0x81), hb, 2)};
+  return {swap, m};
+}
 
-  if constexpr (Early) {
-    const __m256i u = blend(s.u.a, s.q.a, swap), v = blend(s.v.a, s.r.a, swap);
-    s.q.a = combine(s.q.a, s.u.a, m);
-    s.r.a = combine(s.r.a, s.v.a, m);
-    // Rotation with zero second registers: coefficients 7 and 23 move to
-    // the second register, the rest one place up.
-    s.u = {_mm256_bslli_epi128(u, 2), _mm256_bsrli_epi128(u, 14)};
-    s.v = {_mm256_bslli_epi128(v, 2), _mm256_bsrli_epi128(v, 14)};
-  } else {
-    const Pair u{blend(s.u.a, s.q.a, swap), blend(s.u.b, s.q.b, swap)};
-    const Pair v{blend(s.v.a, s.r.a, swap), blend(s.v.b, s.r.b, swap)};
-    s.q = {combine(s.q.a, s.u.a, m), combine(s.q.b, s.u.b, m)};
-    s.r = {combine(s.r.a, s.v.a, m), combine(s.r.b, s.v.b, m)};
-    s.u = rotate_up(u);
-    s.v = rotate_up(v);
-  }
+// The matrix part of a step in each layout.
+JUMPS_INLINE void step_matrix(Octets &x, const StepControl &c) {
+  const __m256i top = blend(x.top, x.bottom, c.swap);
+  x.bottom = combine(x.bottom, x.top, c.m);
+  // Degree <= 6 before the rotation: coefficient 7 of each lane is zero.
+  x.top = _mm256_bslli_epi128(top, 2);
+}
+// Multiplication by x of 16 coefficients in order whose coefficient 15 is
+// zero: the low lane's coefficient 7 moves to the high lane.
+JUMPS_INLINE __m256i shift_up16(__m256i t) {
+  return _mm256_alignr_epi8(t, _mm256_permute2x128_si256(t, t, 0x08), 14);
+}
+JUMPS_INLINE void step_matrix(Sixteens &x, const StepControl &c) {
+  const __m256i u = blend(x.u, x.q, c.swap), v = blend(x.v, x.r, c.swap);
+  x.q = combine(x.q, x.u, c.m);
+  x.r = combine(x.r, x.v, c.m);
+  x.u = shift_up16(u);
+  x.v = shift_up16(v);
+}
+// The rotation: coefficient 15 from the packed register to the high lane
+// of the first one, coefficient 7 into the packed one; coefficient 23 is
+// zero (degree <= 22 before the rotation).
+JUMPS_INLINE void step_matrix(TwentyFours &x, const StepControl &c) {
+  const __m256i u = blend(x.u, x.q, c.swap), v = blend(x.v, x.r, c.swap);
+  const __m256i top_b = blend(x.top_b, x.bottom_b, c.swap);
+  x.q = combine(x.q, x.u, c.m);
+  x.r = combine(x.r, x.v, c.m);
+  x.bottom_b = combine(x.bottom_b, x.top_b, c.m);
+  x.u = _mm256_alignr_epi8(u, _mm256_permute2x128_si256(top_b, top_b, 0x08), 14);
+  x.v = _mm256_alignr_epi8(v, _mm256_permute2x128_si256(top_b, top_b, 0x18), 14);
+  x.top_b = _mm256_alignr_epi8(top_b, _mm256_permute2x128_si256(u, v, 0x20), 14);
+}
+JUMPS_INLINE void step_matrix(Matrix &x, const StepControl &c) {
+  const Pair u{blend(x.u.a, x.q.a, c.swap), blend(x.u.b, x.q.b, c.swap)};
+  const Pair v{blend(x.v.a, x.r.a, c.swap), blend(x.v.b, x.r.b, c.swap)};
+  x.q = {combine(x.q.a, x.u.a, c.m), combine(x.q.b, x.u.b, c.m)};
+  x.r = {combine(x.r.a, x.v.a, c.m), combine(x.r.b, x.v.b, c.m)};
+  x.u = rotate_up(u);
+  x.v = rotate_up(v);
+}
+
+// Layout changes: the lanes of an octet register, each to the low lane of a
+// register of sixteen; the two lanes of a register of sixteen, each to the
+// low lane of one register of a pair (the second ones packed by rows); the
+// packed lanes back to their second registers.
+JUMPS_INLINE Sixteens sixteens(const Octets &x) {
+  return {_mm256_permute2x128_si256(x.top, x.top, 0x80), _mm256_permute2x128_si256(x.top, x.top, 0x81),
+          _mm256_permute2x128_si256(x.bottom, x.bottom, 0x80),
+          _mm256_permute2x128_si256(x.bottom, x.bottom, 0x81)};
+}
+JUMPS_INLINE Pair pair(__m256i x) {
+  return {_mm256_permute2x128_si256(x, x, 0x80), _mm256_permute2x128_si256(x, x, 0x81)};
+}
+JUMPS_INLINE TwentyFours twenty_fours(const Sixteens &x) {
+  const Pair u = pair(x.u), v = pair(x.v), q = pair(x.q), r = pair(x.r);
+  return {u.a, v.a, q.a, r.a, _mm256_permute2x128_si256(x.u, x.v, 0x31), _mm256_permute2x128_si256(x.q, x.r, 0x31)};
+}
+JUMPS_INLINE Matrix matrix(const TwentyFours &x) {
+  return {{x.u, _mm256_permute2x128_si256(x.top_b, x.top_b, 0x80)},
+          {x.v, _mm256_permute2x128_si256(x.top_b, x.top_b, 0x81)},
+          {x.q, _mm256_permute2x128_si256(x.bottom_b, x.bottom_b, 0x80)},
+          {x.r, _mm256_permute2x128_si256(x.bottom_b, x.bottom_b, 0x81)}};
 }
 
 JUMPS_INLINE Pair reduced(Pair x) { return {barrett7(x.a), barrett7(x.b)}; }
@@ -152,24 +225,30 @@ JUMPS_INLINE int32_t clamp_delta(int32_t delta) {
 // The n divsteps (0 <= n <= 32); returns delta.
 JUMPS_INLINE int run(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n) {
   const int32_t clamped = clamp_delta(delta);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i one = _mm256_setr_epi16(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  State s{reduced(load_pair(f)), reduced(load_pair(g)), {one, zero},           {zero, zero},
-          {zero, zero},          {one, zero},           _mm256_set1_epi16(int16_t(-clamped))};
-  const int early = n < 8 ? n : 8;
-  for (int i = 0; i < early; ++i) divstep<true>(s);
-  for (int i = early; i < n; ++i) divstep<false>(s);
+  Pair fs = reduced(load_pair(f)), gs = reduced(load_pair(g));
+  __m256i minus_delta = _mm256_set1_epi16(int16_t(-clamped));
+  // u = r = 1: coefficient 0 of u (low lane) and of r (high lane).
+  Octets o{_mm256_setr_epi16(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+           _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0)};
+  const int end_octets = n < 7 ? n : 7, end_sixteens = n < 15 ? n : 15, end_twenty_fours = n < 23 ? n : 23;
+  for (int i = 0; i < end_octets; ++i) step_matrix(o, step_fg(fs, gs, minus_delta));
+  Sixteens x = sixteens(o);
+  for (int i = end_octets; i < end_sixteens; ++i) step_matrix(x, step_fg(fs, gs, minus_delta));
+  TwentyFours t = twenty_fours(x);
+  for (int i = end_sixteens; i < end_twenty_fours; ++i) step_matrix(t, step_fg(fs, gs, minus_delta));
+  Matrix s = matrix(t);
+  for (int i = end_twenty_fours; i < n; ++i) step_matrix(s, step_fg(fs, gs, minus_delta));
   store_pair(out, reduced(s.u));
   store_pair(out + 32, reduced(s.v));
   store_pair(out + 64, reduced(s.q));
   store_pair(out + 96, reduced(s.r));
-  store_pair(out + 128, reduced(s.f));
-  store_pair(out + 160, reduced(s.g));
+  store_pair(out + 128, reduced(fs));
+  store_pair(out + 160, reduced(gs));
 
   // The clamp: from delta > kClamp a jump exchanges at most once (to about
   // -kClamp), from delta < -kClamp never; the steps map delta to
   // +-delta + c, the sign negative exactly after one exchange.
-  const int32_t result = -int32_t(int16_t(_mm256_extract_epi16(s.minus_delta, 0)));
+  const int32_t result = -int32_t(int16_t(_mm256_extract_epi16(minus_delta, 0)));
   const uint32_t negated = uint32_t((-clamped >> 31) & (result >> 31));
   const uint32_t shift = uint32_t(delta) - uint32_t(clamped);
   return int(uint32_t(result) + ((shift ^ negated) - negated));

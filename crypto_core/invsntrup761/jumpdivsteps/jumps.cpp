@@ -43,17 +43,26 @@ JUMPS_INLINE void add_reduce(int16_t *out, const int16_t *a, const int16_t *b) {
   for (int i = 0; i < n; i += 16) storev(out + i, barrett7(_mm256_add_epi16(loadv(a + i), loadv(b + i))));
 }
 
-// out[i] = x[i] * 2^16 mod q (within +-kTimesRBound), from any int16.
-template <int n>
-JUMPS_INLINE void scale_r(int16_t *out, const int16_t *x) {
-  for (int i = 0; i < n; i += 16) storev(out + i, times_r(loadv(x + i)));
+// r[i] = Barrett7(x[i]) (within +-kReduced) and s[i] = r[i] * 2^16 mod q
+// (within +-kTimesRBound), from any int16, in one pass; with Cleared, x[0]
+// is taken as 0.
+template <int n, bool Cleared = false>
+JUMPS_INLINE void reduce_scale_r(int16_t *r, int16_t *s, const int16_t *x) {
+  const __m256i keep = _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  for (int i = 0; i < n; i += 16) {
+    __m256i v = loadv(x + i);
+    if (Cleared && i == 0) v = _mm256_and_si256(v, keep);
+    v = barrett7(v);
+    storev(r + i, v);
+    storev(s + i, times_r(v));
+  }
 }
 
 // The fused multiply-adds where the processor has AVX512-VNNI (the path of
 // the process, jumps.h).
 JUMPS_INLINE bool fused_path() { return CRYPTO_NAMESPACE(jumps_path)() == kWideFused; }
 
-// psum<n>(X, Y, a, c, e, g, b, d): X[0..2n-1] congruent to (a b + c d)
+// psum<n, Fused>(X, Y, a, c, e, g, b, d): X[0..2n-1] congruent to (a b + c d)
 // 2^-16 and Y to (e b + g d) 2^-16, the 2n-1 coefficients of the products
 // and slot 2n-1 = 0, each within +-kReduced.  Operands of n coefficients,
 // all within +-kReduced.  The rows (a, c), (e, g) share every half sum and
@@ -69,9 +78,7 @@ static_assert(2 * kReduced <= 5762 && 4 * kReduced < 32768 && kTimesRBound <= kR
 template <bool Fused>
 JUMPS_INLINE void psum32_body(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
                               const int16_t *g, const int16_t *b, const int16_t *d) {
-  pairsum32x2<Fused>(X, Y, a, c, e, g, b, d);
-  reduce_all<64>(X, X);
-  reduce_all<64>(Y, Y);
+  pairsum32x2<Fused, true>(X, Y, a, c, e, g, b, d);  // Barrett-7 reduced as they are stored
 }
 [[gnu::noinline]] void psum32_avx2(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
                                    const int16_t *g, const int16_t *b, const int16_t *d) {
@@ -84,11 +91,13 @@ JUMPS_INLINE void psum32_body(int16_t *X, int16_t *Y, const int16_t *a, const in
   psum32_body<true>(X, Y, a, c, e, g, b, d);
 }
 
-template <int n>
+// Fused: the kernel of the fused multiply-adds (the path is looked up once
+// per matrix product, in psum_path).
+template <int n, bool Fused>
 [[gnu::noinline]] void psum(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
                             const int16_t *g, const int16_t *b, const int16_t *d) {
   if constexpr (n == 32) {
-    if (fused_path())
+    if constexpr (Fused)
       psum32_fused(X, Y, a, c, e, g, b, d);
     else
       psum32_avx2(X, Y, a, c, e, g, b, d);
@@ -106,9 +115,9 @@ template <int n>
       storev(sb + i, barrett7(_mm256_add_epi16(loadv(b + i), loadv(b + h + i))));
       storev(sd + i, barrett7(_mm256_add_epi16(loadv(d + i), loadv(d + h + i))));
     }
-    psum<h>(X, Y, a, c, e, g, b, d);                              // L at [0..n-1]
-    psum<h>(X + n, Y + n, a + h, c + h, e + h, g + h, b + h, d + h);  // T at [n..2n-1]
-    psum<h>(sx, sy, sa, sc, se, sg, sb, sd);
+    psum<h, Fused>(X, Y, a, c, e, g, b, d);                              // L at [0..n-1]
+    psum<h, Fused>(X + n, Y + n, a + h, c + h, e + h, g + h, b + h, d + h);  // T at [n..2n-1]
+    psum<h, Fused>(sx, sy, sa, sc, se, sg, sb, sd);
     for (int16_t *out : {X, Y}) {
       int16_t *s = out == X ? sx : sy;
       for (int i = 0; i < n; i += 16)
@@ -119,14 +128,25 @@ template <int n>
   }
 }
 
+template <int n>
+JUMPS_INLINE void psum_path(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
+                            const int16_t *g, const int16_t *b, const int16_t *d) {
+  if (fused_path())
+    psum<n, true>(X, Y, a, c, e, g, b, d);
+  else
+    psum<n, false>(X, Y, a, c, e, g, b, d);
+}
+
 // The wrap mask of a top-row entry: all ones when its slot 0 is 1.
 JUMPS_INLINE int16_t wrap_mask(const int16_t *top) { return sntrup::mask_equal(top[0], 1); }
 
-// x with slot 0 cleared.
+// x with slot 0 cleared, in vector stores only (a vector load of a word
+// just stored on its own would wait for the store to reach the cache).
 template <int n>
 JUMPS_INLINE void cleared(int16_t *out, const int16_t *x) {
-  std::memcpy(out, x, sizeof(int16_t) * n);
-  out[0] = 0;
+  const __m256i keep = _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  storev(out, _mm256_and_si256(loadv(x), keep));
+  for (int i = 16; i < n; i += 16) storev(out + i, loadv(x + i));
 }
 
 // out[i] = Barrett7(out[i] + (x[i] & mask) + (y[i] & mask2)), i < n.
@@ -148,13 +168,11 @@ JUMPS_INLINE void add_masked(int16_t *out, const int16_t *x, int16_t mask, const
 template <int H>
 void uvqr_fg(int16_t *F, int16_t *G, const int16_t *M, const int16_t *f, const int16_t *g) {
   alignas(32) int16_t fr[H], gr[H], fs[H], gs[H], uc[H], vc[H];
-  reduce_all<H>(fr, f);
-  reduce_all<H>(gr, g);
-  scale_r<H>(fs, fr);
-  scale_r<H>(gs, gr);
+  reduce_scale_r<H>(fr, fs, f);
+  reduce_scale_r<H>(gr, gs, g);
   cleared<H>(uc, M);
   cleared<H>(vc, M + H);
-  psum<H>(F, G, uc, vc, M + 2 * H, M + 3 * H, fs, gs);
+  psum_path<H>(F, G, uc, vc, M + 2 * H, M + 3 * H, fs, gs);
   add_masked<H>(F + H, fr, wrap_mask(M), gr, wrap_mask(M + H));
 }
 
@@ -171,17 +189,16 @@ template <int H>
 void uvqr_vr(int16_t *T, int16_t *B, const int16_t *M, const int16_t *a, const int16_t *b) {
   alignas(32) int16_t ac[H], br[H], as[H], bs[H], uc[H], vc[H];
   const int16_t cu = wrap_mask(M), cv = wrap_mask(M + H), ca = wrap_mask(a);
-  cleared<H>(ac, a);
-  reduce_all<H>(ac, ac);
-  reduce_all<H>(br, b);
-  scale_r<H>(as, ac);
-  scale_r<H>(bs, br);
+  reduce_scale_r<H, true>(ac, as, a);
+  reduce_scale_r<H>(br, bs, b);
   cleared<H>(uc, M);
   cleared<H>(vc, M + H);
-  psum<H>(T, B, uc, vc, M + 2 * H, M + 3 * H, as, bs);
+  psum_path<H>(T, B, uc, vc, M + 2 * H, M + 3 * H, as, bs);
   add_masked<H>(T + H, ac, cu, uc, ca);
   add_masked<H>(T + H, br, cv, br, 0);
-  T[0] = int16_t(T[0] + (cu & ca & 1));
+  // T[0] += cu ca, as a vector store (see cleared).
+  storev(T, _mm256_add_epi16(loadv(T), _mm256_setr_epi16(int16_t(cu & ca & 1), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                          0, 0, 0)));
   add_masked<H>(B + H, M + 2 * H, ca, M + 2 * H, 0);
 }
 

@@ -95,6 +95,7 @@ constexpr int kPad = 8;
 // are done 8 / Rows at a time (all 8 on the fused path), with t outermost:
 // each pair is broadcast once per pass and each table window loaded once
 // for all rows.
+// Barrett: each output Barrett-7 reduced as well (within +-kReduced).
 // Bound: with every |T . A| <= P, |X| <= Pairs*P; the caller keeps
 // Pairs*P < 2^16 (2^15 - 2297) (below 2^31), so that the reduced value
 // fits int16 (|out| <= Pairs*P/2^16 + 2297).
@@ -105,7 +106,7 @@ constexpr int kPad = 8;
 // is written as the instruction itself, EVEX-encoded (the VEX form is
 // another extension); the caller compiles it for AVX-512 (for its 32
 // registers) and runs it only where the processor reports both.
-template <int Rows, int Pairs, int S, int Len, bool Fused = false>
+template <int Rows, int Pairs, int S, int Len, bool Fused = false, bool Barrett = false>
 JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const int32_t *const *pairs) {
   static_assert(S * (Pairs - 1) + Len - 1 <= 63 && Len <= 48);  // every product lands in k <= 63
   // The fused path runs where 32 vector registers exist: every block of
@@ -143,8 +144,11 @@ JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const 
       }
     }
     for (int r = 0; r < Rows; ++r)
-      for (int b = 0; b < kBlocks; b += 2)
-        storev(out[r] + 8 * (pass * kBlocks + b), pack_blocks(reduce32(acc[r][b]), reduce32(acc[r][b + 1])));
+      for (int b = 0; b < kBlocks; b += 2) {
+        __m256i x = pack_blocks(reduce32(acc[r][b]), reduce32(acc[r][b + 1]));
+        if constexpr (Barrett) x = barrett7(x);
+        storev(out[r] + 8 * (pass * kBlocks + b), x);
+      }
   }
 }
 
@@ -159,14 +163,15 @@ JUMPS_INLINE void pair_table32(int32_t *table, const int16_t *b, const int16_t *
 
 // pairsum32x2(X, Y, a, c, e, g, b, d): X[k] = reduce32(sum_{i+j=k} a_i b_j +
 // c_i d_j) and Y[k] the same with e, g in place of a, c; k = 0..63 (slot
-// 63 is 0), all operands 32 int16 in order.
+// 63 is 0), all operands 32 int16 in order; with Barrett, each Barrett-7
+// reduced after (within +-kReduced).
 // Bound: |a|, |c|, |e|, |g| <= 5762 and |b|, |d| <= 2881: |X| <= 64 * 5762 *
-// 2881 < 1.07e9 and |out| <= 18507.
+// 2881 < 1.07e9 and |out| <= 18507 before the Barrett reduction.
 constexpr long kPairsumOperandProduct = 5762L * 2881;
 constexpr long kPairsumOut = reduce32_bound(64 * kPairsumOperandProduct);
 static_assert(64 * kPairsumOperandProduct < 65536L * (32767 - 2297));
 static_assert(kPairsumOut == 18507);
-template <bool Fused>
+template <bool Fused, bool Barrett>
 JUMPS_INLINE void pairsum32x2(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
                               const int16_t *g, const int16_t *b, const int16_t *d) {
   alignas(32) int32_t table[kPad + 32 + kPad];
@@ -176,9 +181,20 @@ JUMPS_INLINE void pairsum32x2(int16_t *X, int16_t *Y, const int16_t *a, const in
   store_pairs(p1 + 16, loadv(a + 16), loadv(c + 16));
   store_pairs(p2, loadv(e), loadv(g));
   store_pairs(p2 + 16, loadv(e + 16), loadv(g + 16));
-  int16_t *const out[2] = {X, Y};
-  const int32_t *const pairs[2] = {p1, p2};
-  pair_product<2, 32, 1, 32, Fused>(out, table, pairs);
+  if constexpr (Fused) {
+    int16_t *const out[2] = {X, Y};
+    const int32_t *const pairs[2] = {p1, p2};
+    pair_product<2, 32, 1, 32, true, Barrett>(out, table, pairs);
+  } else {
+    // Sixteen registers: one row at a time, its eight blocks in one pass, so
+    // that each window is read straight into its multiply-add and each pair
+    // broadcast once.
+    for (int r = 0; r < 2; ++r) {
+      int16_t *const out[1] = {r == 0 ? X : Y};
+      const int32_t *const pairs[1] = {r == 0 ? p1 : p2};
+      pair_product<1, 32, 1, 32, false, Barrett>(out, table, pairs);
+    }
+  }
 }
 
 }  // namespace jumps
