@@ -144,7 +144,12 @@ struct Constant {
 // The lane arithmetic of one prime.
 struct Arith {
   i16x16 q, qinv, m, s;
-  explicit Arith(const Arithmetic &a) : q(load16(a.q)), qinv(load16(a.qinv)), m(load16(a.m)), s(load16(a.s)) {}
+  // q is kept opaque: the compiler would turn the products by the known
+  // prime into shifts and additions, four operations for one multiply, on
+  // ports that the transforms keep busier than the multipliers.
+  explicit Arith(const Arithmetic &a) : q(load16(a.q)), qinv(load16(a.qinv)), m(load16(a.m)), s(load16(a.s)) {
+    asm("" : "+x"(q.v));
+  }
   [[gnu::always_inline]] i16x16 mul(i16x16 a, Constant c) const { return montmul(a, c.z, c.zc, q); }
   [[gnu::always_inline]] i16x16 mul(i16x16 a, const LaneConstant &c) const { return mul(a, lanes(c)); }
   // a b 2^-16 for two variable factors.
@@ -154,20 +159,11 @@ struct Arith {
   [[gnu::always_inline]] i16x16 reduce(i16x16 a) const { return barrett2(a, m, s, q); }
 };
 
-// A load kept in its register: the compiler would otherwise read memory
-// again for each instruction that uses the value (a second load per use),
-// and the pointwise loops are bound by their loads.
-[[gnu::always_inline]] inline i16x16 load16_once(const int16_t *p) {
-  i16x16 v = load16(p);
-  asm("" : "+x"(v.v));
-  return v;
-}
-
 // out[i] = a[i] b[i] 2^-16 modulo p for n values (n a multiple of 16); out
 // may be a or b.  |out| <= |a b|/2^16 + (p+1)/2.
 [[gnu::always_inline]] inline void elementwise_product(int16_t *out, const int16_t *a, const int16_t *b, int n,
                                                        const Arith &m) {
-  for (int i = 0; i < n; i += 16) store16(out + i, m.mul_values(load16_once(a + i), load16_once(b + i)));
+  for (int i = 0; i < n; i += 16) store16(out + i, m.mul_values(load16(a + i), load16(b + i)));
 }
 
 template <int b, unsigned reduce>

@@ -199,7 +199,7 @@ struct Centring {
                                                         int32_t p) {
   const Centring centre(p);
   for (int i = 0; i < n; i += 16) {
-    i16x16 x = m.mul_values(load16_once(a + i), load16_once(b + i)) + m.mul_values(load16_once(c + i), load16_once(d + i));
+    i16x16 x = m.mul_values(load16(a + i), load16(b + i)) + m.mul_values(load16(c + i), load16(d + i));
     store16(out + i, centre(x));
   }
 }
