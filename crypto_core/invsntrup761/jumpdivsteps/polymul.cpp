@@ -109,8 +109,10 @@ constexpr bool rounds_centred() {
 static_assert(rounds_centred());
 
 // A constant in every lane, read from memory: the loops below need more
-// constants than there are registers, and a load folded into the product
-// is cheaper than building the broadcast again each iteration.
+// constants than there are registers, and a load is cheaper than building
+// the broadcast again each iteration (a move and a shuffle on the vector
+// ports).  The load is opaque, or the compiler folds the known value and
+// rebuilds it.
 struct alignas(32) Lanes {
   int16_t v[16];
 };
@@ -122,7 +124,11 @@ constexpr Lanes spread_lanes(int16_t c) {
 template <int16_t c>
 constexpr Lanes kLanes = spread_lanes(c);
 template <int16_t c>
-[[gnu::always_inline]] inline i16x16 spread() { return load16(kLanes<c>.v); }
+[[gnu::always_inline]] inline i16x16 spread() {
+  i16x16 r;
+  asm("vmovdqa %1, %0" : "=x"(r.v) : "m"(kLanes<c>));
+  return r;
+}
 
 [[gnu::always_inline]] inline i16x16 centre_4591(i16x16 x, i16x16 q) {
   i16x16 r = shift_right<11>(mulhi(x, spread<kRound>()) + spread<1024>());
