@@ -35,6 +35,10 @@ SPEED_GROUP(rq_recip_ntt) {
     CRYPTO_NAMESPACE(polymul_ntt512_add)(sets[2], sets[0], sets[1]);
     speed::keep(sets[2][0]);
   });
+  s.measure(RECIP "polymul_ntt512_mul2_add", [] {
+    CRYPTO_NAMESPACE(polymul_ntt512_mul2_add)(sets[2], sets[0], sets[1], sets[1], sets[0]);
+    speed::keep(sets[2][0]);
+  });
   s.measure(RECIP "polymul_ntt512_finale", [] {
     CRYPTO_NAMESPACE(polymul_ntt512_finale)(out, sets[2]);
     speed::keep(out[0]);
@@ -53,6 +57,10 @@ SPEED_GROUP(rq_recip_ntt) {
   });
   s.measure(RECIP "polymul_ntt768_add", [] {
     CRYPTO_NAMESPACE(polymul_ntt768_add)(sets[2], sets[0], sets[1]);
+    speed::keep(sets[2][0]);
+  });
+  s.measure(RECIP "polymul_ntt768_mul2_add", [] {
+    CRYPTO_NAMESPACE(polymul_ntt768_mul2_add)(sets[2], sets[0], sets[1], sets[1], sets[0]);
     speed::keep(sets[2][0]);
   });
   s.measure(RECIP "polymul_ntt768_finale", [] {

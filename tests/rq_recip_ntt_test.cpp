@@ -251,12 +251,13 @@ struct Layer {
   void (*prepare_left)(int16_t *, const int16_t *), (*prepare_right)(int16_t *, const int16_t *);
   void (*mul)(int16_t *, const int16_t *, const int16_t *), (*add)(int16_t *, const int16_t *, const int16_t *);
   void (*finale)(int16_t *, const int16_t *);
+  void (*mul2_add)(int16_t *, const int16_t *, const int16_t *, const int16_t *, const int16_t *);
 };
 const Layer kLayers[] = {
     {512, 256, 256, NS(polymul_ntt512_256_prepare), NS(polymul_ntt512_256_prepare), NS(polymul_ntt512_mul),
-     NS(polymul_ntt512_add), NS(polymul_ntt512_finale)},
+     NS(polymul_ntt512_add), NS(polymul_ntt512_finale), NS(polymul_ntt512_mul2_add)},
     {768, 256, 512, NS(polymul_ntt768_256_prepare), NS(polymul_ntt768_512_prepare), NS(polymul_ntt768_mul),
-     NS(polymul_ntt768_add), NS(polymul_ntt768_finale)}};
+     NS(polymul_ntt768_add), NS(polymul_ntt768_finale), NS(polymul_ntt768_mul2_add)}};
 
 struct Sets {
   std::vector<int16_t> storage;
@@ -321,6 +322,31 @@ TEST(RecipPolymul, ZeroOperandAndOutputAliasingTheRightFactor) {
     L.finale(out, s.at(L.slots, 1));
     EXPECT_EQ(Poly(out, out + L.slots), reference::product_sum_4591({a}, {b}, L.slots));
   }
+}
+
+TEST(RecipPolymul, FusedProductSumEqualsMulMulAdd) {
+  // mul2_add leaves the very values of mul, mul, add, for sets of operands
+  // at the bounds and random ones, with its output in a separate set or
+  // over any one of its inputs.
+  for (const auto &L : kLayers)
+    for (Fill fill : kFills)
+      for (int alias = -1; alias < 4; ++alias) {
+        SCOPED_TRACE(std::to_string(L.slots) + " alias " + std::to_string(alias));
+        const int n = 3 * L.slots;
+        Sets s(L.slots, 6);
+        for (int i = 0; i < 4; ++i) {
+          Poly f = with_garbage(operand(i % 2 ? L.right : L.left, i < 2 ? fill : Fill::kRandom), L.slots);
+          (i % 2 ? L.prepare_right : L.prepare_left)(s.at(L.slots, i), f.data());
+        }
+        int16_t *a = s.at(L.slots, 0), *b = s.at(L.slots, 1), *c = s.at(L.slots, 2), *d = s.at(L.slots, 3);
+        int16_t *want = s.at(L.slots, 4), *product = s.at(L.slots, 5);
+        L.mul(want, a, b);
+        L.mul(product, c, d);
+        L.add(want, want, product);
+        int16_t *out = alias < 0 ? product : s.at(L.slots, alias);
+        L.mul2_add(out, a, b, c, d);
+        ASSERT_TRUE(std::equal(want, want + n, out));
+      }
 }
 
 TEST(RecipPolymul, Crt768OnInverseTransformedSet) {

@@ -29,6 +29,10 @@ CT_CASE(recip_polymul_ntt512) {
   CRYPTO_NAMESPACE(polymul_ntt512_add)(C, C, A);
   CRYPTO_NAMESPACE(polymul_ntt512_finale)(out, C);
   ct::declassify(out, sizeof out);
+  CRYPTO_NAMESPACE(polymul_ntt512_256_prepare)(A, a);
+  CRYPTO_NAMESPACE(polymul_ntt512_mul2_add)(C, A, B, B, A);
+  CRYPTO_NAMESPACE(polymul_ntt512_finale)(out, C);
+  ct::declassify(out, sizeof out);
 }
 
 CT_CASE(recip_polymul_ntt768) {
@@ -40,6 +44,10 @@ CT_CASE(recip_polymul_ntt768) {
   CRYPTO_NAMESPACE(polymul_ntt768_mul)(C, A, B);
   CRYPTO_NAMESPACE(polymul_ntt768_mul)(B, A, B);
   CRYPTO_NAMESPACE(polymul_ntt768_add)(C, C, B);
+  CRYPTO_NAMESPACE(polymul_ntt768_finale)(out, C);
+  ct::declassify(out, sizeof out);
+  CRYPTO_NAMESPACE(polymul_ntt768_512_prepare)(B, b);
+  CRYPTO_NAMESPACE(polymul_ntt768_mul2_add)(C, A, B, C, A);
   CRYPTO_NAMESPACE(polymul_ntt768_finale)(out, C);
   ct::declassify(out, sizeof out);
   // The full-input transform, the pointwise product and crt768 alone.

@@ -59,9 +59,14 @@ void ntt768(int16_t *x, const int16_t *src) {
       store16(x + 256 * j + 128 + 16 * v, lo[j] - hi[j]);
     }
   }
+  // The halves' twiddles through an opaque pointer: with the table in
+  // sight the compiler folds the uniform ones and rebuilds every broadcast
+  // (and turns some products into shifts) on the busy vector ports.
+  const ChunkTwiddles *twiddles = t.forward;
+  asm("" : "+r"(twiddles));
   for (int c = 0; c < 6; c += 2) {
     int16_t *const chunk[2] = {x + 128 * c, x + 128 * c + 128};
-    const ChunkTwiddles *const tw[2] = {&t.forward[0], &t.forward[1]};
+    const ChunkTwiddles *const tw[2] = {&twiddles[0], &twiddles[1]};
     forward_chunks<kShape768, plan, 2>(chunk, tw, m);
   }
 }
@@ -97,10 +102,12 @@ template <bool scaled>
 template <const Prime &pr, const Tables768 &t, const Plan &plan = Plans768<pr>::inverse, bool scaled = false>
 void invntt768(int16_t *x, const int16_t *src) {
   const Arith m(t.a);
+  const ChunkTwiddles *twiddles = t.inverse;  // opaque, as in ntt768
+  asm("" : "+r"(twiddles));
   for (int c = 0; c < 6; ++c) {
     int16_t *const chunk[1] = {x + 128 * c};
     const int16_t *const from[1] = {src + 128 * c};
-    const ChunkTwiddles *const tw[1] = {&t.inverse[c & 1]};
+    const ChunkTwiddles *const tw[1] = {&twiddles[c & 1]};
     inverse_chunks<kShape768, plan, 1>(chunk, from, tw, m);
   }
   for (int v = 0; v < 8; ++v) {

@@ -144,7 +144,12 @@ struct Constant {
 // The lane arithmetic of one prime.
 struct Arith {
   i16x16 q, qinv, m, s;
-  explicit Arith(const Arithmetic &a) : q(load16(a.q)), qinv(load16(a.qinv)), m(load16(a.m)), s(load16(a.s)) {}
+  // q is kept opaque: the compiler would turn the products by the known
+  // prime into shifts and additions, four operations for one multiply, on
+  // ports that the transforms keep busier than the multipliers.
+  explicit Arith(const Arithmetic &a) : q(load16(a.q)), qinv(load16(a.qinv)), m(load16(a.m)), s(load16(a.s)) {
+    asm("" : "+x"(q.v));
+  }
   [[gnu::always_inline]] i16x16 mul(i16x16 a, Constant c) const { return montmul(a, c.z, c.zc, q); }
   [[gnu::always_inline]] i16x16 mul(i16x16 a, const LaneConstant &c) const { return mul(a, lanes(c)); }
   // a b 2^-16 for two variable factors.

@@ -109,8 +109,10 @@ constexpr bool rounds_centred() {
 static_assert(rounds_centred());
 
 // A constant in every lane, read from memory: the loops below need more
-// constants than there are registers, and a load folded into the product
-// is cheaper than building the broadcast again each iteration.
+// constants than there are registers, and a load is cheaper than building
+// the broadcast again each iteration (a move and a shuffle on the vector
+// ports).  The load is opaque, or the compiler folds the known value and
+// rebuilds it.
 struct alignas(32) Lanes {
   int16_t v[16];
 };
@@ -122,7 +124,11 @@ constexpr Lanes spread_lanes(int16_t c) {
 template <int16_t c>
 constexpr Lanes kLanes = spread_lanes(c);
 template <int16_t c>
-[[gnu::always_inline]] inline i16x16 spread() { return load16(kLanes<c>.v); }
+[[gnu::always_inline]] inline i16x16 spread() {
+  i16x16 r;
+  asm("vmovdqa %1, %0" : "=x"(r.v) : "m"(kLanes<c>));
+  return r;
+}
 
 [[gnu::always_inline]] inline i16x16 centre_4591(i16x16 x, i16x16 q) {
   i16x16 r = shift_right<11>(mulhi(x, spread<kRound>()) + spread<1024>());
@@ -173,15 +179,34 @@ static_assert(crt_factor768(10753) == mod::reduce(int64_t(kD768[2]) * mod::inver
   return reconstruct768(m1.mul(x1, d1), m2.mul(x2, d2), m3.mul(x3, d3));
 }
 
-// out = a + b, then x - p sign(x) where |x| > (p-1)/2.  in: products,
-// |a|, |b| <= layer_mul_bound; out: within layer_bound (ntt_plans.h).
+// x - p sign(x) where |x| > (p-1)/2: one centring step, for |x| <= 2^15 - 1
+// (|x| is then exact in 16 bits; the layer's sums stay there, layer_bound).
+struct Centring {
+  i16x16 q, half;
+  explicit Centring(int32_t p) : q(broadcast16(int16_t(p))), half(broadcast16(int16_t((p - 1) / 2))) {}
+  [[gnu::always_inline]] i16x16 operator()(i16x16 x) const {
+    i16x16 outside = {_mm256_cmpgt_epi16(_mm256_abs_epi16(x.v), half.v)};
+    return x - (i16x16{_mm256_sign_epi16(q.v, x.v)} & outside);
+  }
+};
+
+// out = a + b, centred once.  in: products, |a|, |b| <= layer_mul_bound;
+// out: within layer_bound (ntt_plans.h).
 [[gnu::always_inline]] inline void add_centred(int16_t *out, const int16_t *a, const int16_t *b, int n, int32_t p) {
-  const i16x16 q = broadcast16(int16_t(p)), half = broadcast16(int16_t((p - 1) / 2));
-  const i16x16 neg_half = broadcast16(int16_t(-(p - 1) / 2));
+  const Centring centre(p);
+  for (int i = 0; i < n; i += 16) store16(out + i, centre(load16(a + i) + load16(b + i)));
+}
+
+// out = a b 2^-16 + c d 2^-16, centred once: the values that the products
+// and add_centred leave, in one pass (out may be any of a, b, c, d).  in:
+// forward outputs; out: within layer_bound.
+[[gnu::always_inline]] inline void multiply_add_centred(int16_t *out, const int16_t *a, const int16_t *b,
+                                                        const int16_t *c, const int16_t *d, int n, const Arith &m,
+                                                        int32_t p) {
+  const Centring centre(p);
   for (int i = 0; i < n; i += 16) {
-    i16x16 x = load16(a + i) + load16(b + i);
-    i16x16 above = {_mm256_cmpgt_epi16(x.v, half.v)}, below = {_mm256_cmpgt_epi16(neg_half.v, x.v)};
-    store16(out + i, x - (above & q) + (below & q));
+    i16x16 x = m.mul_values(load16(a + i), load16(b + i)) + m.mul_values(load16(c + i), load16(d + i));
+    store16(out + i, centre(x));
   }
 }
 
@@ -193,6 +218,12 @@ void multiply_sets(int16_t *out, const int16_t *a, const int16_t *b, const Arith
 template <int n>
 void add_sets(int16_t *out, const int16_t *a, const int16_t *b, const int32_t (&primes)[3]) {
   for (int i = 0; i < 3; ++i) add_centred(out + n * i, a + n * i, b + n * i, n, primes[i]);
+}
+template <int n>
+void multiply_add_sets(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c, const int16_t *d,
+                       const Arithmetic (&arith)[3], const int32_t (&primes)[3]) {
+  for (int i = 0; i < 3; ++i)
+    multiply_add_centred(out + n * i, a + n * i, b + n * i, c + n * i, d + n * i, n, Arith(arith[i]), primes[i]);
 }
 
 }  // namespace
@@ -211,6 +242,11 @@ void CRYPTO_NAMESPACE(polymul_ntt512_mul)(int16_t *out, const int16_t *a, const 
 
 void CRYPTO_NAMESPACE(polymul_ntt512_add)(int16_t *out, const int16_t *a, const int16_t *b) {
   add_sets<512>(out, a, b, kPrimes512);
+}
+
+void CRYPTO_NAMESPACE(polymul_ntt512_mul2_add)(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c,
+                                              const int16_t *d) {
+  multiply_add_sets<512>(out, a, b, c, d, k512, kPrimes512);
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt512_finale)(int16_t *out, const int16_t *set) {
@@ -240,6 +276,11 @@ void CRYPTO_NAMESPACE(polymul_ntt768_mul)(int16_t *out, const int16_t *a, const 
 
 void CRYPTO_NAMESPACE(polymul_ntt768_add)(int16_t *out, const int16_t *a, const int16_t *b) {
   add_sets<768>(out, a, b, kPrimes768);
+}
+
+void CRYPTO_NAMESPACE(polymul_ntt768_mul2_add)(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c,
+                                              const int16_t *d) {
+  multiply_add_sets<768>(out, a, b, c, d, k768, kPrimes768);
 }
 
 void CRYPTO_NAMESPACE(crt768)(int16_t *x) {

@@ -11,7 +11,8 @@
 // prepare: an operand into a set (the slots above the operand are not
 // read).  mul: out = a b 2^-16 pointwise (out may alias a or b).  add: out =
 // a + b, one centring step; inputs are products (mul outputs), so that a
-// set holds one product or a sum of two.  finale: the polynomial (512 or
+// set holds one product or a sum of two.  mul2_add: out = add(mul(a, b),
+// mul(c, d)), the same values in one pass (out may alias any input).  finale: the polynomial (512 or
 // 768 coefficients, centred) of such a set; the set is not modified.
 // crt768: in place on an inverse-transformed 768-point set, the values
 // modulo 4591 (not yet centred) into its first array.
@@ -26,11 +27,15 @@ extern "C" {
 void CRYPTO_NAMESPACE(polymul_ntt512_256_prepare)(int16_t *set, const int16_t *a);
 void CRYPTO_NAMESPACE(polymul_ntt512_mul)(int16_t *out, const int16_t *a, const int16_t *b);
 void CRYPTO_NAMESPACE(polymul_ntt512_add)(int16_t *out, const int16_t *a, const int16_t *b);
+void CRYPTO_NAMESPACE(polymul_ntt512_mul2_add)(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c,
+                                              const int16_t *d);
 void CRYPTO_NAMESPACE(polymul_ntt512_finale)(int16_t *out, const int16_t *set);
 void CRYPTO_NAMESPACE(polymul_ntt768_256_prepare)(int16_t *set, const int16_t *a);
 void CRYPTO_NAMESPACE(polymul_ntt768_512_prepare)(int16_t *set, const int16_t *a);
 void CRYPTO_NAMESPACE(polymul_ntt768_mul)(int16_t *out, const int16_t *a, const int16_t *b);
 void CRYPTO_NAMESPACE(polymul_ntt768_add)(int16_t *out, const int16_t *a, const int16_t *b);
+void CRYPTO_NAMESPACE(polymul_ntt768_mul2_add)(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c,
+                                              const int16_t *d);
 void CRYPTO_NAMESPACE(polymul_ntt768_finale)(int16_t *out, const int16_t *set);
 void CRYPTO_NAMESPACE(crt768)(int16_t *x);
 }

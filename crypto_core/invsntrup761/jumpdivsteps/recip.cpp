@@ -99,28 +99,29 @@ struct Set512 {
   static constexpr int kSize = 3 * 512, kChunk = 256, kSlots = 512;
   static void prepare_entry(int16_t *s, const int16_t *a) { CRYPTO_NAMESPACE(polymul_ntt512_256_prepare)(s, a); }
   static void prepare_chunk(int16_t *s, const int16_t *a) { CRYPTO_NAMESPACE(polymul_ntt512_256_prepare)(s, a); }
-  static void mul(int16_t *o, const int16_t *a, const int16_t *b) { CRYPTO_NAMESPACE(polymul_ntt512_mul)(o, a, b); }
-  static void add(int16_t *o, const int16_t *a, const int16_t *b) { CRYPTO_NAMESPACE(polymul_ntt512_add)(o, a, b); }
+  static void mul2_add(int16_t *o, const int16_t *a, const int16_t *b, const int16_t *c, const int16_t *d) {
+    CRYPTO_NAMESPACE(polymul_ntt512_mul2_add)(o, a, b, c, d);
+  }
   static void finale(int16_t *o, const int16_t *s) { CRYPTO_NAMESPACE(polymul_ntt512_finale)(o, s); }
 };
 struct Set768 {
   static constexpr int kSize = 3 * 768, kChunk = 512, kSlots = 768;
   static void prepare_entry(int16_t *s, const int16_t *a) { CRYPTO_NAMESPACE(polymul_ntt768_256_prepare)(s, a); }
   static void prepare_chunk(int16_t *s, const int16_t *a) { CRYPTO_NAMESPACE(polymul_ntt768_512_prepare)(s, a); }
-  static void mul(int16_t *o, const int16_t *a, const int16_t *b) { CRYPTO_NAMESPACE(polymul_ntt768_mul)(o, a, b); }
-  static void add(int16_t *o, const int16_t *a, const int16_t *b) { CRYPTO_NAMESPACE(polymul_ntt768_add)(o, a, b); }
+  static void mul2_add(int16_t *o, const int16_t *a, const int16_t *b, const int16_t *c, const int16_t *d) {
+    CRYPTO_NAMESPACE(polymul_ntt768_mul2_add)(o, a, b, c, d);
+  }
   static void finale(int16_t *o, const int16_t *s) { CRYPTO_NAMESPACE(polymul_ntt768_finale)(o, s); }
 };
 
-// out = finale(a*b + c*d) for prepared sets, with two sets of scratch.
+// out = finale(a*b + c*d) for prepared sets, with one set of scratch: the
+// sum of the two pointwise products is formed and centred in one pass.
 // out: kSlots coefficients, centred.
 template <class S>
 void row_times_column(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c, const int16_t *d,
-                      int16_t *work0, int16_t *work1) {
-  S::mul(work0, a, b);
-  S::mul(work1, c, d);
-  S::add(work0, work0, work1);
-  S::finale(out, work0);
+                      int16_t *work) {
+  S::mul2_add(work, a, b, c, d);
+  S::finale(out, work);
 }
 
 // The prepared sets of a record's u, v, q, r.
@@ -178,7 +179,7 @@ void finish_chunk(int16_t *dest, int16_t *t, int16_t *carry, const int16_t *f_ch
 template <class S>
 [[gnu::noinline]] void update_fg(int16_t *f, int16_t *g, int len, const int16_t *record, const int16_t *U,
                                  const int16_t *V, int16_t wrap_u, int16_t wrap_v, const int16_t *Q, const int16_t *R) {
-  alignas(32) int16_t fs[S::kSize], gs[S::kSize], work0[S::kSize], work1[S::kSize];
+  alignas(32) int16_t fs[S::kSize], gs[S::kSize], work[S::kSize];
   alignas(32) int16_t tf[S::kSlots], tg[S::kSlots], carry_f[kN], carry_g[kN];
   const i16x16 zero = broadcast16(0);
   std::memcpy(carry_f, record + entry(kF), sizeof carry_f);
@@ -187,8 +188,8 @@ template <class S>
   for (; i < len; i += S::kChunk) {  // len is public: a fixed number of chunks
     S::prepare_chunk(fs, f + i);
     S::prepare_chunk(gs, g + i);
-    row_times_column<S>(tf, fs, U, gs, V, work0, work1);
-    row_times_column<S>(tg, fs, Q, gs, R, work0, work1);
+    row_times_column<S>(tf, fs, U, gs, V, work);
+    row_times_column<S>(tg, fs, Q, gs, R, work);
     // The chunks are still intact: the stores below go to f[i - 256 ...],
     // which this and later chunks no longer read.
     finish_chunk<S>(f + i - kN, tf, carry_f, f + i, g + i, broadcast16(wrap_u), broadcast16(wrap_v));
@@ -271,7 +272,7 @@ extern "C" int CRYPTO_NAMESPACE(rq_recip3)(int16_t *out, const int8_t *in) {
     EntrySets<Set512> sets512;
     EntrySets<Set768> sets768;
   } sets_b;
-  alignas(32) int16_t work0[Set768::kSize], work1[Set768::kSize], wide0[Set768::kSize], wide1[Set768::kSize];
+  alignas(32) int16_t work[Set768::kSize], wide0[Set768::kSize], wide1[Set768::kSize];
   // The composed entries: right column of jumps 1-2 and 1-3, top row of 5-6 and 4-6.
   alignas(32) int16_t v12[512], r12[512], v123[768], r123[768], u56[512], v56[512], u456[768], v456[768];
   const auto update512 = [&](int len, const int16_t *rec, const EntrySets<Set512> &s, Wrap w) {
@@ -296,8 +297,8 @@ extern "C" int CRYPTO_NAMESPACE(rq_recip3)(int16_t *out, const int8_t *in) {
   delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, f, g, record);
   const Wrap wrap2 = prepare_record(sets_b.sets512, record);
   update512(update_length(kSteps - 2 * kN), record, sets_b.sets512, wrap2);
-  row_times_column<Set512>(v12, sets_b.sets512.u, sets_a.v, sets_b.sets512.v, sets_a.r, work0, work1);
-  row_times_column<Set512>(r12, sets_b.sets512.q, sets_a.v, sets_b.sets512.r, sets_a.r, work0, work1);
+  row_times_column<Set512>(v12, sets_b.sets512.u, sets_a.v, sets_b.sets512.v, sets_a.r, work);
+  row_times_column<Set512>(r12, sets_b.sets512.q, sets_a.v, sets_b.sets512.r, sets_a.r, work);
   // The x^256 terms the sets left out; V12 = x^512 exactly when u_2 = v_1 = x^256.
   add_masked(v12 + kN, first + entry(kV), wrap2.u, kN);  // u_2 x^256 v_1
   add_masked(v12 + kN, record + entry(kU), wrap1.v, kN);  // v_1 x^256 u_2
@@ -311,8 +312,8 @@ extern "C" int CRYPTO_NAMESPACE(rq_recip3)(int16_t *out, const int8_t *in) {
   update768(update_length(kSteps - 3 * kN), record, sets_b.sets768, wrap3);
   Set768::prepare_chunk(wide0, v12);
   Set768::prepare_chunk(wide1, r12);
-  row_times_column<Set768>(v123, sets_b.sets768.u, wide0, sets_b.sets768.v, wide1, work0, work1);
-  row_times_column<Set768>(r123, sets_b.sets768.q, wide0, sets_b.sets768.r, wide1, work0, work1);
+  row_times_column<Set768>(v123, sets_b.sets768.u, wide0, sets_b.sets768.v, wide1, work);
+  row_times_column<Set768>(r123, sets_b.sets768.q, wide0, sets_b.sets768.r, wide1, work);
   add_masked(v123 + kN, v12, wrap3.u, 2 * kN);  // u_3 x^256 V12
   add_masked(v123 + kN, r12, wrap3.v, 2 * kN);  // v_3 x^256 R12
   add_masked(v123 + 2 * kN, record + entry(kU), v12_is_x512, kN);  // V12 x^512 u_3 (x^768 is not needed)
@@ -335,14 +336,14 @@ extern "C" int CRYPTO_NAMESPACE(rq_recip3)(int16_t *out, const int8_t *in) {
   // Top row of jumps 5-6 (u_6 and v_6 prepared in the free wide sets) and of jumps 4-6.
   Set512::prepare_entry(wide0, record + entry(kU));
   Set512::prepare_entry(wide1, record + entry(kV));
-  row_times_column<Set512>(u56, wide0, sets_a.u, wide1, sets_a.q, work0, work1);
-  row_times_column<Set512>(v56, wide0, sets_a.v, wide1, sets_a.r, work0, work1);
+  row_times_column<Set512>(u56, wide0, sets_a.u, wide1, sets_a.q, work);
+  row_times_column<Set512>(v56, wide0, sets_a.v, wide1, sets_a.r, work);
   add_masked(u56 + kN, record + entry(kU), wrap5.u, kN);  // u_6 u_5 x^256
   add_masked(v56 + kN, record + entry(kU), wrap5.v, kN);  // u_6 v_5 x^256
   Set768::prepare_chunk(wide0, u56);
   Set768::prepare_chunk(wide1, v56);
-  row_times_column<Set768>(u456, wide0, sets4.u, wide1, sets4.q, work0, work1);
-  row_times_column<Set768>(v456, wide0, sets4.v, wide1, sets4.r, work0, work1);
+  row_times_column<Set768>(u456, wide0, sets4.u, wide1, sets4.q, work);
+  row_times_column<Set768>(v456, wide0, sets4.v, wide1, sets4.r, work);
   add_masked(u456 + kN, u56, wrap4.u, 2 * kN);  // U56 u_4 x^256
   add_masked(v456 + kN, u56, wrap4.v, 2 * kN);  // U56 v_4 x^256
 
