@@ -181,8 +181,26 @@ M768_INLINE Elem residue(const int16_t *src, int i) {
   if constexpr (O == 5) return {{a00 + a20 - a10, a01 + a21 - a11, zero16(), zero16()}};  // c = -1
 }
 
-// Octet O of the transform (8 elements at dst): residue, twist by
-// y^(s_O i), 8-point transform.
+// Eight elements of R into eight lanes of the lane-sliced layout:
+// dst[16t + l] = a[l] coefficient t, l = 0..7 (dst offset by the first
+// lane).  For each quarter v, an 8x8 transpose per 128-bit half leaves
+// coefficients 16v + l and 16v + 8 + l of the eight elements in the two
+// halves of row l, stored as 128-bit words.
+M768_INLINE void store_lanes8(int16_t *dst, const Elem a[8]) {
+  static_for<4>([&]<int v>() M768_LAMBDA {
+    i16x16 r[8];
+    static_for<8>([&]<int j>() M768_LAMBDA { r[j] = a[j].v[v]; });
+    transpose8(r);
+    static_for<8>([&]<int l>() M768_LAMBDA {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16 * (16 * v + l)), _mm256_castsi256_si128(r[l].v));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16 * (16 * v + 8 + l)), _mm256_extracti128_si256(r[l].v, 1));
+    });
+  });
+}
+
+// Octet O of the transform: residue, twist by y^(s_O i), 8-point
+// transform; element j stored lane-sliced in lane 8 (O mod 2) + j of dst
+// (1024 int16), so that octets 2g and 2g + 1 fill the 16 lanes.
 template <int O>
 M768_LAYER void fft48_octet(int16_t *dst, const int16_t *src) {
   Elem a[8];
@@ -193,7 +211,7 @@ M768_LAYER void fft48_octet(int16_t *dst, const int16_t *src) {
   if constexpr (O == 3) untwist64_2(a);
   if constexpr (O == 5) twist<8>(a);
   fft8<true>(a);
-  static_for<8>([&]<int j>() M768_LAMBDA { store_elem(dst + 64 * j, a[j]); });
+  store_lanes8(dst + 8 * (O % 2), a);
 }
 
 // Untwisted inverse of octet O, times 8, reduced: Barrett-7 on the way in
@@ -210,15 +228,6 @@ M768_INLINE void unfft48_octet(int16_t *buf) {
   if constexpr (O == 5) twist<-8>(a);
   static_assert(8 * kReduced < 32768);
   static_for<8>([&]<int i>() M768_LAMBDA { store_elem(buf + 64 * (8 * O + i), reduce(a[i])); });
-}
-
-M768_INLINE void fft48(int16_t *dst, const int16_t *src) {
-  fft48_octet<0>(dst + 512 * 0, src);
-  fft48_octet<1>(dst + 512 * 1, src);
-  fft48_octet<2>(dst + 512 * 2, src);
-  fft48_octet<3>(dst + 512 * 3, src);
-  fft48_octet<4>(dst + 512 * 4, src);
-  fft48_octet<5>(dst + 512 * 5, src);
 }
 
 // From the six octets' residues r_0..r_5 (8 r_o each, |.| <= kReduced) to the
@@ -696,7 +705,14 @@ constexpr int kGroup = 16 * 64;
 
 extern "C" {
 
-void CRYPTO_NAMESPACE(fft48_64)(int16_t *dst, const int16_t *src) { fft48(dst, src); }
+void CRYPTO_NAMESPACE(fft48_64)(int16_t *dst, const int16_t *src) {
+  alignas(32) int16_t t[kGroup];
+  static_for<3>([&]<int g>() M768_LAMBDA {
+    fft48_octet<2 * g>(t, src);
+    fft48_octet<2 * g + 1>(t, src);
+    from_lanes(dst + g * kGroup, t);
+  });
+}
 
 void CRYPTO_NAMESPACE(unfft48_64_scale64)(int16_t *buf) { unfft48(buf); }
 
@@ -770,14 +786,12 @@ void CRYPTO_NAMESPACE(mult4_over65536_x16)(int16_t *out, const int16_t *a, const
 
 // Scale: fft48 1, the 64-coefficient products 4096^-1, unfft48 64: 64^-1.
 void CRYPTO_NAMESPACE(mult768_over64)(int16_t *out, const int16_t *a, const int16_t *b) {
-  alignas(32) int16_t result[3 * kGroup], f[kGroup], ta[kGroup], tb[kGroup];
+  alignas(32) int16_t result[3 * kGroup], ta[kGroup], tb[kGroup];
   static_for<3>([&]<int g>() M768_LAMBDA {  // group g: octets 2g, 2g + 1
-    fft48_octet<2 * g>(f, a);
-    fft48_octet<2 * g + 1>(f + 512, a);
-    to_lanes(ta, f);
-    fft48_octet<2 * g>(f, b);
-    fft48_octet<2 * g + 1>(f + 512, b);
-    to_lanes(tb, f);
+    fft48_octet<2 * g>(ta, a);
+    fft48_octet<2 * g + 1>(ta, a);
+    fft48_octet<2 * g>(tb, b);
+    fft48_octet<2 * g + 1>(tb, b);
     nega64(ta, ta, tb);
     from_lanes(result + g * kGroup, ta);
   });
@@ -793,19 +807,19 @@ void CRYPTO_NAMESPACE(mult768_over64)(int16_t *out, const int16_t *a, const int1
 // int16.
 void CRYPTO_NAMESPACE(mult768_over64_2)(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c,
                                         const int16_t *d) {
-  alignas(32) int16_t result[3 * kGroup], f[kGroup], t[kGroup];
+  alignas(32) int16_t result[3 * kGroup], t[kGroup];
   static_assert(4LL * 2 * (2 * kFft64Output) * (2 * kFft64Output) + 2LL * 2 * kFft64Output * kFft64Output <
                 (1LL << 31));
   static_assert(2 * kernel_output(16, kFft64Output, kFft64Output) < 32768);
   // Group g holds octets 2g and 2g + 1: each operand's two octets are
-  // transformed where they are used, so the working set stays small.
+  // transformed where they are used, straight into the lane-sliced layout,
+  // so the working set stays small.
   static_for<3>([&]<int g>() M768_LAMBDA {
     SElem p[4][16];
     const int16_t *operand[4] = {a, b, c, d};
     for (int k = 0; k < 4; ++k) {
-      fft48_octet<2 * g>(f, operand[k]);
-      fft48_octet<2 * g + 1>(f + 512, operand[k]);
-      to_lanes(t, f);
+      fft48_octet<2 * g>(t, operand[k]);
+      fft48_octet<2 * g + 1>(t, operand[k]);
       fft64_points(p[k], t);
     }
     for (int i = 0; i < 8; ++i) point_pair_products(p, i);
