@@ -198,11 +198,15 @@ M768_INLINE void store_lanes8(int16_t *dst, const Elem a[8]) {
   });
 }
 
+// Where an octet of the transform goes: its 8 elements one after another,
+// or lane-sliced into lanes 8 (O mod 2) + j of a 16-lane array (1024
+// int16), so that octets 2g and 2g + 1 fill the 16 lanes of group g.
+enum class Layout { elements, lanes };
+
 // Octet O of the transform: residue, twist by y^(s_O i), 8-point
-// transform; element j stored lane-sliced in lane 8 (O mod 2) + j of dst
-// (1024 int16), so that octets 2g and 2g + 1 fill the 16 lanes.
+// transform, stored in the given layout (a public choice of the caller).
 template <int O>
-M768_LAYER void fft48_octet(int16_t *dst, const int16_t *src) {
+M768_LAYER void fft48_octet(int16_t *dst, const int16_t *src, Layout layout) {
   Elem a[8];
   static_for<8>([&]<int i>() M768_LAMBDA { a[i] = residue<O>(src, i); });
   if constexpr (O == 0) twist64_2(a);
@@ -211,7 +215,11 @@ M768_LAYER void fft48_octet(int16_t *dst, const int16_t *src) {
   if constexpr (O == 3) untwist64_2(a);
   if constexpr (O == 5) twist<8>(a);
   fft8<true>(a);
-  store_lanes8(dst + 8 * (O % 2), a);
+  if (layout == Layout::lanes) {
+    store_lanes8(dst + 8 * (O % 2), a);
+  } else {
+    static_for<8>([&]<int j>() M768_LAMBDA { store_elem(dst + 64 * j, a[j]); });
+  }
 }
 
 // Untwisted inverse of octet O, times 8, reduced: Barrett-7 on the way in
@@ -706,12 +714,7 @@ constexpr int kGroup = 16 * 64;
 extern "C" {
 
 void CRYPTO_NAMESPACE(fft48_64)(int16_t *dst, const int16_t *src) {
-  alignas(32) int16_t t[kGroup];
-  static_for<3>([&]<int g>() M768_LAMBDA {
-    fft48_octet<2 * g>(t, src);
-    fft48_octet<2 * g + 1>(t, src);
-    from_lanes(dst + g * kGroup, t);
-  });
+  static_for<6>([&]<int o>() M768_LAMBDA { fft48_octet<o>(dst + 512 * o, src, Layout::elements); });
 }
 
 void CRYPTO_NAMESPACE(unfft48_64_scale64)(int16_t *buf) { unfft48(buf); }
@@ -788,10 +791,10 @@ void CRYPTO_NAMESPACE(mult4_over65536_x16)(int16_t *out, const int16_t *a, const
 void CRYPTO_NAMESPACE(mult768_over64)(int16_t *out, const int16_t *a, const int16_t *b) {
   alignas(32) int16_t result[3 * kGroup], ta[kGroup], tb[kGroup];
   static_for<3>([&]<int g>() M768_LAMBDA {  // group g: octets 2g, 2g + 1
-    fft48_octet<2 * g>(ta, a);
-    fft48_octet<2 * g + 1>(ta, a);
-    fft48_octet<2 * g>(tb, b);
-    fft48_octet<2 * g + 1>(tb, b);
+    fft48_octet<2 * g>(ta, a, Layout::lanes);
+    fft48_octet<2 * g + 1>(ta, a, Layout::lanes);
+    fft48_octet<2 * g>(tb, b, Layout::lanes);
+    fft48_octet<2 * g + 1>(tb, b, Layout::lanes);
     nega64(ta, ta, tb);
     from_lanes(result + g * kGroup, ta);
   });
@@ -818,8 +821,8 @@ void CRYPTO_NAMESPACE(mult768_over64_2)(int16_t *out, const int16_t *a, const in
     SElem p[4][16];
     const int16_t *operand[4] = {a, b, c, d};
     for (int k = 0; k < 4; ++k) {
-      fft48_octet<2 * g>(t, operand[k]);
-      fft48_octet<2 * g + 1>(t, operand[k]);
+      fft48_octet<2 * g>(t, operand[k], Layout::lanes);
+      fft48_octet<2 * g + 1>(t, operand[k], Layout::lanes);
       fft64_points(p[k], t);
     }
     for (int i = 0; i < 8; ++i) point_pair_products(p, i);
