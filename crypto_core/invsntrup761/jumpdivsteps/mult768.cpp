@@ -181,10 +181,32 @@ M768_INLINE Elem residue(const int16_t *src, int i) {
   if constexpr (O == 5) return {{a00 + a20 - a10, a01 + a21 - a11, zero16(), zero16()}};  // c = -1
 }
 
-// Octet O of the transform (8 elements at dst): residue, twist by
-// y^(s_O i), 8-point transform.
+// Eight elements of R into eight lanes of the lane-sliced layout:
+// dst[16t + l] = a[l] coefficient t, l = 0..7 (dst offset by the first
+// lane).  For each quarter v, an 8x8 transpose per 128-bit half leaves
+// coefficients 16v + l and 16v + 8 + l of the eight elements in the two
+// halves of row l, stored as 128-bit words.
+M768_INLINE void store_lanes8(int16_t *dst, const Elem a[8]) {
+  static_for<4>([&]<int v>() M768_LAMBDA {
+    i16x16 r[8];
+    static_for<8>([&]<int j>() M768_LAMBDA { r[j] = a[j].v[v]; });
+    transpose8(r);
+    static_for<8>([&]<int l>() M768_LAMBDA {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16 * (16 * v + l)), _mm256_castsi256_si128(r[l].v));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16 * (16 * v + 8 + l)), _mm256_extracti128_si256(r[l].v, 1));
+    });
+  });
+}
+
+// Where an octet of the transform goes: its 8 elements one after another,
+// or lane-sliced into lanes 8 (O mod 2) + j of a 16-lane array (1024
+// int16), so that octets 2g and 2g + 1 fill the 16 lanes of group g.
+enum class Layout { elements, lanes };
+
+// Octet O of the transform: residue, twist by y^(s_O i), 8-point
+// transform, stored in the given layout (a public choice of the caller).
 template <int O>
-M768_LAYER void fft48_octet(int16_t *dst, const int16_t *src) {
+M768_LAYER void fft48_octet(int16_t *dst, const int16_t *src, Layout layout) {
   Elem a[8];
   static_for<8>([&]<int i>() M768_LAMBDA { a[i] = residue<O>(src, i); });
   if constexpr (O == 0) twist64_2(a);
@@ -193,7 +215,11 @@ M768_LAYER void fft48_octet(int16_t *dst, const int16_t *src) {
   if constexpr (O == 3) untwist64_2(a);
   if constexpr (O == 5) twist<8>(a);
   fft8<true>(a);
-  static_for<8>([&]<int j>() M768_LAMBDA { store_elem(dst + 64 * j, a[j]); });
+  if (layout == Layout::lanes) {
+    store_lanes8(dst + 8 * (O % 2), a);
+  } else {
+    static_for<8>([&]<int j>() M768_LAMBDA { store_elem(dst + 64 * j, a[j]); });
+  }
 }
 
 // Untwisted inverse of octet O, times 8, reduced: Barrett-7 on the way in
@@ -210,15 +236,6 @@ M768_INLINE void unfft48_octet(int16_t *buf) {
   if constexpr (O == 5) twist<-8>(a);
   static_assert(8 * kReduced < 32768);
   static_for<8>([&]<int i>() M768_LAMBDA { store_elem(buf + 64 * (8 * O + i), reduce(a[i])); });
-}
-
-M768_INLINE void fft48(int16_t *dst, const int16_t *src) {
-  fft48_octet<0>(dst + 512 * 0, src);
-  fft48_octet<1>(dst + 512 * 1, src);
-  fft48_octet<2>(dst + 512 * 2, src);
-  fft48_octet<3>(dst + 512 * 3, src);
-  fft48_octet<4>(dst + 512 * 4, src);
-  fft48_octet<5>(dst + 512 * 5, src);
 }
 
 // From the six octets' residues r_0..r_5 (8 r_o each, |.| <= kReduced) to the
@@ -346,29 +363,18 @@ M768_INLINE i16x16 w_coefficient(const i16x16 e[8], int s) {
   return wraps != negate ? neg(val) : val;
 }
 
-// (x, y) <- (x + w^K y, x - w^K y), with Reduce both Barrett-7 reduced as
-// they are formed (no pass of its own over the arrays).
-template <int K, bool Reduce = false>
-M768_INLINE void butterfly(SElem &x, SElem &y) {
-  i16x16 t[8];
-  static_for<8>([&]<int s>() M768_LAMBDA { t[s] = w_coefficient<K>(y.c, s); });
-  static_for<8>([&]<int s>() M768_LAMBDA {
-    i16x16 u = x.c[s];
-    x.c[s] = u + t[s];
-    y.c[s] = u - t[s];
-    if constexpr (Reduce) {
-      x.c[s] = reduce(x.c[s]);
-      y.c[s] = reduce(y.c[s]);
-    }
-  });
-}
-// (x, y) <- (x + y, w^-K (x - y)), optionally reduced.
-template <int K, bool Reduce = false>
+// (x, y) <- (x + y, w^-K (x - y)), optionally reduced; with Kx, Ky the
+// operands are read as w^-Kx x and w^-Ky y.
+template <int K, bool Reduce = false, int Kx = 0, int Ky = 0>
 M768_INLINE void inverse_butterfly(SElem &x, SElem &y) {
-  i16x16 d[8];
+  i16x16 u[8], v[8], d[8];
   static_for<8>([&]<int s>() M768_LAMBDA {
-    d[s] = x.c[s] - y.c[s];
-    x.c[s] = x.c[s] + y.c[s];
+    u[s] = w_coefficient<-Kx>(x.c, s);
+    v[s] = w_coefficient<-Ky>(y.c, s);
+  });
+  static_for<8>([&]<int s>() M768_LAMBDA {
+    d[s] = u[s] - v[s];
+    x.c[s] = u[s] + v[s];
     if constexpr (Reduce) {
       d[s] = reduce(d[s]);
       x.c[s] = reduce(x.c[s]);
@@ -384,10 +390,35 @@ M768_INLINE void for_quad(F &&f) {
   static_for<4>([&]<int u>() M768_LAMBDA { f.template operator()<Q + 2 * u>(); });
 }
 
+// The last level of fft64_points pairs element 2u of each branch with
+// element 2u + 1 and multiplies the latter by w^K, for the point pairs
+// (w^0, w^8), (w^4, w^12), (w^2, w^10), (w^6, w^14) of the branch modulo
+// y^8 - 1 and (w^1, w^9), (w^5, w^13), (w^15, w^7), (w^3, w^11) of the
+// branch modulo y^8 + 1.
+constexpr int kLastTwiddle[2][4] = {{0, 4, 2, 6}, {1, 5, 15, 3}};
+
+// Column S of w^K e set to u + v (u - v with Sub), Barrett-7 reduced: it
+// lands in column S + k modulo 8, negated on a wrap (w^8 = -1); the
+// negation is folded into the sum.
+template <int K, int S, bool Sub>
+M768_INLINE void put_twisted(SElem &e, i16x16 u, i16x16 v) {
+  constexpr int k16 = ((K % 16) + 16) % 16, k = k16 % 8;
+  constexpr bool negate = (k16 >= 8) != (S + k >= 8);
+  i16x16 r;
+  if constexpr (!negate) {
+    r = Sub ? u - v : u + v;
+  } else {
+    r = Sub ? v - u : neg(u) - v;
+  }
+  e.c[(S + k) % 8] = reduce(r);
+}
+
 // The first two levels of both branches for the columns of quad Q and the
 // coefficients A_t, t = T0 + 2j (A_t(w) = sum_m a[8m + t] w^m, so that
 // a(y) = sum_t A_t(w) y^t, y^8 = w): their twiddles w^4, w^2, w^14 are even,
-// so 16 vectors in give 32 out, Barrett-7 reduced as they are stored.
+// so 16 vectors in give 32 out, Barrett-7 reduced as they are stored.  The
+// odd elements (T0 = 1) are stored times their last-level twiddle w^K (a
+// renaming of columns, no bound changes).
 template <int T0, int Q>
 M768_INLINE void fft64_first_levels(SElem p[16], const int16_t *src) {
   SElem x[4], bb[4], gg[4];
@@ -406,38 +437,34 @@ M768_INLINE void fft64_first_levels(SElem p[16], const int16_t *src) {
     gg[3].c[s] = x[1].c[s] - r3;
   });
   SElem *b = p, *g = p + 8;
+  // The twiddle applied to element T0 + 2u of branch h.
+  constexpr auto tw = [](int h, int u) { return T0 == 1 ? kLastTwiddle[h][u] : 0; };
   for_quad<Q>([&]<int s>() M768_LAMBDA {
     i16x16 t1 = bb[1].c[s], t3 = w_coefficient<4>(bb[3].c, s);
-    b[T0].c[s] = reduce(bb[0].c[s] + t1);      // y^2 - 1
-    b[T0 + 2].c[s] = reduce(bb[0].c[s] - t1);  // y^2 - w^8
-    b[T0 + 4].c[s] = reduce(bb[2].c[s] + t3);  // y^2 - w^4
-    b[T0 + 6].c[s] = reduce(bb[2].c[s] - t3);  // y^2 - w^12
+    put_twisted<tw(0, 0), s, false>(b[T0], bb[0].c[s], t1);      // y^2 - 1
+    put_twisted<tw(0, 1), s, true>(b[T0 + 2], bb[0].c[s], t1);   // y^2 - w^8
+    put_twisted<tw(0, 2), s, false>(b[T0 + 4], bb[2].c[s], t3);  // y^2 - w^4
+    put_twisted<tw(0, 3), s, true>(b[T0 + 6], bb[2].c[s], t3);   // y^2 - w^12
     i16x16 u1 = w_coefficient<2>(gg[1].c, s), u3 = w_coefficient<14>(gg[3].c, s);
-    g[T0].c[s] = reduce(gg[0].c[s] + u1);      // y^2 - w^2
-    g[T0 + 2].c[s] = reduce(gg[0].c[s] - u1);  // y^2 - w^10
-    g[T0 + 4].c[s] = reduce(gg[2].c[s] + u3);  // y^2 - w^14
-    g[T0 + 6].c[s] = reduce(gg[2].c[s] - u3);  // y^2 - w^6
+    put_twisted<tw(1, 0), s, false>(g[T0], gg[0].c[s], u1);      // y^2 - w^2
+    put_twisted<tw(1, 1), s, true>(g[T0 + 2], gg[0].c[s], u1);   // y^2 - w^10
+    put_twisted<tw(1, 2), s, false>(g[T0 + 4], gg[2].c[s], u3);  // y^2 - w^14
+    put_twisted<tw(1, 3), s, true>(g[T0 + 6], gg[2].c[s], u3);   // y^2 - w^6
   });
 }
 
 // The 16 values of sum_t A_t y^t at y = w^e (order in mult768.h): two
 // branches, modulo y^8 - 1 and y^8 + 1, both equal to a (degree < 8); then
-// three levels each, Barrett-7 after the second.  |src| <= kFft64Input:
-// 4 |src| < 2^15 before the reduction, |dst| <= 2 kReduced.
+// three levels each, Barrett-7 after the second.  The last level is left to
+// the consumer: p holds x (even elements) and w^K y (odd elements, the
+// twiddle applied), whose sum and difference are the values 2u and 2u + 1.
+// |src| <= kFft64Input: 4 |src| < 2^15 before the reduction, |p| <=
+// kReduced, the values within 2 kReduced.
 M768_LAYER void fft64_points(SElem p[16], const int16_t *src) {
   fft64_first_levels<0, 0>(p, src);
   fft64_first_levels<0, 1>(p, src);
   fft64_first_levels<1, 0>(p, src);
   fft64_first_levels<1, 1>(p, src);
-  SElem *b = p, *g = p + 8;
-  butterfly<0>(b[0], b[1]);    // w^0, w^8
-  butterfly<4>(b[2], b[3]);    // w^4, w^12
-  butterfly<2>(b[4], b[5]);    // w^2, w^10
-  butterfly<6>(b[6], b[7]);    // w^6, w^14
-  butterfly<1>(g[0], g[1]);    // w^1, w^9
-  butterfly<5>(g[2], g[3]);    // w^5, w^13
-  butterfly<15>(g[4], g[5]);   // w^15, w^7
-  butterfly<3>(g[6], g[7]);    // w^3, w^11
 }
 
 // sum + w difference of two S elements, coefficient by coefficient, stored
@@ -451,25 +478,21 @@ M768_INLINE void store_folded(int16_t *dst, int t, const i16x16 x[8], const i16x
 // The inverse of fft64_points times 16, folded modulo y^8 - w: the branches
 // give 8 (C mod y^8 - 1) and 8 (C mod y^8 + 1); with C = C_lo + y^8 C_hi
 // their sum is 16 C_lo and their difference 16 C_hi, and the result is
-// sum + w difference.  |p| <= kFft64Input: 4 |p| < 2^15 before the
-// Barrett-7 reduction after two levels; then 2x and 4x, |dst| <= 8 kReduced.
-// With Early, one more reduction after the first level lets |p| reach 2^14 - 1.
-template <bool Early = false>
+// sum + w difference.  The first level is the producer's (first_inverse_level):
+// p holds the sums of the point pairs (even elements) and their differences
+// not yet multiplied by w^-K (odd elements), |p| <= 2^14 - 1, and the
+// twiddles are applied as the second level reads them.  The second level
+// stays in int16 and is Barrett-7 reduced; then 2x and 4x, |dst| <=
+// 8 kReduced.
 M768_LAYER void unfft64_points(int16_t *dst, SElem p[16]) {
   SElem *b = p, *g = p + 8;
-  inverse_butterfly<0, Early>(b[0], b[1]);
-  inverse_butterfly<4, Early>(b[2], b[3]);
-  inverse_butterfly<2, Early>(b[4], b[5]);
-  inverse_butterfly<6, Early>(b[6], b[7]);
-  inverse_butterfly<1, Early>(g[0], g[1]);
-  inverse_butterfly<5, Early>(g[2], g[3]);
-  inverse_butterfly<15, Early>(g[4], g[5]);
-  inverse_butterfly<3, Early>(g[6], g[7]);
+  // The twiddle still to apply to element t + 2u of branch h.
+  constexpr auto tw = [](int h, int t, int u) { return t == 1 ? kLastTwiddle[h][u] : 0; };
   static_for<2>([&]<int t>() M768_LAMBDA {
-    inverse_butterfly<0, true>(b[t], b[t + 2]);
-    inverse_butterfly<4, true>(b[t + 4], b[t + 6]);
-    inverse_butterfly<2, true>(g[t], g[t + 2]);
-    inverse_butterfly<14, true>(g[t + 4], g[t + 6]);
+    inverse_butterfly<0, true, tw(0, t, 0), tw(0, t, 1)>(b[t], b[t + 2]);
+    inverse_butterfly<4, true, tw(0, t, 2), tw(0, t, 3)>(b[t + 4], b[t + 6]);
+    inverse_butterfly<2, true, tw(1, t, 0), tw(1, t, 1)>(g[t], g[t + 2]);
+    inverse_butterfly<14, true, tw(1, t, 2), tw(1, t, 3)>(g[t + 4], g[t + 6]);
   });
   static_for<4>([&]<int t>() M768_LAMBDA {
     inverse_butterfly<0>(b[t], b[t + 4]);  // 8 (C mod y^8 - 1), coefficients t, t + 4
@@ -536,26 +559,21 @@ M768_INLINE void paired_product4(__m256i p[7], const __m256i x[4], const __m256i
   p[6] = madd(x[3], y[3]);
 }
 
-// (a b + c d) mod (w^8 + 1) for one unpack half, as 32-bit sums, by one
-// Karatsuba level on the halves of degree 4: with P1 = lo lo, P2 = hi hi,
-// M = (lo + hi)(lo + hi) - P1 - P2, the product is P1 - P2 + w^4 M.  For
-// |a|, |b|, |c|, |d| <= B every partial sum stays within 4 * 2 (2B)^2 +
-// 2 * 2B^2 and the result within 16 B^2.
-template <bool Hi>
-M768_INLINE void nega8_half2(__m256i s[8], const i16x16 a[8], const i16x16 b[8], const i16x16 c[8],
-                             const i16x16 d[8]) {
-  __m256i xl[4], xh[4], xs[4], yl[4], yh[4], ys[4];
+// (a b + c d) mod (w^8 + 1) for one unpack half, as 32-bit sums, from the
+// pairs x_i = (a_i, c_i), y_i = (b_i, d_i), by one Karatsuba level on the
+// halves of degree 4: with P1 = lo lo, P2 = hi hi, M = (lo + hi)(lo + hi) -
+// P1 - P2, the product is P1 - P2 + w^4 M.  For |a|, |b|, |c|, |d| <= B
+// every partial sum stays within 4 * 2 (2B)^2 + 2 * 2B^2 and the result
+// within 16 B^2.
+M768_INLINE void nega8_paired(__m256i s[8], const __m256i x[8], const __m256i y[8]) {
+  __m256i xs[4], ys[4];
   for (int i = 0; i < 4; ++i) {
-    xl[i] = interleave<Hi>(a[i], c[i]);
-    xh[i] = interleave<Hi>(a[i + 4], c[i + 4]);
-    xs[i] = _mm256_add_epi16(xl[i], xh[i]);
-    yl[i] = interleave<Hi>(b[i], d[i]);
-    yh[i] = interleave<Hi>(b[i + 4], d[i + 4]);
-    ys[i] = _mm256_add_epi16(yl[i], yh[i]);
+    xs[i] = _mm256_add_epi16(x[i], x[i + 4]);
+    ys[i] = _mm256_add_epi16(y[i], y[i + 4]);
   }
   __m256i p1[7], p2[7], m[7];
-  paired_product4(p1, xl, yl);
-  paired_product4(p2, xh, yh);
+  paired_product4(p1, x, y);
+  paired_product4(p2, x + 4, y + 4);
   paired_product4(m, xs, ys);
   for (int k = 0; k < 7; ++k) {
     m[k] = _mm256_sub_epi32(_mm256_sub_epi32(m[k], p1[k]), p2[k]);
@@ -576,14 +594,73 @@ M768_INLINE void nega8(i16x16 out[8], const i16x16 a[8], const i16x16 b[8]) {
   for (int k = 0; k < 8; ++k) out[k] = montgomery_pack(lo[k], hi[k]);
 }
 
-// out = (a b + c d) mod (w^8 + 1) times 2^-16: 16 products to a sum, one
-// reduction; |.| <= kernel_output(16, max|a|, max|b|) for |a| = |c|, |b| = |d|.
-M768_INLINE void nega8x2(i16x16 out[8], const i16x16 a[8], const i16x16 b[8], const i16x16 c[8],
-                         const i16x16 d[8]) {
-  __m256i lo[8], hi[8];
-  nega8_half2<false>(lo, a, b, c, d);
-  nega8_half2<true>(hi, a, b, c, d);
-  for (int k = 0; k < 8; ++k) out[k] = montgomery_pack(lo[k], hi[k]);
+// The first level of the inverse 16-point transform without its twiddle,
+// from the products o_0, o_1 at points 2i and 2i + 1: x <- o_0 + o_1,
+// y <- o_0 - o_1, Barrett-7 reduced with Reduce.
+template <bool Reduce>
+M768_INLINE void first_inverse_level(SElem &x, SElem &y, const i16x16 o0[8], const i16x16 o1[8]) {
+  for (int k = 0; k < 8; ++k) {
+    x.c[k] = o0[k] + o1[k];
+    y.c[k] = o0[k] - o1[k];
+    if constexpr (Reduce) {
+      x.c[k] = reduce(x.c[k]);
+      y.c[k] = reduce(y.c[k]);
+    }
+  }
+}
+
+// Point 2i + E of an operand from its fft64_points form: x + w^K y, resp.
+// x - w^K y.
+template <int E>
+M768_INLINE i16x16 point_value(const SElem *p, int i, int s) {
+  return E == 0 ? p[2 * i].c[s] + p[2 * i + 1].c[s] : p[2 * i].c[s] - p[2 * i + 1].c[s];
+}
+
+// The products a b mod (w^8 + 1) times 2^-16 at points 2i and 2i + 1 of
+// the fft64_points forms pa, pb, with the first inverse level, into pa.  The
+// values are within kFft64Output, the products within kernel_output(8,
+// kFft64Output, kFft64Output), whose twofold stays within 2^14 - 1: no
+// reduction.
+M768_LAYER void point_pair_product(SElem *pa, const SElem *pb, int i) {
+  static_assert(kFft64Output == 2 * kReduced);  // x and w^K y within kReduced
+  static_assert(2 * kernel_output(8, kFft64Output, kFft64Output) <= (1 << 14) - 1);
+  i16x16 o[2][8];
+  static_for<2>([&]<int e>() M768_LAMBDA {
+    i16x16 x[8], y[8];
+    for (int s = 0; s < 8; ++s) {
+      x[s] = point_value<e>(pa, i, s);
+      y[s] = point_value<e>(pb, i, s);
+    }
+    nega8(o[e], x, y);
+  });
+  first_inverse_level<false>(pa[2 * i], pa[2 * i + 1], o[0], o[1]);
+}
+
+// The same for two products summed: a b + c d with the four operands'
+// forms in p[0..3], 16 products to a sum and one reduction per point
+// (interleaving a with c and b with d commutes with forming the values),
+// into p[0].  The sums are within kernel_output(16, kFft64Output,
+// kFft64Output), whose twofold stays in int16: reduced.
+M768_LAYER void point_pair_products(SElem (*p)[16], int i) {
+  static_assert(2 * kernel_output(16, kFft64Output, kFft64Output) < 32768);
+  i16x16 o[2][8];
+  static_for<2>([&]<int e>() M768_LAMBDA {
+    __m256i sum[2][8];
+    static_for<2>([&]<int h>() M768_LAMBDA {
+      __m256i x[8], y[8];
+      for (int s = 0; s < 8; ++s) {
+        __m256i ix = interleave<h>(p[0][2 * i].c[s], p[2][2 * i].c[s]);
+        __m256i it = interleave<h>(p[0][2 * i + 1].c[s], p[2][2 * i + 1].c[s]);
+        __m256i iy = interleave<h>(p[1][2 * i].c[s], p[3][2 * i].c[s]);
+        __m256i iu = interleave<h>(p[1][2 * i + 1].c[s], p[3][2 * i + 1].c[s]);
+        x[s] = e == 0 ? _mm256_add_epi16(ix, it) : _mm256_sub_epi16(ix, it);
+        y[s] = e == 0 ? _mm256_add_epi16(iy, iu) : _mm256_sub_epi16(iy, iu);
+      }
+      nega8_paired(sum[h], x, y);
+    });
+    for (int k = 0; k < 8; ++k) o[e][k] = montgomery_pack(sum[0][k], sum[1][k]);
+  });
+  first_inverse_level<true>(p[0][2 * i], p[0][2 * i + 1], o[0], o[1]);
 }
 
 // The full N x N product (2N - 1 outputs) times 2^-16, by pairs (a_2p,
@@ -625,7 +702,7 @@ M768_LAYER void nega64(int16_t *out, const int16_t *a, const int16_t *b) {
   SElem pa[16], pb[16];
   fft64_points(pa, a);
   fft64_points(pb, b);
-  for (int j = 0; j < 16; ++j) nega8(pa[j].c, pa[j].c, pb[j].c);
+  for (int i = 0; i < 8; ++i) point_pair_product(pa, pb, i);
   unfft64_points(out, pa);
 }
 
@@ -636,7 +713,9 @@ constexpr int kGroup = 16 * 64;
 
 extern "C" {
 
-void CRYPTO_NAMESPACE(fft48_64)(int16_t *dst, const int16_t *src) { fft48(dst, src); }
+void CRYPTO_NAMESPACE(fft48_64)(int16_t *dst, const int16_t *src) {
+  static_for<6>([&]<int o>() M768_LAMBDA { fft48_octet<o>(dst + 512 * o, src, Layout::elements); });
+}
 
 void CRYPTO_NAMESPACE(unfft48_64_scale64)(int16_t *buf) { unfft48(buf); }
 
@@ -661,14 +740,26 @@ void CRYPTO_NAMESPACE(untranspose)(int16_t *dst, const int16_t *src) { from_lane
 void CRYPTO_NAMESPACE(fft64)(int16_t *dst, const int16_t *src) {
   SElem p[16];
   fft64_points(p, src);
-  for (int j = 0; j < 16; ++j)
-    for (int s = 0; s < 8; ++s) store16(dst + 16 * (8 * j + s), p[j].c[s]);
+  for (int i = 0; i < 8; ++i)
+    for (int s = 0; s < 8; ++s) {
+      store16(dst + 16 * (8 * (2 * i) + s), point_value<0>(p, i, s));
+      store16(dst + 16 * (8 * (2 * i + 1) + s), point_value<1>(p, i, s));
+    }
 }
 
 void CRYPTO_NAMESPACE(unfft64_scale16)(int16_t *dst, const int16_t *src) {
+  // |src| <= kFft64Input: the first level's sums and differences stay
+  // within 2^14 - 1.
+  static_assert(2 * kFft64Input <= (1 << 14) - 1);
   SElem p[16];
-  for (int j = 0; j < 16; ++j)
-    for (int s = 0; s < 8; ++s) p[j].c[s] = load16(src + 16 * (8 * j + s));
+  for (int i = 0; i < 8; ++i) {
+    i16x16 o0[8], o1[8];
+    for (int s = 0; s < 8; ++s) {
+      o0[s] = load16(src + 16 * (8 * (2 * i) + s));
+      o1[s] = load16(src + 16 * (8 * (2 * i + 1) + s));
+    }
+    first_inverse_level<false>(p[2 * i], p[2 * i + 1], o0, o1);
+  }
   unfft64_points(dst, p);
 }
 
@@ -698,14 +789,12 @@ void CRYPTO_NAMESPACE(mult4_over65536_x16)(int16_t *out, const int16_t *a, const
 
 // Scale: fft48 1, the 64-coefficient products 4096^-1, unfft48 64: 64^-1.
 void CRYPTO_NAMESPACE(mult768_over64)(int16_t *out, const int16_t *a, const int16_t *b) {
-  alignas(32) int16_t result[3 * kGroup], f[kGroup], ta[kGroup], tb[kGroup];
+  alignas(32) int16_t result[3 * kGroup], ta[kGroup], tb[kGroup];
   static_for<3>([&]<int g>() M768_LAMBDA {  // group g: octets 2g, 2g + 1
-    fft48_octet<2 * g>(f, a);
-    fft48_octet<2 * g + 1>(f + 512, a);
-    to_lanes(ta, f);
-    fft48_octet<2 * g>(f, b);
-    fft48_octet<2 * g + 1>(f + 512, b);
-    to_lanes(tb, f);
+    fft48_octet<2 * g>(ta, a, Layout::lanes);
+    fft48_octet<2 * g + 1>(ta, a, Layout::lanes);
+    fft48_octet<2 * g>(tb, b, Layout::lanes);
+    fft48_octet<2 * g + 1>(tb, b, Layout::lanes);
     nega64(ta, ta, tb);
     from_lanes(result + g * kGroup, ta);
   });
@@ -715,29 +804,29 @@ void CRYPTO_NAMESPACE(mult768_over64)(int16_t *out, const int16_t *a, const int1
 
 // The two products meet in the 8-coefficient kernels: a b + c d is summed
 // in 32 bits before its one Montgomery reduction, so each group takes one
-// inverse 16-point transform.  The sum of 16 products of points
-// (kFft64Output) stays below 2^31; its reduction, twice, stays in int16 for
-// the inverse's first level (which then reduces early); unfft48 takes any
+// inverse 16-point transform, whose first level joins the kernels (and
+// the last level of the forward ones: point_pair_products).  The sum of 16
+// products of points (kFft64Output) stays below 2^31; unfft48 takes any
 // int16.
 void CRYPTO_NAMESPACE(mult768_over64_2)(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c,
                                         const int16_t *d) {
-  alignas(32) int16_t result[3 * kGroup], f[kGroup], t[kGroup];
+  alignas(32) int16_t result[3 * kGroup], t[kGroup];
   static_assert(4LL * 2 * (2 * kFft64Output) * (2 * kFft64Output) + 2LL * 2 * kFft64Output * kFft64Output <
                 (1LL << 31));
   static_assert(2 * kernel_output(16, kFft64Output, kFft64Output) < 32768);
   // Group g holds octets 2g and 2g + 1: each operand's two octets are
-  // transformed where they are used, so the working set stays small.
+  // transformed where they are used, straight into the lane-sliced layout,
+  // so the working set stays small.
   static_for<3>([&]<int g>() M768_LAMBDA {
     SElem p[4][16];
     const int16_t *operand[4] = {a, b, c, d};
     for (int k = 0; k < 4; ++k) {
-      fft48_octet<2 * g>(f, operand[k]);
-      fft48_octet<2 * g + 1>(f + 512, operand[k]);
-      to_lanes(t, f);
+      fft48_octet<2 * g>(t, operand[k], Layout::lanes);
+      fft48_octet<2 * g + 1>(t, operand[k], Layout::lanes);
       fft64_points(p[k], t);
     }
-    for (int j = 0; j < 16; ++j) nega8x2(p[0][j].c, p[0][j].c, p[1][j].c, p[2][j].c, p[3][j].c);
-    unfft64_points<true>(t, p[0]);
+    for (int i = 0; i < 8; ++i) point_pair_products(p, i);
+    unfft64_points(t, p[0]);
     from_lanes(result + g * kGroup, t);
   });
   unfft48(result);
