@@ -310,15 +310,24 @@ TEST(TwistTranspose, PlacesAndTwistsEveryElement) {
     }
 }
 
+// The address of a function as the linker placed it: read back through a
+// volatile, since a compiler may fold the comparison of two distinct
+// declarations to false without looking at where they point.
+template <class F>
+uintptr_t address(F *f) {
+  volatile uintptr_t a = reinterpret_cast<uintptr_t>(f);
+  return a;
+}
+
 TEST(Kernels, FourUnderscoreNamesAreTheSameCode) {
-  EXPECT_EQ(&BIGxSMALL___asm_rader17_truncated, &BIGxSMALL____asm_rader17_truncated);
-  EXPECT_EQ(&BIGxSMALL___asm_irader17_truncated, &BIGxSMALL____asm_irader17_truncated);
-  EXPECT_EQ(&BIGxSMALL___asm_cyclic_FFT16_precompute, &BIGxSMALL____asm_cyclic_FFT16_precompute);
-  EXPECT_EQ(&BIGxSMALL___asm_cyclic_FFT16, &BIGxSMALL____asm_cyclic_FFT16);
-  EXPECT_EQ(&BIGxSMALL___asm_negacyclic_FFT16, &BIGxSMALL____asm_negacyclic_FFT16);
-  EXPECT_EQ(&BIGxSMALL___asm_3x2_pre, &BIGxSMALL____asm_3x2_pre);
-  EXPECT_EQ(&BIGxSMALL___asm_3x2_post, &BIGxSMALL____asm_3x2_post);
-  EXPECT_EQ(&BIGxSMALL___asm_3x2, &BIGxSMALL____asm_3x2);
+  EXPECT_EQ(address(&BIGxSMALL___asm_rader17_truncated), address(&BIGxSMALL____asm_rader17_truncated));
+  EXPECT_EQ(address(&BIGxSMALL___asm_irader17_truncated), address(&BIGxSMALL____asm_irader17_truncated));
+  EXPECT_EQ(address(&BIGxSMALL___asm_cyclic_FFT16_precompute), address(&BIGxSMALL____asm_cyclic_FFT16_precompute));
+  EXPECT_EQ(address(&BIGxSMALL___asm_cyclic_FFT16), address(&BIGxSMALL____asm_cyclic_FFT16));
+  EXPECT_EQ(address(&BIGxSMALL___asm_negacyclic_FFT16), address(&BIGxSMALL____asm_negacyclic_FFT16));
+  EXPECT_EQ(address(&BIGxSMALL___asm_3x2_pre), address(&BIGxSMALL____asm_3x2_pre));
+  EXPECT_EQ(address(&BIGxSMALL___asm_3x2_post), address(&BIGxSMALL____asm_3x2_post));
+  EXPECT_EQ(address(&BIGxSMALL___asm_3x2), address(&BIGxSMALL____asm_3x2));
 }
 
 // ----- The product -----
