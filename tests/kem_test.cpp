@@ -266,9 +266,10 @@ TEST(Kem, NoHeapAllocation) {
   crypto_kem_sntrup761_avx_constbranchindex_dec(k.data(), e.c.data(), kp.sk.data());
   EXPECT_EQ(allocations - before, 0);
   recording = true;
-  // The counter sees allocations at all.
+  // The counter sees allocations at all (through a volatile pointer, as an
+  // unused allocation may be elided).
   before = allocations;
-  void *p = std::malloc(16);
+  void *volatile p = std::malloc(16);
   std::free(p);
   EXPECT_EQ(allocations - before, 1);
 #endif

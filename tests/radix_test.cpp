@@ -196,7 +196,8 @@ TEST(RadixPlan, DecoderConstants) {
       std::vector<std::pair<int32_t, int32_t>> pairs;
       if (l.regular_pairs > 0) pairs.push_back({l.modulus, l.modulus});
       if (l.has_last_pair) pairs.push_back({l.modulus, l.last_modulus});
-      for (auto [m0, m1] : pairs) {
+      for (const auto &pair : pairs) {
+        const int32_t m0 = pair.first, m1 = pair.second;
         SCOPED_TRACE(std::to_string(m0) + "x" + std::to_string(m1));
         EXPECT_TRUE(std::any_of(std::begin(published), std::end(published), [&](const Row &r) { return r.m == m0; }));
         radix::PairBounds b = radix::pair_bounds(m0, m1);

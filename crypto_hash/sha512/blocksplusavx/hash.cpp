@@ -25,8 +25,9 @@ constexpr unsigned kMaxOneBlockTail = kBlockBytes - 16 - 1;
 // eight primes, big-endian, H0 first.
 constexpr std::array<unsigned char, kStateBytes> make_initial_state() {
   std::array<unsigned char, kStateBytes> state{};
+  constexpr std::array<uint32_t, 8> primes = sntrup::root::first_primes<8>();
   for (int k = 0; k < 8; ++k) {
-    uint64_t h = sntrup::root::fractional_root_bits(sntrup::root::prime(k), 2);
+    uint64_t h = sntrup::root::fractional_root_bits(primes[k], 2);
     for (int i = 0; i < 8; ++i) state[8 * k + i] = static_cast<unsigned char>(h >> (56 - 8 * i));
   }
   return state;
@@ -34,6 +35,8 @@ constexpr std::array<unsigned char, kStateBytes> make_initial_state() {
 
 constexpr std::array<unsigned char, kStateBytes> initial_state = make_initial_state();
 static_assert(initial_state[0] == 0x6a && initial_state[7] == 0x08);    // H0 = 0x6a09e667f3bcc908
+static_assert(initial_state[8] == 0xbb && initial_state[15] == 0x3b);   // H1 = 0xbb67ae8584caa73b
+static_assert(initial_state[32] == 0x51 && initial_state[39] == 0xd1);  // H4 = 0x510e527fade682d1
 static_assert(initial_state[56] == 0x5b && initial_state[63] == 0x79);  // H7 = 0x5be0cd19137e2179
 
 // The tail copy; an empty tail may come with a null message pointer, which

@@ -14,10 +14,14 @@ using namespace sha512_table;
 
 constexpr unsigned long long kChunk = 65536;  // 512 blocks per call of the compression routine
 
-// Round constant t: the first 64 fractional bits of the cube root of the t-th prime.
-constexpr uint64_t round_constant(int t) { return sntrup::root::fractional_root_bits(sntrup::root::prime(t), 3); }
+// Round constant t: the first 64 fractional bits of the cube root of the t-th
+// prime, counting 2 as the 0th.
+constexpr std::array<uint32_t, kRounds> primes = sntrup::root::first_primes<kRounds>();
+constexpr uint64_t round_constant(int t) { return sntrup::root::fractional_root_bits(primes[t], 3); }
 static_assert(round_constant(0) == 0x428a2f98d728ae22);
 static_assert(round_constant(1) == 0x7137449123ef65cd);
+static_assert(round_constant(2) == 0xb5c0fbcfec4d3b2f);
+static_assert(round_constant(3) == 0xe9b5dba58189dbbc);
 static_assert(round_constant(40) == 0xa2bfe8a14cf10364);
 static_assert(round_constant(79) == 0x6c44198c4a475817);
 
