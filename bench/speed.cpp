@@ -2,6 +2,7 @@
 // measured in the same run and the ratios ours/peer.
 //
 //   sntrup761-speed [--csv] [--quick] [group-or-name-substring...]
+//   sntrup761-speed --version
 #include "speed.h"
 
 #include <algorithm>
@@ -124,6 +125,9 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--csv") == 0) {
       csv = true;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("sntrup761-speed (sntrup761avx) %s\n", SNTRUP761AVX_VERSION);
+      return 0;
     } else if (std::strcmp(argv[i], "--quick") == 0) {
       speed::samples = 15;
     } else {

@@ -1,7 +1,6 @@
-// The KEM: encapsulation and decapsulation beside OpenSSL's X25519
-// shared-secret derivation, the classical exchange deployments pair it with.
-#include <openssl/evp.h>
-
+// The KEM: key generation, encapsulation and decapsulation beside OpenSSL's
+// X25519 key generation and shared-secret derivation, the classical exchange
+// deployments pair it with; and the steps key generation spends its time in.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +9,8 @@
 #include "crypto_encode.h"
 #include "crypto_hash.h"
 #include "crypto_kem.h"
+#include "crypto_sort.h"
+#include "peer_x25519.h"
 #include "speed.h"
 
 namespace {
@@ -50,42 +51,99 @@ struct BenchKeys {
   }
 };
 
-// X25519 between two fixed key pairs; only the derivation is timed.
-struct X25519 {
-  EVP_PKEY_CTX *derive = nullptr;
-  X25519() {
-    EVP_PKEY *ours = EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519");
-    EVP_PKEY *theirs = EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519");
-    derive = EVP_PKEY_CTX_new(ours, nullptr);
-    EVP_PKEY_derive_init(derive);
-    EVP_PKEY_derive_set_peer(derive, theirs);
-  }
-};
-
 }  // namespace
 
 SPEED_GROUP(kem) {
   static BenchKeys keys;
-  static X25519 x25519;
-  static unsigned char c[1039], k[32], k2[32], shared[32];
+  static unsigned char c[1039], k[32], k2[32], pk[1158], sk[1763];
 
   crypto_kem_sntrup761_avx_constbranchindex_enc(c, k, keys.pk);
   crypto_kem_sntrup761_avx_constbranchindex_dec(k2, c, keys.sk);
   if (std::memcmp(k, k2, 32) != 0) std::fprintf(stderr, "kem: the bench key pair does not decapsulate\n");
 
-  const auto derive = [] {
-    size_t n = sizeof shared;
-    EVP_PKEY_derive(x25519.derive, shared, &n);
-    speed::keep(shared[0]);
-  };
+  const auto derive = [] { speed::X25519::instance().derive(); };
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex_keypair", [] {
+    crypto_kem_sntrup761_avx_constbranchindex_keypair(pk, sk);
+    speed::keep(sk[0]);
+  });
+  s.peer("OpenSSL X25519 EVP_PKEY_keygen (vs keypair)", "crypto_kem_sntrup761_avx_constbranchindex_keypair",
+         [] { speed::X25519::instance().keygen(); });
+  s.peer("OpenSSL X25519 EVP_PKEY_derive (vs keypair)", "crypto_kem_sntrup761_avx_constbranchindex_keypair", derive);
   s.measure("crypto_kem_sntrup761_avx_constbranchindex_enc", [] {
     crypto_kem_sntrup761_avx_constbranchindex_enc(c, k, keys.pk);
     speed::keep(k[0]);
   });
   s.peer("OpenSSL X25519 EVP_PKEY_derive (vs enc)", "crypto_kem_sntrup761_avx_constbranchindex_enc", derive);
+  // The seeded path: the same steps, its 3044 bytes from AES-256-CTR under the seed.
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex_enc_derand", [] {
+    static const unsigned char seed[32] = {7};
+    crypto_kem_sntrup761_avx_constbranchindex_enc_derand(c, k, keys.pk, seed);
+    speed::keep(k[0]);
+  });
   s.measure("crypto_kem_sntrup761_avx_constbranchindex_dec", [] {
     crypto_kem_sntrup761_avx_constbranchindex_dec(k2, c, keys.sk);
     speed::keep(k2[0]);
   });
   s.peer("OpenSSL X25519 EVP_PKEY_derive (vs dec)", "crypto_kem_sntrup761_avx_constbranchindex_dec", derive);
+
+  // The timingleaks build: the same steps with the big-by-small product.
+  crypto_kem_sntrup761_avx_timingleaks_dec(k2, c, keys.sk);
+  if (std::memcmp(k, k2, 32) != 0) std::fprintf(stderr, "kem: the timingleaks build does not decapsulate\n");
+  const auto enc_timingleaks = [] {
+    crypto_kem_sntrup761_avx_timingleaks_enc(c, k, keys.pk);
+    speed::keep(k[0]);
+  };
+  const auto dec_timingleaks = [] {
+    crypto_kem_sntrup761_avx_timingleaks_dec(k2, c, keys.sk);
+    speed::keep(k2[0]);
+  };
+  s.measure("crypto_kem_sntrup761_avx_timingleaks_enc", enc_timingleaks);
+  s.peer("OpenSSL X25519 EVP_PKEY_derive (vs timingleaks enc)", "crypto_kem_sntrup761_avx_timingleaks_enc", derive);
+  s.peer("crypto_kem_sntrup761_avx_timingleaks_enc (vs constbranchindex enc)",
+         "crypto_kem_sntrup761_avx_constbranchindex_enc", enc_timingleaks);
+  s.measure("crypto_kem_sntrup761_avx_timingleaks_dec", dec_timingleaks);
+  s.peer("OpenSSL X25519 EVP_PKEY_derive (vs timingleaks dec)", "crypto_kem_sntrup761_avx_timingleaks_dec", derive);
+  s.peer("crypto_kem_sntrup761_avx_timingleaks_dec (vs constbranchindex dec)",
+         "crypto_kem_sntrup761_avx_constbranchindex_dec", dec_timingleaks);
+  s.measure("crypto_kem_sntrup761_avx_timingleaks_keypair", [] {
+    crypto_kem_sntrup761_avx_timingleaks_keypair(pk, sk);
+    speed::keep(sk[0]);
+  });
+  s.peer("OpenSSL X25519 EVP_PKEY_derive (vs timingleaks keypair)", "crypto_kem_sntrup761_avx_timingleaks_keypair",
+         derive);
+}
+
+// The steps of key generation, through the KEM's own instances: per
+// attempt at g the R3 reciprocal; then the sort of Short_random, the Rq
+// reciprocal, the product h = g/(3f), the hash of the public key, the codecs.
+SPEED_GROUP(kem_keypair_steps) {
+  alignas(32) static unsigned char small[768], out[1523], rq[1522], hash_in[1159], digest[64], packed[1158];
+  alignas(32) static uint32_t words[768];
+  for (int i = 0; i < 761; ++i) small[i] = static_cast<unsigned char>(i * 7 % 3 == 2 ? 0xFF : i * 7 % 3);
+  for (int i = 0; i < 1522; ++i) rq[i] = static_cast<unsigned char>(i % 2 ? (i * 3) & 7 : i * 11);
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex_crypto_core_inv3sntrup761", [] {
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_inv3sntrup761(out, small, nullptr, nullptr);
+    speed::keep(out[761]);
+  });
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex_crypto_sort_uint32 (768 words)", [] {
+    for (int i = 0; i < 768; ++i) words[i] = uint32_t(i) * 2654435761u;
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_sort_uint32(words, 768);
+    speed::keep(words[0]);
+  });
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex_crypto_core_invsntrup761", [] {
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_invsntrup761(out, small, nullptr, nullptr);
+    speed::keep(out[1522]);
+  });
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761", [] {
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761(out, rq, small, nullptr);
+    speed::keep(out[0]);
+  });
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex_crypto_hash_sha512 (1159 bytes)", [] {
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_hash_sha512(digest, hash_in, sizeof hash_in);
+    speed::keep(digest[0]);
+  });
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex_crypto_encode_761x4591", [] {
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_encode_761x4591(packed, reinterpret_cast<const int16_t *>(out));
+    speed::keep(packed[0]);
+  });
 }

@@ -1,7 +1,10 @@
-// The NTT product in Rq by a small polynomial and its transforms.
+// The two products in Rq by a small polynomial side by side: the NTT product
+// with its transforms, and the big-by-small product with its kernels.
 #include <cstdint>
 #include <cstring>
 
+#include "BIGxSMALL/bigxsmall.h"
+#include "BIGxSMALL/tables.h"
 #include "crypto_core.h"
 #include "speed.h"
 
@@ -42,6 +45,19 @@ SPEED_GROUP(rq_mult) {
     crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761(out, rq, key, nullptr);
     speed::keep(out[0]);
   });
+  s.measure("crypto_core_multsntrup761_avx_timingleaks", [] {
+    crypto_core_multsntrup761_avx_timingleaks(out, rq, key, nullptr);
+    speed::keep(out[0]);
+  });
+  s.peer("crypto_core_multsntrup761_avx_timingleaks (vs the NTT product)",
+         "crypto_core_multsntrup761_avx800_constbranchindex", [] {
+           crypto_core_multsntrup761_avx_timingleaks(out, rq, key, nullptr);
+           speed::keep(out[0]);
+         });
+  s.measure("crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761", [] {
+    crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761(out, rq, key, nullptr);
+    speed::keep(out[0]);
+  });
   for (int i = 0; i < 768; ++i) {
     operands[0][i] = int16_t((i * 1237) % 4591 - 2295);
     operands[1][i] = int16_t(i * 7 % 3 - 1);
@@ -71,5 +87,54 @@ SPEED_GROUP(rq_mult) {
   s.measure("crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753 (batch 3)", [] {
     crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753(area, 3);
     speed::keep(area[0]);
+  });
+
+  // The big-by-small product and each of its kernels, one call.
+  static int16_t f[1536], g[1536], h[1536], rows[1536], tile[2][256];
+  for (int i = 0; i < 1536; ++i) {
+    f[i] = i < 761 ? int16_t((i * 1237) % 4591 - 2295) : 0;
+    g[i] = i < 761 ? int16_t(i * 7 % 3 - 1) : 0;
+    rows[i] = int16_t((i * 1237) % 4591 - 2295);
+  }
+  for (int i = 0; i < 256; ++i) tile[0][i] = tile[1][i] = int16_t((i * 1237) % 4591 - 2295);
+  s.measure("BIGxSMALL_mulcore", [] {
+    BIGxSMALL_mulcore(h, f, g);
+    speed::keep(h[0]);
+  });
+  // The kernels read fixed inputs and write elsewhere, so every call sees
+  // inputs within its bounds.
+  s.measure("BIGxSMALL___asm_rader17_truncated", [] {
+    BIGxSMALL___asm_rader17_truncated(h, f, BIGxSMALL_twiddle_rader17_full.v, BIGxSMALL_twiddle_rader17_qinv_full.v,
+                                      BIGxSMALL_const_buff.v);
+    speed::keep(h[0]);
+  });
+  s.measure("BIGxSMALL___asm_irader17_truncated", [] {
+    BIGxSMALL___asm_irader17_truncated(h, f, BIGxSMALL_twiddle_irader17_full.v,
+                                       BIGxSMALL_twiddle_irader17_qinv_full.v, BIGxSMALL_const_buff.v);
+    speed::keep(h[0]);
+  });
+  s.measure("BIGxSMALL___asm_3x2_pre (in place)", [] {
+    BIGxSMALL___asm_3x2_pre(rows, BIGxSMALL_OMEGA3_buff.v, BIGxSMALL_const_buff.v, BIGxSMALL_twist96_table.v);
+    speed::keep(rows[0]);
+  });
+  s.measure("BIGxSMALL___asm_3x2_post (in place)", [] {
+    BIGxSMALL___asm_3x2_post(rows, BIGxSMALL_OMEGA3INV_buff.v, BIGxSMALL_const_buff.v, BIGxSMALL_twist96_inv_table.v);
+    speed::keep(rows[0]);
+  });
+  s.measure("BIGxSMALL_twist_transpose_pre", [] {
+    BIGxSMALL_twist_transpose_pre(h, f, BIGxSMALL_twist_full_pre.v);
+    speed::keep(h[0]);
+  });
+  s.measure("BIGxSMALL_twist_transpose_post", [] {
+    BIGxSMALL_twist_transpose_post(h, f, BIGxSMALL_twist_full_post.v);
+    speed::keep(h[0]);
+  });
+  s.measure("BIGxSMALL___asm_cyclic_FFT16", [] {
+    BIGxSMALL___asm_cyclic_FFT16(h, tile[0], tile[1], BIGxSMALL_const_buff.v);
+    speed::keep(h[0]);
+  });
+  s.measure("BIGxSMALL___asm_negacyclic_FFT16", [] {
+    BIGxSMALL___asm_negacyclic_FFT16(h, tile[0], tile[1], BIGxSMALL_const_buff.v);
+    speed::keep(h[0]);
   });
 }

@@ -19,13 +19,18 @@ endfunction()
 # One compilation of SOURCES under the exported name NAME, as an OBJECT
 # library of that name, with each generic sub-primitive name of USES bound
 # to BIND_<op_prim>.
+# PORTABLE compiles it for the baseline x86-64 instead of the library's AVX2 target.
 function(_sntrup_object name)
-  cmake_parse_arguments(A "" "ARCHIVE" "SOURCES;DEFINES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "PORTABLE" "ARCHIVE" "SOURCES;DEFINES;LINKS" ${ARGN})
   add_library(${name} OBJECT ${A_SOURCES})
   target_compile_definitions(${name} PRIVATE CRYPTO_NAMESPACE_PREFIX=${name} ${A_DEFINES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include
                              ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE sntrup_flags ${A_LINKS})
+  if(A_PORTABLE)
+    target_link_libraries(${name} PRIVATE sntrup_portable_flags ${A_LINKS})
+  else()
+    target_link_libraries(${name} PRIVATE sntrup_flags ${A_LINKS})
+  endif()
   if(NOT A_ARCHIVE)
     set(A_ARCHIVE sntrup761avx)
   endif()
@@ -79,14 +84,19 @@ function(sntrup_private_instance ns op_prim)
   _sntrup_object(${name} SOURCES ${A_SOURCES} DEFINES ${defs} LINKS ${A_LINKS})
 endfunction()
 
-# sntrup_object(<name> SOURCES <files...> [USES ...] [BIND_TO <namespace>] [ARCHIVE <archive>])
+# sntrup_object(<name> SOURCES <files...> [USES ...] [BIND_TO <namespace>] [ARCHIVE <archive>] [PORTABLE])
 # A unit that is not an instance of a generic primitive: the KEM builds
 # (BIND_TO binds USES to the private instances of that namespace), and the
 # units outside the crypto_ naming scheme (cpucycles, randombytes, ...).
+# PORTABLE: compiled for the baseline x86-64 (the processor check).
 function(sntrup_object name)
-  cmake_parse_arguments(A "" "ARCHIVE;BIND_TO" "SOURCES;USES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "PORTABLE" "ARCHIVE;BIND_TO" "SOURCES;USES;LINKS" ${ARGN})
   _sntrup_bindings(defs "${A_BIND_TO}" ${A_USES})
-  _sntrup_object(${name} SOURCES ${A_SOURCES} DEFINES ${defs} ARCHIVE ${A_ARCHIVE} LINKS ${A_LINKS})
+  set(portable)
+  if(A_PORTABLE)
+    set(portable PORTABLE)
+  endif()
+  _sntrup_object(${name} SOURCES ${A_SOURCES} DEFINES ${defs} ARCHIVE ${A_ARCHIVE} LINKS ${A_LINKS} ${portable})
 endfunction()
 
 # sntrup_part(<object name> PREFIX <prefix> SOURCES <files...>)

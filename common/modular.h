@@ -80,6 +80,39 @@ constexpr int32_t barrett_range(int32_t v, int32_t q) {
   return m;
 }
 
+
+// The two-multiplication Barrett reduction a - q*round(floor(a*m/2^16)*s/2^15)
+// (vector16.h barrett2): s is the smallest power of two for which
+// m = round(2^31/(q s)) fits below 2^15, and m may be lowered by a bias
+// (an underestimate of 1/q).
+constexpr int32_t barrett2_shift(int32_t q) {
+  int32_t s = 1;
+  while ((int64_t{1} << 32) / (int64_t{q} * s) > 2 * 32767) s *= 2;
+  return s;
+}
+constexpr int32_t barrett2_factor(int32_t q, int32_t bias = 0) {
+  int64_t d = int64_t{q} * barrett2_shift(q);
+  return int32_t(((int64_t{1} << 32) + d) / (2 * d)) - bias;
+}
+// Its scalar form, the shifts arithmetic as the lane instructions do them.
+constexpr int32_t barrett2(int32_t a, int32_t m, int32_t s, int32_t q) {
+  int32_t t = (a * m) >> 16;
+  return a - q * ((t * s + 16384) >> 15);
+}
+// The largest magnitude barrett2 reaches over every int16 a.
+constexpr int32_t barrett2_range(int32_t m, int32_t s, int32_t q) {
+  int32_t r = 0;
+  for (int32_t a = -32768; a < 32768; ++a) {
+    int32_t x = barrett2(a, m, s, q);
+    r = x > r ? x : (-x > r ? -x : r);
+  }
+  return r;
+}
+
+// Montgomery product of two values a, b (|.| <= 2^15) modulo q: the bound
+// ceil(|a| |b| / 2^16) + (q+1)/2 of hi(a*b) - hi(lo(lo(a*b)*q^-1)*q).
+constexpr int32_t montgomery_bound(int64_t a, int64_t b, int32_t q) { return int32_t((a * b + 65535) / 65536 + (q + 1) / 2); }
+
 static_assert(qinv16(4591) == 15631 && low16(int64_t(qinv16(4591)) * 4591) == 1);
 static_assert(qinv16(7681) == -7679 && qinv16(10753) == -10751);
 static_assert(barrett_factor(4591) == 7 && barrett_factor(7681) == 4 && barrett_factor(10753) == 3);

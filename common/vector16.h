@@ -73,6 +73,49 @@ SNTRUP_V16 i16x16 freeze_centred(i16x16 a, i16x16 v, i16x16 q, i16x16 half_up) {
   return a - andnot(mask_negative(a - half_up), q);
 }
 
+// Barrett reduction by two multiplications, with m*s close to 2^31/q
+// (s a power of two, m < 2^15): a - q*round(floor(a*m/2^16)*s/2^15).
+// Tighter than barrett(): for every int16 a the result stays within a
+// little more than q/2 (the exact range per prime is checked where it is
+// relied on, modular::barrett2_range).
+SNTRUP_V16 i16x16 barrett2(i16x16 a, i16x16 m, i16x16 s, i16x16 q) { return a - mullo(mulhrs(mulhi(a, m), s), q); }
+
+// Half exchanges: [lanes 0-7 of a | lanes 0-7 of b] and [lanes 8-15 of a |
+// lanes 8-15 of b].  Applied to a pair of vectors, the two swap the pair's
+// index bit with lane bit 3.
+SNTRUP_V16 i16x16 low_halves(i16x16 a, i16x16 b) { return {_mm256_permute2x128_si256(a.v, b.v, 0x20)}; }
+SNTRUP_V16 i16x16 high_halves(i16x16 a, i16x16 b) { return {_mm256_permute2x128_si256(a.v, b.v, 0x31)}; }
+
+// Swaps the pair's index bit with lane bit 0: the even lanes of a and of b
+// (shifted up one lane) into a, the odd lanes of both into b.
+SNTRUP_V16 void exchange_lane0(i16x16 &a, i16x16 &b) {
+  __m256i lo = _mm256_blend_epi16(a.v, _mm256_slli_epi32(b.v, 16), 0xaa);
+  __m256i hi = _mm256_blend_epi16(_mm256_srli_epi32(a.v, 16), b.v, 0xaa);
+  a.v = lo;
+  b.v = hi;
+}
+
+// 8x8 transpose of 16-bit elements within each 128-bit half: element l of
+// row r goes to element r of row l (row and lane index bits 0-2 swapped;
+// lane bit 3 stays).  Its own inverse.
+SNTRUP_V16 void transpose8(i16x16 (&x)[8]) {
+  __m256i t[8], u[8];
+  for (int i = 0; i < 4; ++i) {
+    t[2 * i] = _mm256_unpacklo_epi16(x[2 * i].v, x[2 * i + 1].v);
+    t[2 * i + 1] = _mm256_unpackhi_epi16(x[2 * i].v, x[2 * i + 1].v);
+  }
+  for (int i = 0; i < 2; ++i) {
+    u[4 * i] = _mm256_unpacklo_epi32(t[4 * i], t[4 * i + 2]);
+    u[4 * i + 1] = _mm256_unpackhi_epi32(t[4 * i], t[4 * i + 2]);
+    u[4 * i + 2] = _mm256_unpacklo_epi32(t[4 * i + 1], t[4 * i + 3]);
+    u[4 * i + 3] = _mm256_unpackhi_epi32(t[4 * i + 1], t[4 * i + 3]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    x[2 * i].v = _mm256_unpacklo_epi64(u[i], u[i + 4]);
+    x[2 * i + 1].v = _mm256_unpackhi_epi64(u[i], u[i + 4]);
+  }
+}
+
 #undef SNTRUP_V16
 
 }  // namespace sntrup

@@ -18,9 +18,37 @@
 #define SNTRUP761_SECRETKEYBYTES crypto_kem_sntrup761_avx_constbranchindex_SECRETKEYBYTES
 #define SNTRUP761_CIPHERTEXTBYTES crypto_kem_sntrup761_avx_constbranchindex_CIPHERTEXTBYTES
 #define SNTRUP761_BYTES crypto_kem_sntrup761_avx_constbranchindex_BYTES
+#define SNTRUP761_SEEDBYTES crypto_kem_sntrup761_avx_constbranchindex_SEEDBYTES
 
 #define sntrup761_keypair crypto_kem_sntrup761_avx_constbranchindex_keypair
 #define sntrup761_enc crypto_kem_sntrup761_avx_constbranchindex_enc
 #define sntrup761_dec crypto_kem_sntrup761_avx_constbranchindex_dec
+
+/* The same functions of a 32-byte seed instead of randombytes (the
+   expansion is described in crypto_kem.h): for reproducible runs and for
+   callers that bring their own random source. */
+#define sntrup761_keypair_derand crypto_kem_sntrup761_avx_constbranchindex_keypair_derand
+#define sntrup761_enc_derand crypto_kem_sntrup761_avx_constbranchindex_enc_derand
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* 1 when this processor and operating system run the library: the
+   processor has AVX2, BMI2, AES-NI and the other instructions of the
+   library's target (AVX, FMA, BMI1, LZCNT, MOVBE, F16C, POPCNT, SSE4.2), and
+   the operating system saves the 256-bit register state (OSXSAVE, XGETBV);
+   0 otherwise.  It is compiled for the baseline x86-64 and runs on any
+   processor: call it before anything else of the library, which would
+   otherwise end the program with an illegal instruction. */
+extern int sntrup761avx_cpu_supported(void);
+
+/* The name of the first thing sntrup761avx_cpu_supported found missing
+   ("AVX2", "BMI2", "AES-NI", ...), a static string; NULL when it finds none. */
+extern const char *sntrup761avx_cpu_missing(void);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -1,23 +1,29 @@
-// The KEM against the scalar model of the whole scheme: encapsulation byte
-// for byte, decapsulation of valid and of rejected ciphertexts, the draws of
-// random bytes, and no use of the heap.
+// The KEM against the scalar model of the whole scheme: key generation and
+// encapsulation byte for byte, decapsulation of valid and of rejected
+// ciphertexts, the draws of random bytes, and no use of the heap.
 //
 // The suite links the known random-byte source; its hook records every
-// buffer it fills, so the model can be fed exactly the bytes the library drew.
+// buffer it fills, so the model can be fed exactly the bytes the library
+// drew.  The hook can also overwrite the next draws with chosen bytes (the
+// buffer is the caller's, handed over as const), which gives key generation
+// a g that is not invertible.
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "crypto_kem.h"
 #include "randombytes.h"
 #include "reference/kem.h"
+#include "reference/ring.h"
 
 namespace {
 
@@ -31,10 +37,31 @@ std::vector<std::vector<uint8_t>> &draws() {
   return recorded;
 }
 bool recording = true;
+// While set, the hook overwrites every buffer the known source has just
+// filled with the next bytes of this generator (the buffer is the caller's
+// own, writable array): two KEM builds run on one seed then draw the same
+// bytes.
+std::mt19937_64 *replacement = nullptr;
+
+// Bytes that replace the next draws, one entry per draw (of the same length).
+std::vector<std::vector<uint8_t>> &scripted() {
+  static std::vector<std::vector<uint8_t>> next;
+  return next;
+}
 
 }  // namespace
 
 extern "C" void randombytes_callback(const unsigned char *x, unsigned long long xlen) {
+  if (!scripted().empty()) {
+    std::vector<uint8_t> bytes = std::move(scripted().front());
+    scripted().erase(scripted().begin());
+    if (bytes.size() == xlen) std::memcpy(const_cast<unsigned char *>(x), bytes.data(), xlen);
+    else ADD_FAILURE() << "a scripted draw of " << bytes.size() << " bytes met a draw of " << xlen;
+  }
+  if (replacement) {
+    auto *writable = const_cast<unsigned char *>(x);
+    for (unsigned long long i = 0; i < xlen; ++i) writable[i] = uint8_t((*replacement)());
+  }
   if (recording) draws().emplace_back(x, x + xlen);
 }
 
@@ -68,8 +95,8 @@ struct KeyPair {
   SecretKey sk;
 };
 
-// Key pairs of the model, from a seeded generator (the library's key
-// generation is not built yet).
+// Key pairs of the model, from a seeded generator (independent of the
+// library's key generation).
 KeyPair model_keypair(uint64_t seed) {
   std::mt19937_64 g(seed);
   KeyPair kp;
@@ -100,6 +127,23 @@ struct Encapsulation {
   SessionKey k;
 };
 
+// Key generation of each KEM build.
+using KeypairFn = int (*)(unsigned char *, unsigned char *);
+struct KeyGeneration {
+  const char *name;
+  KeypairFn fn;
+};
+const KeyGeneration kKeyGenerations[] = {
+    {"constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_keypair},
+    {"timingleaks", crypto_kem_sntrup761_avx_timingleaks_keypair},
+};
+
+KeyPair library_keypair(KeypairFn fn) {
+  KeyPair kp;
+  EXPECT_EQ(fn(kp.pk.data(), kp.sk.data()), 0);
+  return kp;
+}
+
 Encapsulation enc(const PublicKey &pk) {
   Encapsulation e;
   EXPECT_EQ(crypto_kem_sntrup761_avx_constbranchindex_enc(e.c.data(), e.k.data(), pk.data()), 0);
@@ -127,8 +171,19 @@ std::vector<size_t> flipped_bits() {
 // in a process of its own, and a plain run of the suite runs this one first).
 TEST(KemChecksum, KnownSourceExchangesArePinned) {
   std::vector<uint8_t> transcript;
+  KeyPair generated[3];
+  for (KeyPair &kp : generated) {
+    draws().clear();
+    kp = library_keypair(crypto_kem_sntrup761_avx_constbranchindex_keypair);
+    KeyPair model;
+    reference::keypair(model.pk, model.sk, replay(draws()));
+    ASSERT_EQ(kp.pk, model.pk);
+    ASSERT_EQ(kp.sk, model.sk);
+    transcript.insert(transcript.end(), kp.pk.begin(), kp.pk.end());
+    transcript.insert(transcript.end(), kp.sk.begin(), kp.sk.end());
+  }
   for (int i = 0; i < 24; ++i) {
-    const KeyPair &kp = keypair(i % 3);
+    const KeyPair &kp = generated[i % 3];
     Encapsulation e = enc(kp.pk);
     Ciphertext bad = e.c;
     bad[size_t(i * 41) % bad.size()] ^= uint8_t(1 << (i % 8));
@@ -142,7 +197,7 @@ TEST(KemChecksum, KnownSourceExchangesArePinned) {
   SHA512(transcript.data(), transcript.size(), digest);
   std::string hex;
   for (int i = 0; i < 16; ++i) hex += "0123456789abcdef"[digest[i] >> 4], hex += "0123456789abcdef"[digest[i] & 15];
-  EXPECT_EQ(hex, "431b7019db80b967e1e66625c1a30eec");
+  EXPECT_EQ(hex, "796e62d3fa6dc2244d43430da9e505e7");
 }
 
 TEST(Kem, EncapsulationEqualsTheModelAndDecapsulates) {
@@ -251,6 +306,174 @@ TEST(Kem, ModelSecretKeyHoldsItsFields) {
   EXPECT_EQ(reference::weight(reference::decode_761x3(f_bytes)), reference::kW);
 }
 
+// g and f as the model derives them from the draws of one key generation:
+// the last g attempt is the third draw from the end.
+reference::Small drawn_g(const std::vector<std::vector<uint8_t>> &recorded) {
+  return reference::ternary_from_words(reference::random_words(replay({recorded[recorded.size() - 3]})));
+}
+
+reference::Small one_in_r3() {
+  reference::Small a{};
+  a[0] = 1;
+  return a;
+}
+
+// The fields of a secret key made from the draws recorded: f and ginv
+// encoded, 1/g times g = 1 in R3, the copy of the public key, its hash,
+// rho as drawn last, byte 381 (the end of the ginv encoding, never the
+// hash prefix 4) restored.
+void expect_secret_key_fields(const KeyPair &kp, const std::vector<std::vector<uint8_t>> &recorded) {
+  const uint8_t *sk = kp.sk.data();
+  EXPECT_TRUE(std::equal(kp.pk.begin(), kp.pk.end(), sk + reference::kSkPublicKey));
+  const reference::Hash h = reference::hash_prefixed(4, kp.pk.data(), kp.pk.size());
+  EXPECT_TRUE(std::equal(h.begin(), h.end(), sk + reference::kSkPkHash));
+  EXPECT_TRUE(std::equal(recorded.back().begin(), recorded.back().end(), sk + reference::kSkRho));
+  reference::SmallBytes f_bytes, ginv_bytes;
+  std::copy_n(sk + reference::kSkF, reference::kSmallBytes, f_bytes.begin());
+  std::copy_n(sk + reference::kSkGinv, reference::kSmallBytes, ginv_bytes.begin());
+  EXPECT_EQ(reference::decode_761x3(f_bytes),
+            reference::short_from_words(reference::random_words(replay({recorded[recorded.size() - 2]}))));
+  EXPECT_EQ(reference::r3_mult(drawn_g(recorded), reference::decode_761x3(ginv_bytes)), one_in_r3());
+  EXPECT_NE(sk[reference::kSkPublicKey - 1], 4);
+  EXPECT_EQ(sk[reference::kSkPublicKey - 1], ginv_bytes.back());
+}
+
+// Key generation with the known source equals the model fed the same
+// draws; the key pair works; the draws are one g attempt or more (3044
+// bytes each), f (3044) and rho (191).
+TEST(KemKeypair, EqualsTheModelAndWorks) {
+  for (const auto &generation : kKeyGenerations) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(generation.name) + " round " + std::to_string(round));
+      draws().clear();
+      const KeyPair kp = library_keypair(generation.fn);
+      const auto recorded = draws();
+      ASSERT_GE(recorded.size(), 3u);
+      for (size_t i = 0; i + 1 < recorded.size(); ++i) ASSERT_EQ(recorded[i].size(), reference::kRandomWordBytes);
+      ASSERT_EQ(recorded.back().size(), size_t(reference::kSmallBytes));
+      KeyPair model;
+      reference::keypair(model.pk, model.sk, replay(recorded));
+      EXPECT_EQ(kp.pk, model.pk);
+      EXPECT_EQ(kp.sk, model.sk);
+      expect_secret_key_fields(kp, recorded);
+      const Encapsulation e = enc(kp.pk);
+      EXPECT_EQ(dec(e.c, kp.sk), e.k);
+      SessionKey model_k;
+      reference::dec(model_k, e.c, model.sk);
+      EXPECT_EQ(model_k, e.k);
+    }
+  }
+}
+
+// Random words whose ternary polynomial is g: the top 30 bits of
+// 3 * (word mod 2^30) select g + 1; bits 30 and 31 are free.
+std::vector<uint8_t> words_of(const reference::Small &g, std::mt19937_64 &rng) {
+  std::vector<uint8_t> bytes(reference::kRandomWordBytes);
+  for (int i = 0; i < reference::kP; ++i) {
+    const uint32_t word = uint32_t(g[i] + 1) * 357913942u + 1u + (uint32_t(rng() & 3) << 30);
+    for (int b = 0; b < 4; ++b) bytes[4 * i + b] = uint8_t(word >> (8 * b));
+  }
+  return bytes;
+}
+
+// A first g that shares the degree-19 factor of x^761 - x - 1 modulo 3 is
+// not invertible in R3: key generation draws g again before f, and calls
+// randombytes once per attempt plus twice.
+TEST(KemKeypair, NonInvertibleGIsDrawnAgain) {
+  const reference::Poly factor = reference::ring_modulus_factors(19, 3);
+  ASSERT_EQ(reference::degree(factor), 19);
+  std::mt19937_64 rng(19);
+  for (const auto &generation : kKeyGenerations) {
+    SCOPED_TRACE(generation.name);
+    // factor * c for a random c of degree <= 741: a ternary g of degree <= 760.
+    reference::Poly c(reference::kP - 19);
+    for (int &x : c) x = int(rng() % 3);
+    const reference::Small g = reference::small_from_poly(reference::poly_mul(factor, c, 3));
+    ASSERT_FALSE(reference::r3_recip(g).has_value());
+    const std::vector<uint8_t> first = words_of(g, rng);
+    ASSERT_EQ(reference::ternary_from_words(reference::random_words(replay({first}))), g);
+
+    draws().clear();
+    scripted() = {first};
+    const KeyPair kp = library_keypair(generation.fn);
+    const auto recorded = draws();
+    ASSERT_TRUE(scripted().empty());
+    ASSERT_GE(recorded.size(), 4u);
+    EXPECT_EQ(recorded[0], first);
+    // The attempts: the rejected ones (the scripted g and any that follow
+    // without a reciprocal), then the accepted one.
+    size_t rejected = 0;
+    while (rejected < recorded.size() &&
+           !reference::r3_recip(reference::ternary_from_words(reference::random_words(replay({recorded[rejected]})))))
+      ++rejected;
+    EXPECT_GE(rejected, 1u);
+    EXPECT_EQ(recorded.size(), (rejected + 1) + 2) << "one draw per attempt, then f and rho";
+    KeyPair model;
+    reference::keypair(model.pk, model.sk, replay(recorded));
+    EXPECT_EQ(kp.pk, model.pk);
+    EXPECT_EQ(kp.sk, model.sk);
+    expect_secret_key_fields(kp, recorded);
+  }
+}
+
+// The timingleaks build, whose Rq products go through the big-by-small
+// transform, gives the constbranchindex build's bytes: ciphertexts and
+// session keys from the same random bytes, session keys of accepted and of
+// rejected ciphertexts.
+TEST(Kem, BothNamespacesGiveTheSameBytes) {
+  using EncFn = int (*)(unsigned char *, unsigned char *, const unsigned char *);
+  using DecFn = int (*)(unsigned char *, const unsigned char *, const unsigned char *);
+  const EncFn encs[2] = {crypto_kem_sntrup761_avx_constbranchindex_enc, crypto_kem_sntrup761_avx_timingleaks_enc};
+  const DecFn decs[2] = {crypto_kem_sntrup761_avx_constbranchindex_dec, crypto_kem_sntrup761_avx_timingleaks_dec};
+  for (uint64_t seed = 0; seed < 48; ++seed) {
+    const KeyPair &kp = keypair(int(seed % 3));
+    Encapsulation e[2];
+    for (int b = 0; b < 2; ++b) {
+      std::mt19937_64 g(seed);
+      replacement = &g;
+      ASSERT_EQ(encs[b](e[b].c.data(), e[b].k.data(), kp.pk.data()), 0);
+      replacement = nullptr;
+    }
+    ASSERT_EQ(e[1].c, e[0].c) << "seed " << seed;
+    ASSERT_EQ(e[1].k, e[0].k) << "seed " << seed;
+    Ciphertext bad = e[0].c;
+    bad[size_t(seed * 97) % bad.size()] ^= uint8_t(1 << (seed % 8));
+    for (const Ciphertext *c : {&e[0].c, &bad}) {
+      SessionKey k[2];
+      for (int b = 0; b < 2; ++b) ASSERT_EQ(decs[b](k[b].data(), c->data(), kp.sk.data()), 0);
+      ASSERT_EQ(k[1], k[0]) << "seed " << seed;
+      ASSERT_EQ(k[0] == e[0].k, c == &e[0].c) << "seed " << seed;
+    }
+  }
+  // Key pairs from the same random bytes.
+  for (uint64_t seed = 0; seed < 4; ++seed) {
+    KeyPair kp[2];
+    for (int b = 0; b < 2; ++b) {
+      std::mt19937_64 g(1000 + seed);
+      replacement = &g;
+      kp[b] = library_keypair(kKeyGenerations[b].fn);
+      replacement = nullptr;
+    }
+    ASSERT_EQ(kp[1].pk, kp[0].pk) << "seed " << seed;
+    ASSERT_EQ(kp[1].sk, kp[0].sk) << "seed " << seed;
+  }
+  // A replaced draw is what the library uses: the model, fed the same bytes, agrees.
+  std::mt19937_64 g(7), same(7);
+  draws().clear();
+  replacement = &g;
+  Encapsulation e = enc(keypair(0).pk);
+  replacement = nullptr;
+  ASSERT_EQ(draws().size(), 1u);
+  std::vector<uint8_t> expected(draws()[0].size());
+  for (auto &b : expected) b = uint8_t(same());
+  EXPECT_EQ(draws()[0], expected);
+  Ciphertext c;
+  SessionKey k;
+  reference::enc(c, k, keypair(0).pk, replay(draws()));
+  EXPECT_EQ(e.c, c);
+  EXPECT_EQ(e.k, k);
+}
+
 TEST(Kem, NoHeapAllocation) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator replaces the counting one";
@@ -264,6 +487,10 @@ TEST(Kem, NoHeapAllocation) {
   EXPECT_EQ(allocations - before, 0);
   before = allocations;
   crypto_kem_sntrup761_avx_constbranchindex_dec(k.data(), e.c.data(), kp.sk.data());
+  EXPECT_EQ(allocations - before, 0);
+  KeyPair generated;
+  before = allocations;
+  crypto_kem_sntrup761_avx_constbranchindex_keypair(generated.pk.data(), generated.sk.data());
   EXPECT_EQ(allocations - before, 0);
   recording = true;
   // The counter sees allocations at all (through a volatile pointer, as an

@@ -156,25 +156,12 @@ TEST(R3Reciprocal, InvertibleInputsAgreeWithModels) {
   }
 }
 
-// x^761 - x - 1 has an irreducible factor of degree 19 modulo 3 and no
-// linear one: gcd(x^(3^19) - x, x^761 - x - 1).
-reference::Poly degree19_factor() {
-  const auto modulus = reference::ring_modulus(3);
-  unsigned long long e = 1;
-  for (int i = 0; i < 19; ++i) e *= 3;
-  auto power = reference::poly_pow_x(e, modulus, 3);
-  power.resize(std::max<size_t>(power.size(), 2), 0);
-  power[1] = (power[1] + 2) % 3;  // - x
-  reference::trim(power);
-  return reference::poly_gcd(power, modulus, 3);
-}
-
 // Inputs sharing the degree-19 factor: its multiples by random polynomials
 // of degree <= 741 (so the product has degree <= 760 and needs no
 // reduction).  The core must flag them and write the division-step bytes,
 // which are nonzero and not a reciprocal; zero is flagged the same way.
 TEST(R3Reciprocal, SharedFactorIsFlagged) {
-  const auto factor = degree19_factor();
+  const auto factor = reference::ring_modulus_factors(19, 3);
   ASSERT_EQ(reference::degree(factor), 19);
   ASSERT_TRUE(reference::poly_mod(reference::ring_modulus(3), factor, 3).empty());
 

@@ -45,12 +45,14 @@ const Modulus kModuli[] = {
      crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753},
 };
 
-// The generic product and the constbranchindex KEM's instance of it; the
-// timingleaks KEM multiplies with another unit.
+// Every product in Rq: the NTT product and the constbranchindex KEM's
+// instance of it, the big-by-small product and the timingleaks KEM's.
 using Product = instances::Instance<CoreFn>;
 const Product kProducts[] = {
-    {"generic", crypto_core_multsntrup761_avx800_constbranchindex},
-    {"kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761},
+    {"ntt generic", crypto_core_multsntrup761_avx800_constbranchindex},
+    {"ntt kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761},
+    {"big-by-small generic", crypto_core_multsntrup761_avx_timingleaks},
+    {"big-by-small kem timingleaks", crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761},
 };
 
 std::mt19937_64 &rng() {
@@ -370,7 +372,7 @@ TEST(RqMult, EveryInt16InputClass) {
   for (int c = -32768; c <= 32767; c += 1531) {
     auto in = filled(int16_t(c));
     in[rng()() % kP] = int16_t(c == 32767 - 32767 % 1531 ? 32767 : -32768);
-    ASSERT_EQ(call(kProducts[0], in, key), expected(in, key)) << "c=" << c;
+    for (const auto &p : kProducts) ASSERT_EQ(call(p, in, key), expected(in, key)) << p.name << ": c=" << c;
   }
 }
 
@@ -382,8 +384,10 @@ TEST(RqMult, KeyOneReducesEveryInt16) {
   for (int start = -32768; start <= 32767; start += kP) {
     std::vector<int16_t> in(kP);
     for (int i = 0; i < kP; ++i) in[i] = int16_t(std::min(start + i, 32767));
-    Rq out = call(kProducts[0], in, one);
-    for (int i = 0; i < kP; ++i) ASSERT_EQ(out[i], reference::modq(in[i])) << in[i];
+    for (const auto &p : kProducts) {
+      Rq out = call(p, in, one);
+      for (int i = 0; i < kP; ++i) ASSERT_EQ(out[i], reference::modq(in[i])) << p.name << ": " << in[i];
+    }
   }
 }
 
@@ -403,6 +407,13 @@ TEST(RqMult, SamplesAndSpecialKeys) {
     Rq a = call(p, filled(2295), key_filled(1)), b = call(p, filled(-2295), key_filled(0xFF));
     EXPECT_EQ(a, b);
     EXPECT_EQ(std::vector<int>(a.begin(), a.begin() + 5), (std::vector<int>{1915, 1535, -760, 1536, -759}));
+    // Key x: the coefficients move up by one, x^761 = x + 1.
+    Bytes x(kP, 0);
+    x[1] = 1;
+    Rq shifted = call(p, in, x);
+    EXPECT_EQ(shifted[0], reduced[760]);
+    EXPECT_EQ(shifted[1], reference::modq(reduced[0] + reduced[760]));
+    for (int i = 2; i < kP; ++i) ASSERT_EQ(shifted[i], reduced[i - 1]) << i;
     // x^760 x^760 = x^1520 = x^760 + x^759.
     std::vector<int16_t> x760(kP, 0);
     x760[760] = 1;
@@ -411,6 +422,19 @@ TEST(RqMult, SamplesAndSpecialKeys) {
     Rq r{};
     r[759] = r[760] = 1;
     EXPECT_EQ(call(p, x760, k760), r);
+  }
+}
+
+// The two products agree byte for byte on arbitrary bytes: any int16
+// input, any key bytes.
+TEST(RqMult, BigBySmallAgreesWithTheNttProduct) {
+  for (int trial = 0; trial < 200; ++trial) {
+    std::vector<int16_t> in(kP);
+    for (auto &x : in) x = trial % 2 ? int16_t(rng()()) : int16_t(int(rng()() % kQ) - kQ / 2);
+    Bytes key = random_key(trial % 4 >= 2), inb = to_bytes(in), ntt(2 * kP), big(2 * kP);
+    crypto_core_multsntrup761_avx800_constbranchindex(ntt.data(), inb.data(), key.data(), nullptr);
+    crypto_core_multsntrup761_avx_timingleaks(big.data(), inb.data(), key.data(), nullptr);
+    ASSERT_EQ(big, ntt) << "trial " << trial;
   }
 }
 

@@ -26,6 +26,9 @@ int main(void) {
   long long t0, t1;
   int i;
 
+  /* The processor check, compiled for the baseline, links from both forms of the library. */
+  if (sntrup761avx_cpu_supported() != 1 || sntrup761avx_cpu_missing() != NULL) return 7;
+
   for (i = 0; i < (int)sizeof x; ++i) x[i] = y[i] = (unsigned char)(i * 7);
   y[crypto_verify_1039_avx_constbranchindex_BYTES] ^= 1; /* beyond the compared bytes */
   if (crypto_verify_1039_avx_constbranchindex(x, y) != 0) return 1;

@@ -1,5 +1,8 @@
 // The NTT product in Rq with a secret small polynomial, and with both
-// operands secret; its transforms on secret data.
+// operands secret; its transforms on secret data.  The big-by-small product
+// belongs to the timingleaks namespace, but its arithmetic has no branch
+// and no address that depends on the data either: it is checked the same
+// way.
 #include <cstdint>
 
 #include "crypto_core.h"
@@ -10,11 +13,13 @@ namespace {
 
 using instances::CoreFn;
 const CoreFn kProducts[] = {crypto_core_multsntrup761_avx800_constbranchindex,
-                            crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761};
+                            crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761,
+                            crypto_core_multsntrup761_avx_timingleaks,
+                            crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761};
 
 }  // namespace
 
-CT_CASE(rq_mult_ntt) {
+CT_CASE(rq_mult) {
   unsigned char in[1522], out[1522];
   ct::fill_random(in, sizeof in);
   for (CoreFn product : kProducts) {

@@ -1,11 +1,13 @@
-// Runs every registered case, or the leaky probe (--leaky-probe branch|index),
-// whose secret-dependent branch or table index valgrind must report.
+// Runs every registered case, or a leaky probe (--leaky-probe
+// branch|index|declassified), whose secret-dependent branch or table index
+// valgrind must report.
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "crypto_declassify.h"
 #include "ct/ct.h"
 
 namespace ct {
@@ -40,6 +42,16 @@ volatile int probe_sink;
   return table[s[0]];  // address from a secret byte
 }
 
+// crypto_declassify makes public only the bytes it is given: the branch on
+// the declassified byte passes, the one on the byte beside it must not.
+[[gnu::noinline]] int leaky_after_declassify(const unsigned char *s) {
+  unsigned char flag = s[0];
+  crypto_declassify(&flag, 1);
+  if (flag & 1) probe_side_effect();
+  if (s[1] & 1) probe_side_effect();  // still secret
+  return probe_sink;
+}
+
 }  // namespace
 
 Registrar::Registrar(const char *name, CaseFunction run) { cases().push_back({name, run}); }
@@ -60,8 +72,10 @@ std::vector<unsigned char> secret_bytes(std::size_t n) {
 
 int main(int argc, char **argv) {
   if (argc == 3 && std::strcmp(argv[1], "--leaky-probe") == 0) {
-    auto s = ct::secret_bytes(1);
-    int r = std::strcmp(argv[2], "branch") == 0 ? ct::leaky_branch(s.data()) : ct::leaky_index(s.data());
+    auto s = ct::secret_bytes(2);
+    int r = std::strcmp(argv[2], "branch") == 0         ? ct::leaky_branch(s.data())
+            : std::strcmp(argv[2], "declassified") == 0 ? ct::leaky_after_declassify(s.data())
+                                                          : ct::leaky_index(s.data());
     ct::declassify(&r, sizeof r);
     std::printf("leaky probe (%s) ran; valgrind must report it\n", argv[2]);
     return 0;

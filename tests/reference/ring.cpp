@@ -1,5 +1,6 @@
 #include "reference/ring.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace reference {
@@ -137,6 +138,17 @@ Poly ring_modulus(int p) {
   m[1] = p - 1;
   m[kP] = 1;
   return m;
+}
+
+Poly ring_modulus_factors(int degree, int p) {
+  const Poly modulus = ring_modulus(p);
+  unsigned long long e = 1;
+  for (int i = 0; i < degree; ++i) e *= unsigned(p);
+  Poly power = poly_pow_x(e, modulus, p);
+  power.resize(std::max<size_t>(power.size(), 2), 0);
+  power[1] = (power[1] + p - 1) % p;  // - x
+  trim(power);
+  return poly_gcd(power, modulus, p);
 }
 
 Poly to_poly(const Small &a, int p) {

@@ -30,6 +30,11 @@ Poly poly_pow_x(unsigned long long e, const Poly &m, int p);
 // x^761 - x - 1 over Z/p.
 Poly ring_modulus(int p);
 
+// gcd(x^(p^d) - x, x^761 - x - 1) over Z/p: the product of the irreducible
+// factors of x^761 - x - 1 whose degree divides d.  For p = 3, d = 19 it is
+// the one factor of degree 19 (there is no linear factor).
+Poly ring_modulus_factors(int degree, int p);
+
 // Conversions between the typed arrays and Poly over Z/p.
 Poly to_poly(const Small &a, int p);
 Poly to_poly(const Rq &a, int p);

@@ -13,6 +13,7 @@
 
 #include "common/crypto_namespace.h"
 #include "common/modular.h"
+#include "common/small_key.h"
 #include "common/vector16.h"
 #include "crypto_core.h"
 #include "crypto_decode.h"
@@ -103,26 +104,6 @@ static_assert(modular::barrett_factor(kQ) == 7 && kOperandBound <= kQ - 1);
                                 sntrup::broadcast16(int16_t((kQ + 1) / 2)));
 }
 
-// Key bytes by their two low bits: 00 -> 0, 01 -> 1, 10 -> 0, 11 -> -1,
-// as (b & 1) - ((2 (b & 1)) & b), times 2^7: 16 bytes to 16 int16.
-[[gnu::always_inline]] inline void small_from_bytes16(int16_t *dst, const unsigned char *src) {
-  const __m128i one = _mm_set1_epi8(1);
-  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
-  __m128i low = _mm_and_si128(b, one);
-  __m128i c = _mm_sub_epi8(low, _mm_and_si128(_mm_add_epi8(low, low), b));
-  _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), _mm256_slli_epi16(_mm256_cvtepi8_epi16(c), kKeyShift));
-}
-
-// The 761 key bytes into dst[0..767], zero beyond: the last 9 bytes go
-// through a zeroed 16-byte buffer so that nothing past the key is read.
-void small_from_key(int16_t *dst, const unsigned char *key) {
-  constexpr int kWhole = kP / 16 * 16;  // 752
-  for (int i = 0; i < kWhole; i += 16) small_from_bytes16(dst + i, key + i);
-  alignas(16) unsigned char tail[16] = {};
-  std::memcpy(tail, key + kWhole, kP - kWhole);
-  small_from_bytes16(dst + kWhole, tail);
-}
-
 }  // namespace
 
 extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *key,
@@ -140,7 +121,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   // need; the representative does not matter, the output is frozen.
   const i16x16 q = sntrup::broadcast16(int16_t(kQ)), vq = sntrup::broadcast16(modular::barrett_factor(kQ));
   for (int i = 0; i < kPadded; i += 16) store16(f + i, sntrup::barrett(load16(f + i), vq, q));
-  small_from_key(g, key);
+  sntrup::small_from_key<kKeyShift>(g, key);  // key bytes by their two low bits, times 2^7
 
   CRYPTO_NAMESPACE(cyclic_product_7681)(area, f, g);
   CRYPTO_NAMESPACE(cyclic_product_10753)(area + kFull, f, g);

@@ -147,9 +147,9 @@ static_assert(Bounds{7681}.pass1(2295) > 0 && Bounds{7681}.chunk(Bounds{7681}.pa
 static_assert(Bounds{10753}.inverse_chunk(5800) > 0 && Bounds{10753}.inverse_columns(Bounds{10753}.inverse_chunk(5800)) <= 28624);
 static_assert(Bounds{7681}.inverse_chunk(5800) > 0 && Bounds{7681}.inverse_columns(Bounds{7681}.inverse_chunk(5800)) <= 28624);
 
-// [lanes 0-7 of a | lanes 0-7 of b] and [lanes 8-15 of a | lanes 8-15 of b].
-[[gnu::always_inline]] inline i16x16 low_halves(i16x16 a, i16x16 b) { return {_mm256_permute2x128_si256(a.v, b.v, 0x20)}; }
-[[gnu::always_inline]] inline i16x16 high_halves(i16x16 a, i16x16 b) { return {_mm256_permute2x128_si256(a.v, b.v, 0x31)}; }
+using sntrup::high_halves;
+using sntrup::low_halves;
+using sntrup::transpose8;
 
 // Stores two twisted residues of columns 16g..16g+15 into their chunk,
 // halves exchanged.  Chunks 0..3 hold the residues for t = 0, 256 | 128, 384
@@ -269,26 +269,6 @@ template <int s>
   for (int i = 0; i < 4; ++i) {
     store16(p + 16 * g + 64 * i, u[i] + d[i]);
     store16(p + 16 * g + 64 * (i + 4), u[i] - d[i]);
-  }
-}
-
-// 8x8 transpose of 16-bit elements within each 128-bit half: element l of
-// row r goes to element r of row l.  Its own inverse.
-[[gnu::always_inline]] inline void transpose8(i16x16 (&x)[8]) {
-  __m256i t[8], u[8];
-  for (int i = 0; i < 4; ++i) {
-    t[2 * i] = _mm256_unpacklo_epi16(x[2 * i].v, x[2 * i + 1].v);
-    t[2 * i + 1] = _mm256_unpackhi_epi16(x[2 * i].v, x[2 * i + 1].v);
-  }
-  for (int i = 0; i < 2; ++i) {
-    u[4 * i] = _mm256_unpacklo_epi32(t[4 * i], t[4 * i + 2]);
-    u[4 * i + 1] = _mm256_unpackhi_epi32(t[4 * i], t[4 * i + 2]);
-    u[4 * i + 2] = _mm256_unpacklo_epi32(t[4 * i + 1], t[4 * i + 3]);
-    u[4 * i + 3] = _mm256_unpackhi_epi32(t[4 * i + 1], t[4 * i + 3]);
-  }
-  for (int i = 0; i < 4; ++i) {
-    x[2 * i].v = _mm256_unpacklo_epi64(u[i], u[i + 4]);
-    x[2 * i + 1].v = _mm256_unpackhi_epi64(u[i], u[i + 4]);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "../../../common/modular.h"
+#include "../../../common/twiddles.h"
 
 namespace sntrup::ntt {
 
@@ -36,11 +37,7 @@ constexpr int kPass3B[8] = {64, 192, -64, -192, 32, 96, -32, -96};
 constexpr int kPass2Base[8] = {0, 128, 0, -128, 0, 64, 0, -64};
 constexpr int kPass2Step[8] = {16, 16, -16, -16, 8, 8, -8, -8};
 
-// A constant per lane in Montgomery form, with its companions.
-struct alignas(32) LaneConstant {
-  int16_t z[16];
-  int16_t zc[16];
-};
+using sntrup::LaneConstant;
 
 // The rest of what the kernels below need, in the same form: the pass-2
 // twists per residue vector and their inverses, the per-lane roots of the
@@ -52,21 +49,13 @@ struct alignas(32) Tables {
   LaneConstant zeta1, zeta2, zeta3, izeta1, izeta2, izeta3;
 };
 
-// Exponent of w (order 512) modulo 512.
-constexpr int exponent(int e) { return ((e % kN) + kN) % kN; }
-
 // M(E) for root w modulo q.
-constexpr int16_t twiddle(int e, int32_t q, int32_t w) {
-  return modular::montgomery(modular::power(w, exponent(e), q), q);
-}
+constexpr int16_t twiddle(int e, int32_t q, int32_t w) { return sntrup::twiddle(e, q, w, kN); }
 
 constexpr LaneConstant lane_constant(const int (&e)[16], int32_t q, int32_t w) {
-  LaneConstant c{};
-  for (int l = 0; l < 16; ++l) {
-    c.z[l] = twiddle(e[l], q, w);
-    c.zc[l] = modular::companion(c.z[l], q);
-  }
-  return c;
+  int64_t ex[16] = {};
+  for (int l = 0; l < 16; ++l) ex[l] = e[l];
+  return sntrup::twiddle_lanes(ex, q, w, kN);
 }
 
 constexpr LaneConstant uniform(int e, int32_t q, int32_t w) {
@@ -143,8 +132,9 @@ constexpr int32_t kQ7681 = 7681, kW7681 = 3765;
 constexpr int32_t kQ10753 = 10753, kW10753 = 2215;
 static_assert(modular::order(kW7681, kQ7681) == kN && modular::order(kW10753, kQ10753) == kN);
 
-inline constexpr Tables kTables7681 = make_tables(kQ7681, kW7681);
-inline constexpr Tables kTables10753 = make_tables(kQ10753, kW10753);
+// Internal to each unit that reads them (no exported C++ names).
+constexpr Tables kTables7681 = make_tables(kQ7681, kW7681);
+constexpr Tables kTables10753 = make_tables(kQ10753, kW10753);
 
 // Sample values: qdata_7681 begins M(0) = 4088 - 7681 four times, then M(64);
 // its companions begin -9; qdata_10753 begins 1018, its companions -6.

@@ -1,0 +1,190 @@
+// Length-16 products, 16 independent ones side by side (one per lane, row j
+// = coefficient j): cyclic (modulo x^16 - 1) and negacyclic (modulo
+// x^16 + 1) products of two operands, and the cyclic convolution with a
+// fixed sequence.
+#include "BIGxSMALL/bigxsmall.h"
+#include "BIGxSMALL/convolution16.h"
+#include "BIGxSMALL/tables.h"
+
+namespace {
+
+namespace bx = sntrup::bigxsmall;
+namespace tables = sntrup::bigxsmall::tables;
+using bx::i16x16;
+using bx::kBarrettBound;
+using bx::kInt16;
+using bx::kInt32;
+using bx::load16;
+using bx::store16;
+
+constexpr int kRows = 16;
+
+constexpr bx::RowOrder identity() {
+  bx::RowOrder r{};
+  for (int i = 0; i < 16; ++i) r[i] = int8_t(i);
+  return r;
+}
+constexpr bx::RowOrder kIdentity = identity();
+
+// A constant multiplier as a vector with its companion.
+struct Constant {
+  i16x16 w, wc;
+};
+BIGXSMALL_INLINE Constant constant(int16_t w) {
+  return {sntrup::broadcast16(w), sntrup::broadcast16(sntrup::modular::companion(w, bx::kQ))};
+}
+
+// ----- Cyclic product -----
+
+// Inputs within 4590.  The operands' residues (split16) are multiplied per
+// factor; for one common factor 4*2^-16 after the unscaled recombination
+// (which multiplies the residues modulo x -+ 1, x^2 + 1, x^4 + 1, x^8 + 1 by
+// 16, 16, 8, 4, 2) the g residues modulo x -+ 1 are taken times 1/4, those
+// modulo x^2 + 1 times 1/2, and the products modulo x^8 + 1 doubled.
+constexpr int64_t kIn = 4590;
+constexpr int64_t kG1 = bx::mont_bound(bx::kSplitR1, bx::kMultiplier);  // g mod x -+ 1, times 1/4
+constexpr int64_t kG2 = bx::mont_bound(bx::kSplitR2, bx::kMultiplier);  // g mod x^2 + 1, times 1/2
+constexpr int64_t kP1 = bx::mont_bound(bx::kSplitR1, kG1);
+constexpr int64_t kP2 = bx::reduce_bound(bx::negacyclic_sum_bound(2, bx::kSplitR2, kG2));
+constexpr int64_t kP4Sum = bx::negacyclic_sum_bound(4, bx::split_r4(kIn), bx::split_r4(kIn));
+constexpr int64_t kP4 = bx::reduce_bound(kP4Sum);
+constexpr int64_t kP8Sum = bx::negacyclic_sum_bound(8, 2 * kIn, 2 * kIn);
+constexpr int64_t kP8 = 2 * bx::reduce_bound(kP8Sum);  // doubled, then Barrett-reduced
+constexpr int64_t kCyclicOut = 2 * kBarrettBound;
+static_assert(kP8Sum <= kInt32 && kP4Sum <= kInt32 && kP8 <= kInt16);
+static_assert(bx::combine_low_bound(kP1, kP2, kP4) <= kInt16 && kCyclicOut == 5762 && kCyclicOut < 2 * bx::kQ);
+
+BIGXSMALL_INLINE bx::Residues16 load_split(const int16_t *p, const bx::Modulus &m) {
+  i16x16 x[kRows];
+#pragma GCC unroll 16
+  for (int i = 0; i < kRows; ++i) x[i] = load16(p + 16 * i);
+  return bx::split16<kIn>(x, m);
+}
+
+}  // namespace
+
+extern "C" void BIGxSMALL___asm_cyclic_FFT16(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c) {
+  const bx::Modulus m = bx::modulus(c);
+  bx::Residues16 gr = load_split(g, m);
+  const Constant quarter = constant(tables::mont(tables::inv(4))), half = constant(tables::mont(tables::inv(2)));
+  gr.r1p = bx::mont(gr.r1p, quarter.w, quarter.wc, m);
+  gr.r1m = bx::mont(gr.r1m, quarter.w, quarter.wc, m);
+  gr.r2[0] = bx::mont(gr.r2[0], half.w, half.wc, m);
+  gr.r2[1] = bx::mont(gr.r2[1], half.w, half.wc, m);
+  const bx::Residues16 fr = load_split(src, m);
+
+  bx::Residues16 p;
+  p.r1p = bx::mont(fr.r1p, gr.r1p, m);
+  p.r1m = bx::mont(fr.r1m, gr.r1m, m);
+  bx::negacyclic_product<2, false>(p.r2, fr.r2, gr.r2, m);
+  bx::negacyclic_product<4, false>(p.r4, fr.r4, gr.r4, m);
+  bx::negacyclic_product<8, false>(p.r8, fr.r8, gr.r8, m);
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) p.r8[i] = bx::barrett(p.r8[i] + p.r8[i], m);
+
+  i16x16 y[kRows];
+  bx::combine16<true>(y, p, m);
+#pragma GCC unroll 16
+  for (int i = 0; i < kRows; ++i) store16(dst + 16 * i, y[i]);
+}
+
+namespace {
+
+// ----- Negacyclic product -----
+
+// x^16 + 1 = (x^8 - s x^4 + 1)(x^8 + s x^4 + 1) with s^2 = 2.  Modulo
+// F = x^8 - c x^4 + 1 (c = s or -s): x^8 = c x^4 - 1 and x^12 = x^4 - c,
+// so coefficients a_m, a_m+4, a_m+8, a_m+12 of a become
+// (a_m - a_m+8 - c a_m+12) and (a_m+4 + a_m+12 + c a_m+8) at x^m and x^m+4.
+struct Halves {
+  i16x16 minus[8], plus[8];  // residues modulo x^8 - s x^4 + 1 and x^8 + s x^4 + 1
+};
+
+// Inputs within 4590: the residues within 2*4590 + |s a|.
+constexpr int64_t kSplitHalf = 2 * kIn + bx::mont_bound(kIn, bx::kMultiplier);
+BIGXSMALL_INLINE Halves split_halves(const int16_t *p, const Constant &s, const bx::Modulus &m) {
+  i16x16 a[kRows];
+#pragma GCC unroll 16
+  for (int i = 0; i < kRows; ++i) a[i] = load16(p + 16 * i);
+  Halves h;
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) {
+    const i16x16 s12 = bx::mont(a[j + 12], s.w, s.wc, m), s8 = bx::mont(a[j + 8], s.w, s.wc, m);
+    const i16x16 d = a[j] - a[j + 8], e = a[j + 4] + a[j + 12];
+    h.minus[j] = d - s12;
+    h.plus[j] = d + s12;
+    h.minus[j + 4] = e + s8;
+    h.plus[j + 4] = e - s8;
+  }
+  return h;
+}
+
+// a b 2^-16 modulo x^8 - c x^4 + 1, c = Sign s, Barrett-reduced: from the
+// full product P, r_t = P_t - P_8+t - c P_12+t and r_4+t = P_4+t + P_12+t
+// + c P_8+t (P_15 = 0).  Each combination of P sums eight products.
+constexpr int64_t kHalfSum = bx::negacyclic_sum_bound(8, kSplitHalf, kSplitHalf);
+constexpr int64_t kHalfTerm = bx::reduce_bound(kHalfSum) +
+                              bx::mont_bound(bx::reduce_bound(bx::negacyclic_sum_bound(3, kSplitHalf, kSplitHalf)),
+                                             bx::kMultiplier);
+static_assert(kHalfSum <= kInt32 && kHalfTerm <= kInt16);
+template <int Sign>
+BIGXSMALL_INLINE void half_product(i16x16 r[8], const i16x16 a[8], const i16x16 b[8], const Constant &s,
+                                   const bx::Modulus &m) {
+  bx::Wide p[15];
+  bx::full_product_sums<8>(p, a, b);
+#pragma GCC unroll 4
+  for (int t = 0; t < 4; ++t) {
+    i16x16 low = bx::reduce(p[t] - p[8 + t], m);
+    i16x16 high = bx::reduce(t < 3 ? p[4 + t] + p[12 + t] : p[7], m);
+    const i16x16 c8 = bx::mont(bx::reduce(p[8 + t], m), s.w, s.wc, m);
+    high = Sign > 0 ? high + c8 : high - c8;
+    if (t < 3) {
+      const i16x16 c12 = bx::mont(bx::reduce(p[12 + t], m), s.w, s.wc, m);
+      low = Sign > 0 ? low - c12 : low + c12;
+    }
+    r[t] = bx::barrett(low, m);
+    r[t + 4] = bx::barrett(high, m);
+  }
+}
+
+// The inverse of the split, unscaled (times 2): 2 a_m+12 = (u+ - u-)/s,
+// 2 a_m+8 = (v- - v+)/s, 2 a_m = u- + u+ + 2 a_m+8, 2 a_m+4 = v- + v+ - 2 a_m+12.
+constexpr int64_t kNegacyclicOut = 2 * kBarrettBound + bx::mont_bound(2 * kBarrettBound, bx::kMultiplier);
+static_assert(kNegacyclicOut == 8260 && kNegacyclicOut < 2 * bx::kQ);
+
+}  // namespace
+
+extern "C" void BIGxSMALL___asm_negacyclic_FFT16(int16_t *dst, const int16_t *src, const int16_t *g,
+                                                 const int16_t *c) {
+  const bx::Modulus m = bx::modulus(c);
+  const i16x16 sv = load16(c + 48), siv = load16(c + 64);
+  const Constant s{sv, sntrup::mullo(sv, m.qinv)}, s_inverse{siv, sntrup::mullo(siv, m.qinv)};
+  const Halves gh = split_halves(g, s, m);
+  const Halves fh = split_halves(src, s, m);
+  i16x16 minus[8], plus[8];
+  half_product<1>(minus, fh.minus, gh.minus, s, m);
+  half_product<-1>(plus, fh.plus, gh.plus, s, m);
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) {
+    const i16x16 a12 = bx::mont(plus[j] - minus[j], s_inverse.w, s_inverse.wc, m);
+    const i16x16 a8 = bx::mont(minus[j + 4] - plus[j + 4], s_inverse.w, s_inverse.wc, m);
+    store16(dst + 16 * j, minus[j] + plus[j] + a8);
+    store16(dst + 16 * (j + 4), minus[j + 4] + plus[j + 4] - a12);
+    store16(dst + 16 * (j + 8), a8);
+    store16(dst + 16 * (j + 12), a12);
+  }
+}
+
+// The cyclic convolution of 16 contiguous rows with the table's sequence.
+extern "C" void BIGxSMALL___asm_cyclic_FFT16_precompute(int16_t *out, const int16_t *in, const int16_t *tw,
+                                                        const int16_t *twc, const int16_t *c) {
+  bx::table_convolution<kIdentity, kIdentity, kRows, true>(out, in, tw, twc, c);
+}
+
+extern "C" void BIGxSMALL____asm_cyclic_FFT16(int16_t *, const int16_t *, const int16_t *, const int16_t *)
+    __attribute__((alias("BIGxSMALL___asm_cyclic_FFT16")));
+extern "C" void BIGxSMALL____asm_negacyclic_FFT16(int16_t *, const int16_t *, const int16_t *, const int16_t *)
+    __attribute__((alias("BIGxSMALL___asm_negacyclic_FFT16")));
+extern "C" void BIGxSMALL____asm_cyclic_FFT16_precompute(int16_t *, const int16_t *, const int16_t *,
+                                                         const int16_t *, const int16_t *)
+    __attribute__((alias("BIGxSMALL___asm_cyclic_FFT16_precompute")));

@@ -1,0 +1,361 @@
+// The jumps of 64, 128 and 256 divsteps and their variable-count forms,
+// each from two jumps of half the size and the matrix products between
+// them; and those products (gf_polymul_*_uvqr_*).
+//
+// A jump of N = 2H steps: (delta, M1) from the low H coefficients; (F, G) =
+// M1's (f, g) + x^H (M1 times the high halves); (delta, M2) from the low H
+// coefficients of (F, G); the result's f, g = M2's + x^H (M2 times the high
+// halves of F, G); its matrix = M2 M1.
+//
+// Products: u f + v g for H-coefficient operands, exact modulo 4591, by
+// Karatsuba on sums of two products down to 32 by 32, where the pairwise
+// multiply-add kernel forms each coefficient exactly in 32 bits and reduces
+// it once (times 2^-16); the operands that are not matrix entries are
+// multiplied by 2^16 beforehand, so no factor is left over.
+//
+// Constant time: wrap flags are masks; every loop count and address
+// depends only on N and the public n.
+#include <cpuid.h>
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "common/crypto_namespace.h"
+#include "common/ct_mask.h"
+#include "jumps.h"
+#include "pair_products.h"
+
+namespace {
+
+using namespace jumps;
+
+// out[i] = Barrett7(x[i]) for i < n.  Output within +-kReduced.
+template <int n>
+JUMPS_INLINE void reduce_all(int16_t *out, const int16_t *x) {
+  static_assert(n % 16 == 0);
+  for (int i = 0; i < n; i += 16) storev(out + i, barrett7(loadv(x + i)));
+}
+
+// out[i] = Barrett7(a[i] + b[i]); |a + b| < 2^15 by the callers.
+template <int n>
+JUMPS_INLINE void add_reduce(int16_t *out, const int16_t *a, const int16_t *b) {
+  for (int i = 0; i < n; i += 16) storev(out + i, barrett7(_mm256_add_epi16(loadv(a + i), loadv(b + i))));
+}
+
+// out[i] = x[i] * 2^16 mod q (within +-kTimesRBound), from any int16.
+template <int n>
+JUMPS_INLINE void scale_r(int16_t *out, const int16_t *x) {
+  for (int i = 0; i < n; i += 16) storev(out + i, times_r(loadv(x + i)));
+}
+
+// The kernel of this process: the fused multiply-adds where the processor
+// has AVX512-VNNI and AVX512VL and the system keeps the AVX-512 state
+// (EVEX instructions need it even on 256-bit registers), else the AVX2
+// ones; decided on the first call (every thread that decides it finds the
+// same value; the relaxed accesses only keep the race well defined).  The
+// choice depends on the processor alone.
+enum Path : int { kUnknown = 0, kAvx2 = 1, kFused = 2 };
+int chosen_path = kUnknown;
+
+bool processor_has_vnni() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  const bool vl = (b >> 31) & 1, f = (b >> 16) & 1, vnni = (c >> 11) & 1;
+  if (!(vl && f && vnni)) return false;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !((c >> 27) & 1)) return false;  // OSXSAVE
+  unsigned lo, hi;
+  asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  return (lo & 0xe6) == 0xe6;  // SSE, AVX, opmask, ZMM upper halves, ZMM 16-31
+}
+
+bool fused_path() {
+  int p = __atomic_load_n(&chosen_path, __ATOMIC_RELAXED);
+  if (p == kUnknown) {
+    p = processor_has_vnni() ? kFused : kAvx2;
+    __atomic_store_n(&chosen_path, p, __ATOMIC_RELAXED);
+  }
+  return p == kFused;
+}
+
+// psum<n>(X, Y, a, c, e, g, b, d): X[0..2n-1] congruent to (a b + c d)
+// 2^-16 and Y to (e b + g d) 2^-16, the 2n-1 coefficients of the products
+// and slot 2n-1 = 0, each within +-kReduced.  Operands of n coefficients,
+// all within +-kReduced.  The rows (a, c), (e, g) share every half sum and
+// every table of the column (b, d).
+//
+// Karatsuba: with a = a0 + x^h a1 and so on, a sum of products is
+// L + x^h (S - L - T) + x^2h T for L, T the sums of products of the halves
+// and S that of the half sums.  Half sums of the rows enter the 32-by-32
+// kernel unreduced (|.| <= 2 kReduced = 5762, its bound); every other half
+// sum is reduced first.  Recombination: |L| + |S| + |L| + |T| <= 4 kReduced
+// before the final reduction.
+static_assert(2 * kReduced <= 5762 && 4 * kReduced < 32768 && kTimesRBound <= kReduced);
+template <bool Fused>
+[[gnu::noinline]] void psum32(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
+                              const int16_t *g, const int16_t *b, const int16_t *d) {
+  pairsum32x2<Fused>(X, Y, a, c, e, g, b, d);
+  reduce_all<64>(X, X);
+  reduce_all<64>(Y, Y);
+}
+
+template <int n>
+[[gnu::noinline]] void psum(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
+                            const int16_t *g, const int16_t *b, const int16_t *d) {
+  if constexpr (n == 32) {
+    if (fused_path())
+      psum32<true>(X, Y, a, c, e, g, b, d);
+    else
+      psum32<false>(X, Y, a, c, e, g, b, d);
+  } else {
+    constexpr int h = n / 2;
+    alignas(32) int16_t sa[h], sc[h], se[h], sg[h], sb[h], sd[h], sx[n], sy[n];
+    for (int i = 0; i < h; i += 16) {
+      const int16_t *rows[4] = {a, c, e, g};
+      int16_t *sums[4] = {sa, sc, se, sg};
+      for (int k = 0; k < 4; ++k) {
+        __m256i x = _mm256_add_epi16(loadv(rows[k] + i), loadv(rows[k] + h + i));
+        if constexpr (h > 32) x = barrett7(x);
+        storev(sums[k] + i, x);
+      }
+      storev(sb + i, barrett7(_mm256_add_epi16(loadv(b + i), loadv(b + h + i))));
+      storev(sd + i, barrett7(_mm256_add_epi16(loadv(d + i), loadv(d + h + i))));
+    }
+    psum<h>(X, Y, a, c, e, g, b, d);                              // L at [0..n-1]
+    psum<h>(X + n, Y + n, a + h, c + h, e + h, g + h, b + h, d + h);  // T at [n..2n-1]
+    psum<h>(sx, sy, sa, sc, se, sg, sb, sd);
+    for (int16_t *out : {X, Y}) {
+      int16_t *s = out == X ? sx : sy;
+      for (int i = 0; i < n; i += 16)
+        storev(s + i, _mm256_sub_epi16(loadv(s + i), _mm256_add_epi16(loadv(out + i), loadv(out + n + i))));
+      for (int i = 0; i < n; i += 16)
+        storev(out + h + i, barrett7(_mm256_add_epi16(loadv(out + h + i), loadv(s + i))));
+    }
+  }
+}
+
+// The wrap mask of a top-row entry: all ones when its slot 0 is 1.
+JUMPS_INLINE int16_t wrap_mask(const int16_t *top) { return sntrup::mask_equal(top[0], 1); }
+
+// x with slot 0 cleared.
+template <int n>
+JUMPS_INLINE void cleared(int16_t *out, const int16_t *x) {
+  std::memcpy(out, x, sizeof(int16_t) * n);
+  out[0] = 0;
+}
+
+// out[i] = Barrett7(out[i] + (x[i] & mask) + (y[i] & mask2)), i < n.
+template <int n>
+JUMPS_INLINE void add_masked(int16_t *out, const int16_t *x, int16_t mask, const int16_t *y, int16_t mask2) {
+  const __m256i m = _mm256_set1_epi16(mask), m2 = _mm256_set1_epi16(mask2);
+  for (int i = 0; i < n; i += 16) {
+    const __m256i t = _mm256_add_epi16(_mm256_and_si256(loadv(x + i), m), _mm256_and_si256(loadv(y + i), m2));
+    storev(out + i, barrett7(_mm256_add_epi16(loadv(out + i), t)));
+  }
+}
+
+// F = u f + v g, G = q f + r g (2H coefficients each, within +-kReduced,
+// exact modulo q), M a record of size H, f and g any int16.  Slot 0 of u
+// and of v is the coefficient of x^H: u = x^H when the jump made no
+// exchange, v = x^H when it exchanged at its first step only (from delta >=
+// H - 1).  The slots are cleared for the products, and x^H f and x^H g
+// added under their masks.
+template <int H>
+void uvqr_fg(int16_t *F, int16_t *G, const int16_t *M, const int16_t *f, const int16_t *g) {
+  alignas(32) int16_t fr[H], gr[H], fs[H], gs[H], uc[H], vc[H];
+  reduce_all<H>(fr, f);
+  reduce_all<H>(gr, g);
+  scale_r<H>(fs, fr);
+  scale_r<H>(gs, gr);
+  cleared<H>(uc, M);
+  cleared<H>(vc, M + H);
+  psum<H>(F, G, uc, vc, M + 2 * H, M + 3 * H, fs, gs);
+  add_masked<H>(F + H, fr, wrap_mask(M), gr, wrap_mask(M + H));
+}
+
+// T = u a + v b, B = q a + r b for a column (a, b) of an earlier record of
+// size H (a from its top row, possibly wrapped; b from its bottom row), as
+// entries of a record of size 2H.  With u = uc + cu x^H, v = vc + cv x^H,
+// a = ac + ca x^H:
+//   T = uc ac + vc b + x^H (cu ac + ca uc + cv b) + cu ca x^2H,
+//   B = q ac + r b + ca x^H q,
+// the x^2H term stored in slot 0, where the products uc ac + vc b have a
+// zero constant term (exactly 0: the kernel maps the exact sum 0 to 0).
+// Before the reduction |T| <= 4 kReduced.
+template <int H>
+void uvqr_vr(int16_t *T, int16_t *B, const int16_t *M, const int16_t *a, const int16_t *b) {
+  alignas(32) int16_t ac[H], br[H], as[H], bs[H], uc[H], vc[H];
+  const int16_t cu = wrap_mask(M), cv = wrap_mask(M + H), ca = wrap_mask(a);
+  cleared<H>(ac, a);
+  reduce_all<H>(ac, ac);
+  reduce_all<H>(br, b);
+  scale_r<H>(as, ac);
+  scale_r<H>(bs, br);
+  cleared<H>(uc, M);
+  cleared<H>(vc, M + H);
+  psum<H>(T, B, uc, vc, M + 2 * H, M + 3 * H, as, bs);
+  add_masked<H>(T + H, ac, cu, uc, ca);
+  add_masked<H>(T + H, br, cv, br, 0);
+  T[0] = int16_t(T[0] + (cu & ca & 1));
+  add_masked<H>(B + H, M + 2 * H, ca, M + 2 * H, 0);
+}
+
+template <int N>
+int jump(int delta, const int16_t *f, const int16_t *g, int16_t *out);
+template <int N>
+int jumpx(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n);
+
+template <>
+int jump<32>(int delta, const int16_t *f, const int16_t *g, int16_t *out) {
+  return CRYPTO_NAMESPACE(jump32divsteps)(delta, f, g, out);
+}
+template <>
+int jumpx<32>(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n) {
+  return CRYPTO_NAMESPACE(jump32xdivsteps)(delta, f, g, out, n);
+}
+
+// The record's parts.
+template <int N>
+struct Record {
+  int16_t *p;
+  int16_t *u() const { return p; }
+  int16_t *v() const { return p + N; }
+  int16_t *q() const { return p + 2 * N; }
+  int16_t *r() const { return p + 3 * N; }
+  int16_t *f() const { return p + 4 * N; }
+  int16_t *g() const { return p + 5 * N; }
+};
+
+// (F, G) = M1's (f, g) + x^H M1 (f_hi, g_hi): the N coefficients of f and g
+// after M1's steps.
+template <int H>
+JUMPS_INLINE void update(int16_t *F, int16_t *G, Record<H> m1, const int16_t *f_hi, const int16_t *g_hi) {
+  uvqr_fg<H>(F, G, m1.p, f_hi, g_hi);
+  add_reduce<H>(F, F, m1.f());
+  add_reduce<H>(G, G, m1.g());
+}
+
+template <int N>
+int jump(int delta, const int16_t *f, const int16_t *g, int16_t *out) {
+  constexpr int H = N / 2;
+  alignas(32) int16_t m1p[6 * H], m2p[6 * H], F[N], G[N];
+  const Record<H> m1{m1p}, m2{m2p};
+  const Record<N> o{out};
+  delta = jump<H>(delta, f, g, m1p);
+  update<H>(F, G, m1, f + H, g + H);
+  delta = jump<H>(delta, F, G, m2p);
+  update<H>(o.f(), o.g(), m2, F + H, G + H);
+  uvqr_vr<H>(o.u(), o.q(), m2p, m1.u(), m1.q());
+  uvqr_vr<H>(o.v(), o.r(), m2p, m1.v(), m1.r());
+  return delta;
+}
+
+// out = low + x^s P truncated to N coefficients, where low has H
+// coefficients and P 2H: out[k] = Barrett7(low[k] + P[k - s]) for k < H and
+// P[k - s] for H <= k < N (P[j] = 0 for j < 0).  s is public.
+template <int N>
+JUMPS_INLINE void place(int16_t *out, const int16_t *low, const int16_t *P, int s) {
+  constexpr int H = N / 2;
+  alignas(32) int16_t A[2 * N] = {};
+  std::memcpy(A + s, P, sizeof(int16_t) * N);
+  add_reduce<H>(out, low, A);
+  std::memcpy(out + H, A + H, sizeof(int16_t) * H);
+}
+
+template <int N>
+int jumpx(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n) {
+  constexpr int H = N / 2;
+  const Record<N> o{out};
+  if (n >= N) return jump<N>(delta, f, g, out);
+  if (n <= 0) {
+    std::memset(out, 0, sizeof(int16_t) * 4 * N);
+    o.u()[0] = o.r()[0] = 1;
+    reduce_all<N>(o.f(), f);
+    reduce_all<N>(o.g(), g);
+    return delta;
+  }
+  alignas(32) int16_t m1p[6 * H], m2p[6 * H], F[N], G[N], P[N], Q[N];
+  const Record<H> m1{m1p}, m2{m2p};
+  if (n <= H) {
+    // One jump of n steps on the low halves; the high halves follow, shifted
+    // down by the n steps: f_n = M.f + x^(H-n) (u f_hi + v g_hi).
+    delta = jumpx<H>(delta, f, g, m1p, n);
+    uvqr_fg<H>(P, Q, m1p, f + H, g + H);
+    place<N>(o.f(), m1.f(), P, H - n);
+    place<N>(o.g(), m1.g(), Q, H - n);
+    std::memset(out, 0, sizeof(int16_t) * 4 * N);
+    for (int e = 0; e < 4; ++e) std::memcpy(out + e * N, m1p + e * H, sizeof(int16_t) * H);
+    if (n == H)  // a top-row x^H, wrapped in the half record, is slot H here
+      for (int16_t *top : {o.u(), o.v()}) {
+        top[H] = top[0];
+        top[0] = 0;
+      }
+    return delta;
+  }
+  delta = jump<H>(delta, f, g, m1p);
+  update<H>(F, G, m1, f + H, g + H);
+  delta = jumpx<H>(delta, F, G, m2p, n - H);
+  uvqr_fg<H>(P, Q, m2p, F + H, G + H);
+  place<N>(o.f(), m2.f(), P, N - n);
+  place<N>(o.g(), m2.g(), Q, N - n);
+  uvqr_vr<H>(o.u(), o.q(), m2p, m1.u(), m1.q());
+  uvqr_vr<H>(o.v(), o.r(), m2p, m1.v(), m1.r());
+  return delta;
+}
+
+}  // namespace
+
+extern "C" {
+
+int CRYPTO_NAMESPACE(jump64divsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out) {
+  return jump<64>(delta, f, g, out);
+}
+int CRYPTO_NAMESPACE(jump64xdivsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n) {
+  return jumpx<64>(delta, f, g, out, n);
+}
+int CRYPTO_NAMESPACE(jump128divsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out) {
+  return jump<128>(delta, f, g, out);
+}
+int CRYPTO_NAMESPACE(jump128xdivsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n) {
+  return jumpx<128>(delta, f, g, out, n);
+}
+int CRYPTO_NAMESPACE(jump256divsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out) {
+  return jump<256>(delta, f, g, out);
+}
+int CRYPTO_NAMESPACE(jump256xdivsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n) {
+  return jumpx<256>(delta, f, g, out, n);
+}
+
+// Pins this process to the AVX2 kernel (on != 0) or back to the choice by
+// processor; a test hook, not part of the jumps.
+void CRYPTO_NAMESPACE(jumps_use_avx2_only)(int on) {
+  __atomic_store_n(&chosen_path, on ? int(kAvx2) : (processor_has_vnni() ? int(kFused) : int(kAvx2)), __ATOMIC_RELAXED);
+}
+
+// The products of the records from every jump size: the x variants' records
+// (no wrapped term) need nothing else.
+#define JUMPS_UVQR_X_DEFINE(h)                                                                                     \
+  void CRYPTO_NAMESPACE(gf_polymul_##h##x##h##_avx2_uvqr_fg_x)(int16_t *F, int16_t *G, const int16_t *M,         \
+                                                               const int16_t *f, const int16_t *g) {             \
+    uvqr_fg<h>(F, G, M, f, g);                                                                                    \
+  }                                                                                                               \
+  void CRYPTO_NAMESPACE(gf_polymul_##h##x##h##_avx2_uvqr_vr_x)(int16_t *T, int16_t *B, const int16_t *M,         \
+                                                               const int16_t *a, const int16_t *b) {             \
+    uvqr_vr<h>(T, B, M, a, b);                                                                                    \
+  }
+#define JUMPS_UVQR_DEFINE(h)                                                                                       \
+  void CRYPTO_NAMESPACE(gf_polymul_##h##x##h##_avx2_uvqr_fg)(int16_t *F, int16_t *G, const int16_t *M,           \
+                                                             const int16_t *f, const int16_t *g) {               \
+    uvqr_fg<h>(F, G, M, f, g);                                                                                    \
+  }                                                                                                               \
+  void CRYPTO_NAMESPACE(gf_polymul_##h##x##h##_avx2_uvqr_vr)(int16_t *T, int16_t *B, const int16_t *M,           \
+                                                             const int16_t *a, const int16_t *b) {               \
+    uvqr_vr<h>(T, B, M, a, b);                                                                                    \
+  }                                                                                                               \
+  JUMPS_UVQR_X_DEFINE(h)
+JUMPS_UVQR_X_DEFINE(32)
+JUMPS_UVQR_DEFINE(64)
+JUMPS_UVQR_DEFINE(128)
+
+}  // extern "C"

@@ -1,0 +1,183 @@
+// Exact 32-by-32 products modulo 4591 by pairwise multiply-adds, shared by
+// the 32-step unit (the divR product) and the jumps (their matrix products).
+//
+// A pairwise multiply-add (vpmaddwd) multiplies two pairs of int16 in each
+// 32-bit lane and adds the two products.  The products here are sums
+//   X[k] = sum_t T[k - S t] . A_t      (k = 0..63, 8 lanes per block)
+// where T is a table of int16 pairs (one per 32-bit entry), A_t a pair
+// broadcast to every lane and "." the two-term dot product: with
+// T[m] = (b_m, b_(m-1)) and A_t = (a_2t, a_2t+1), S = 2, X is the product
+// a b; with T[m] = (b_m, d_m) and A_t = (a_t, c_t), S = 1, X = a b + c d.
+// Each X[k] is formed exactly in 32 bits and then Montgomery-reduced once.
+#ifndef SNTRUP_INVSNTRUP761_JUMPDIVSTEPS_PAIR_PRODUCTS_H
+#define SNTRUP_INVSNTRUP761_JUMPDIVSTEPS_PAIR_PRODUCTS_H
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "common/modular.h"
+
+namespace jumps {
+
+#define JUMPS_INLINE [[gnu::always_inline]] inline
+
+constexpr int kQ = 4591;
+constexpr int16_t kQinv = sntrup::modular::qinv16(kQ);
+static_assert(kQinv == 15631);
+// R^2 mod q, centred, and its companion: mont(x, kR2) = x*R mod q.
+constexpr int16_t kR2 = int16_t(sntrup::modular::centred(65536LL * 65536LL, kQ));
+constexpr int16_t kR2c = sntrup::modular::companion(kR2, kQ);
+static_assert(kR2 == -433 && kR2c == -18015);
+// Barrett-7: x - q round(7x / 2^15) lies within +-2881 for every int16 x.
+constexpr int kReduced = sntrup::modular::barrett_range(sntrup::modular::barrett_factor(kQ), kQ);
+static_assert(kReduced == 2881);
+
+// Scalar bounds of the Montgomery product hi(ab) - hi(lo(lo(ab) qinv) q):
+// floor(ab/2^16) minus a value in -2296..2295, so |mont(a, b)| <=
+// floor(|ab|/2^16) + 2296 (on the negative side ceil(|ab|/2^16) + 2295).
+constexpr long mont_bound(long product_bound) { return product_bound / 65536 + (kQ + 1) / 2; }
+// The 32-bit Montgomery reduction (X - m q) / 2^16 of a sum X, |X| < 2^31.
+constexpr long reduce32_bound(long sum_bound) { return mont_bound(sum_bound); }
+
+JUMPS_INLINE __m256i loadv(const void *p) { return _mm256_loadu_si256(static_cast<const __m256i *>(p)); }
+JUMPS_INLINE void storev(void *p, __m256i x) { _mm256_storeu_si256(static_cast<__m256i *>(p), x); }
+
+// Barrett-7 on 16 lanes: result within +-kReduced, congruent to x.
+JUMPS_INLINE __m256i barrett7(__m256i x) {
+  const __m256i r = _mm256_mulhrs_epi16(x, _mm256_set1_epi16(7));
+  return _mm256_sub_epi16(x, _mm256_mullo_epi16(r, _mm256_set1_epi16(kQ)));
+}
+
+// x*R mod q on 16 lanes: mont(x, R^2), within |x|*433/2^16 + 2296 <= 2512.
+constexpr long kTimesRBound = mont_bound(32768L * 433);
+static_assert(kTimesRBound == 2512);
+JUMPS_INLINE __m256i times_r(__m256i x) {
+  const __m256i hi = _mm256_mulhi_epi16(x, _mm256_set1_epi16(kR2));
+  const __m256i m = _mm256_mullo_epi16(x, _mm256_set1_epi16(kR2c));
+  return _mm256_sub_epi16(hi, _mm256_mulhi_epi16(m, _mm256_set1_epi16(kQ)));
+}
+
+// Montgomery reduction of eight int32 sums: (X - m q) / 2^16 with
+// m = lo16(X) qinv as signed.  The low word of X times qinv (the high word
+// of the constant is 0, so m's high word is 0); the multiply-add of m with
+// (q, 0) is m q as int32; X - m q has zero low half, so the shift is exact.
+JUMPS_INLINE __m256i reduce32(__m256i x) {
+  const __m256i m = _mm256_mullo_epi16(x, _mm256_set1_epi32(kQinv & 0xffff));
+  const __m256i mq = _mm256_madd_epi16(m, _mm256_set1_epi32(kQ));
+  return _mm256_srai_epi32(_mm256_sub_epi32(x, mq), 16);
+}
+
+// Two blocks of eight reduced int32 (coefficients k..k+7, k+8..k+15) packed
+// to sixteen int16 in order.  packs works per lane, giving k..k+3, k+8..k+11,
+// k+4..k+7, k+12..k+15; the 64-bit permutation (0, 2, 1, 3) restores order.
+JUMPS_INLINE __m256i pack_blocks(__m256i lo, __m256i hi) {
+  return _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xd8);
+}
+
+// The pair table of two 16-coefficient vectors x, y: entries m..m+15 of
+// (x_m, y_m), written to t[0..15].  unpacklo/hi pair the words within each
+// lane (entries 0-3, 8-11 and 4-7, 12-15); the lane permutations order them.
+JUMPS_INLINE void store_pairs(int32_t *t, __m256i x, __m256i y) {
+  const __m256i lo = _mm256_unpacklo_epi16(x, y), hi = _mm256_unpackhi_epi16(x, y);
+  storev(t, _mm256_permute2x128_si256(lo, hi, 0x20));
+  storev(t + 8, _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
+// The table is read 8 entries at a time starting up to kPad - 1 entries
+// before its first and after its last entry: kPad zero entries on each side.
+constexpr int kPad = 8;
+
+// out[r][0..63] = reduce32(sum_t T[k - S t] . A_t) for k = 0..63 and each
+// of Rows pair sequences A = pairs[r], where table[kPad + m] = T[m] for
+// 0 <= m < Len and the kPad entries on each side are 0.  Only the pairs of
+// t whose window meets the table are multiplied.  The blocks of 8 outputs
+// are done 8 / Rows at a time, with t outermost: each pair is broadcast
+// once per pass and each table window loaded once for all rows.
+// Bound: with every |T . A| <= P, |X| <= Pairs*P; the caller keeps
+// Pairs*P < 2^16 (2^15 - 2297) (below 2^31), so that the reduced value
+// fits int16 (|out| <= Pairs*P/2^16 + 2297).
+//
+// Fused (processors with AVX512-VNNI and AVX512VL): each step is one
+// vpdpwssd, which forms the same pair of products and adds it to the sum in
+// one instruction, without saturation; the sums are the same integers.  It
+// is written as the instruction itself, EVEX-encoded (the VEX form is
+// another extension), so that the unit needs no other target flags; the
+// caller runs it only where the processor reports both.
+template <int Rows, int Pairs, int S, int Len, bool Fused = false>
+JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const int32_t *const *pairs) {
+  static_assert(S * (Pairs - 1) + Len - 1 <= 63 && Len <= 48);  // every product lands in k <= 63
+  constexpr int kBlocks = 8 / Rows;
+  static_assert(8 % Rows == 0 && kBlocks % 2 == 0);
+#pragma GCC unroll 8
+  for (int pass = 0; pass < 8 / kBlocks; ++pass) {
+    __m256i acc[Rows][kBlocks];
+    for (int r = 0; r < Rows; ++r)
+      for (int b = 0; b < kBlocks; ++b) acc[r][b] = _mm256_setzero_si256();
+#pragma GCC unroll 32
+    for (int t = 0; t < Pairs; ++t) {
+      __m256i a[Rows];
+      // Broadcast straight from memory, in place (the compiler would rather
+      // load the pairs into registers and take them apart lane by lane, or
+      // keep the broadcasts of one pass for the next and spill them).
+      for (int r = 0; r < Rows; ++r) asm volatile("vpbroadcastd %1, %0" : "=x"(a[r]) : "m"(pairs[r][t]));
+#pragma GCC unroll 8
+      for (int b = 0; b < kBlocks; ++b) {
+        const int m = 8 * (pass * kBlocks + b) - S * t;  // window T[m..m+7]
+        if (m + 7 < 0 || m >= Len) continue;
+        const __m256i w = loadv(table + kPad + m);
+        for (int r = 0; r < Rows; ++r) {
+          if constexpr (Fused) {
+            asm("%{evex%} vpdpwssd %2, %1, %0" : "+x"(acc[r][b]) : "x"(a[r]), "x"(w));
+          } else {
+            acc[r][b] = _mm256_add_epi32(acc[r][b], _mm256_madd_epi16(w, a[r]));
+            // Keeps each sum in its register in this order: otherwise the
+            // compiler reassociates the sums, forms every product first and
+            // spills them.
+            asm("" : "+x"(acc[r][b]));
+          }
+        }
+      }
+    }
+    for (int r = 0; r < Rows; ++r)
+      for (int b = 0; b < kBlocks; b += 2)
+        storev(out[r] + 8 * (pass * kBlocks + b), pack_blocks(reduce32(acc[r][b]), reduce32(acc[r][b + 1])));
+  }
+}
+
+// The pair table (b_m, d_m), m = 0..31, with its zero margins.
+JUMPS_INLINE void pair_table32(int32_t *table, const int16_t *b, const int16_t *d) {
+  const __m256i zero = _mm256_setzero_si256();
+  storev(table, zero);
+  storev(table + kPad + 32, zero);
+  store_pairs(table + kPad, loadv(b), loadv(d));
+  store_pairs(table + kPad + 16, loadv(b + 16), loadv(d + 16));
+}
+
+// pairsum32x2(X, Y, a, c, e, g, b, d): X[k] = reduce32(sum_{i+j=k} a_i b_j +
+// c_i d_j) and Y[k] the same with e, g in place of a, c; k = 0..63 (slot
+// 63 is 0), all operands 32 int16 in order.
+// Bound: |a|, |c|, |e|, |g| <= 5762 and |b|, |d| <= 2881: |X| <= 64 * 5762 *
+// 2881 < 1.07e9 and |out| <= 18507.
+constexpr long kPairsumOperandProduct = 5762L * 2881;
+constexpr long kPairsumOut = reduce32_bound(64 * kPairsumOperandProduct);
+static_assert(64 * kPairsumOperandProduct < 65536L * (32767 - 2297));
+static_assert(kPairsumOut == 18507);
+template <bool Fused>
+JUMPS_INLINE void pairsum32x2(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
+                              const int16_t *g, const int16_t *b, const int16_t *d) {
+  alignas(32) int32_t table[kPad + 32 + kPad];
+  alignas(32) int32_t p1[32], p2[32];
+  pair_table32(table, b, d);
+  store_pairs(p1, loadv(a), loadv(c));
+  store_pairs(p1 + 16, loadv(a + 16), loadv(c + 16));
+  store_pairs(p2, loadv(e), loadv(g));
+  store_pairs(p2 + 16, loadv(e + 16), loadv(g + 16));
+  int16_t *const out[2] = {X, Y};
+  const int32_t *const pairs[2] = {p1, p2};
+  pair_product<2, 32, 1, 32, Fused>(out, table, pairs);
+}
+
+}  // namespace jumps
+
+#endif

@@ -1,0 +1,46 @@
+// crypto_core_multsntrup761 by the big-by-small transform: in * key in
+// Rq = Z/4591[x]/(x^761 - x - 1), key small (coefficients -1, 0, 1).  The
+// full product is computed modulo 4591 alone (BIGxSMALL_mulcore, which
+// leaves the factor 1751 on it), then reduced modulo x^761 - x - 1.  Works
+// in place (out == in).
+#include <cstdint>
+#include <cstring>
+
+#include "BIGxSMALL/bigxsmall.h"
+#include "BIGxSMALL/ring_reduction.h"
+#include "common/crypto_namespace.h"
+#include "common/small_key.h"
+#include "common/vector16.h"
+#include "crypto_core.h"
+#include "crypto_decode.h"
+#include "crypto_encode.h"
+
+CRYPTO_DECODE_DECLARE(crypto_decode_761xint16);
+CRYPTO_ENCODE_DECLARE(crypto_encode_761xint16);
+
+namespace {
+
+namespace bx = sntrup::bigxsmall;
+constexpr int kOperand = 1536, kZeroFrom = 752;
+
+}  // namespace
+
+extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *key,
+                                   const unsigned char *) {
+  alignas(32) int16_t f[kOperand];
+  alignas(32) int16_t g[kOperand];
+  std::memset(f + kZeroFrom, 0, (kOperand - kZeroFrom) * sizeof f[0]);
+  std::memset(g + bx::kRingPadded, 0, (kOperand - bx::kRingPadded) * sizeof g[0]);
+  crypto_decode_761xint16(f, in);
+  // Any int16 is accepted: frozen to -2295..2295 as the product needs.
+  const bx::Modulus m = bx::modulus();
+  const sntrup::i16x16 half_up = sntrup::broadcast16(int16_t((bx::kQ + 1) / 2));
+  for (int i = 0; i < bx::kRingPadded; i += 16)
+    sntrup::store16(f + i, sntrup::freeze_centred(sntrup::load16(f + i), m.v, m.q, half_up));
+  sntrup::small_from_key<0>(g, key);
+
+  BIGxSMALL_mulcore(f, f, g);
+  bx::reduce_ring<true>(f);
+  crypto_encode_761xint16(out, f);
+  return 0;
+}
