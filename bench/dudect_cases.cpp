@@ -1,6 +1,6 @@
-// The class pairs of the timing test: decapsulation, the comparison (and a
-// leaky memcmp beside it, which the test must catch), the sorts and the
-// ring cores.
+// The class pairs of the timing test: key generation and decapsulation,
+// the comparison (and a leaky memcmp beside it, which the test must catch),
+// the sorts and the ring cores.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "crypto_sort.h"
 #include "crypto_verify.h"
 #include "dudect.h"
+#include "randombytes.h"
 #include "reference/kem.h"
 
 namespace {
@@ -109,6 +110,36 @@ void prepare_dec_fixed_random_key(unsigned char *slot, int cls, Rng &rng) {
 DUDECT_PAIR("kem-dec", "valid/rejected", kCt + kSk, setup_kem, prepare_dec_valid_rejected, run_dec);
 DUDECT_PAIR("kem-dec", "fixed-key/random-key", kCt + kSk, setup_kem, prepare_dec_fixed_random_key, run_dec);
 
+// ---- Key generation ----------------------------------------------------------
+
+// Key generation draws 3044 bytes for g, 3044 for f and 191 for rho (one
+// attempt at g: R3 is a field, so a nonzero g is always invertible).  The
+// known source fills each draw, then hands it to randombytes_callback,
+// which overwrites it with the next bytes of the slot being timed.
+constexpr size_t kKeypairStream = 2 * 3044 + 191;
+const unsigned char *stream_next = nullptr;
+const unsigned char *stream_end = nullptr;
+
+void prepare_keypair(unsigned char *slot, int cls, Rng &rng) {
+  if (cls == 0) {
+    Rng fixed(kP);  // the same stream for every slot of the class
+    random_bytes(slot, kKeypairStream, fixed);
+  } else {
+    random_bytes(slot, kKeypairStream, rng);
+  }
+}
+
+void run_keypair(unsigned char *slot) {
+  unsigned char pk[reference::kPublicKeyBytes], sk[kSk];
+  stream_next = slot;
+  stream_end = slot + kKeypairStream;
+  crypto_kem_sntrup761_avx_constbranchindex_keypair(pk, sk);
+  dudect::keep(pk);
+  dudect::keep(sk);
+}
+
+DUDECT_PAIR("kem-keypair", "fixed-stream/random-stream", kKeypairStream, nullptr, prepare_keypair, run_keypair);
+
 // ---- Comparison ------------------------------------------------------------
 
 // Slot: x, then y: equal, or y differing from x in one byte at a random place.
@@ -177,8 +208,8 @@ void run_rq_mult(unsigned char *slot) {
   dudect::keep(out);
 }
 
-// R3 reciprocal of zero (not invertible) or of a random ternary polynomial.
-void prepare_r3_recip(unsigned char *slot, int cls, Rng &rng) {
+// Reciprocals of zero (not invertible) or of a random ternary polynomial.
+void prepare_recip(unsigned char *slot, int cls, Rng &rng) {
   std::memset(slot, 0, kP);
   if (cls) random_small(slot, rng);
 }
@@ -188,8 +219,35 @@ void run_r3_recip(unsigned char *slot) {
   dudect::keep(out);
 }
 
+// The big-by-small product of the timingleaks namespace, on the same
+// inputs: its timing may depend on data, and this shows whether it does.
+void run_rq_mult_bigxsmall(unsigned char *slot) {
+  alignas(32) unsigned char out[2 * kP];
+  crypto_core_multsntrup761_avx_timingleaks(out, slot, slot + 2 * kP, nullptr);
+  dudect::keep(out);
+}
+
+// Rq reciprocal of 3 times zero (not invertible) or a random ternary polynomial.
+void run_rq_recip(unsigned char *slot) {
+  alignas(32) unsigned char out[2 * kP + 1];
+  crypto_core_invsntrup761_jumpdivsteps_constbranchindex(out, slot, nullptr, nullptr);
+  dudect::keep(out);
+}
+
 DUDECT_PAIR("r3-mult", "zero/random", 2 * kP, nullptr, prepare_r3_mult, run_r3_mult);
+DUDECT_PAIR("rq-mult-bigxsmall", "zero/random", 3 * kP, nullptr, prepare_rq_mult, run_rq_mult_bigxsmall);
+DUDECT_PAIR("rq-recip", "zero/random", kP, nullptr, prepare_recip, run_rq_recip);
 DUDECT_PAIR("rq-mult-ntt", "zero/random", 3 * kP, nullptr, prepare_rq_mult, run_rq_mult);
-DUDECT_PAIR("r3-recip", "zero/random", kP, nullptr, prepare_r3_recip, run_r3_recip);
+DUDECT_PAIR("r3-recip", "zero/random", kP, nullptr, prepare_recip, run_r3_recip);
 
 }  // namespace
+
+// Overwrites each draw of the known source with the next bytes of the
+// timed slot's stream, while one is set; past its end the source's own
+// bytes stand.
+extern "C" void randombytes_callback(const unsigned char *x, unsigned long long xlen) {
+  if (!stream_next) return;
+  const size_t n = std::min<size_t>(size_t(xlen), size_t(stream_end - stream_next));
+  std::memcpy(const_cast<unsigned char *>(x), stream_next, n);  // the buffer randombytes was asked to fill
+  stream_next += n;
+}

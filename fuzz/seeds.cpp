@@ -56,6 +56,8 @@ reference::Rq random_rq(int step) {
   return x;
 }
 
+reference::PublicKey seeded_public_key;
+
 void kem_dec() {
   const reference::RandomSource random = [](uint8_t *b, size_t n) {
     for (size_t i = 0; i < n; ++i) b[i] = uint8_t(rng());
@@ -77,6 +79,18 @@ void kem_dec() {
   rejected[1030] ^= 1;
   write("kem_dec", "rejected-confirmation", rejected);
   write("kem_dec", "zero", Bytes(c.size() + sk.size(), 0));
+  seeded_public_key = pk;
+}
+
+// The seeded entry points: encapsulation (the public key, then the seed)
+// and key generation (the seed).
+void seeded() {
+  Bytes enc(seeded_public_key.begin(), seeded_public_key.end());
+  append(enc, random_bytes(32));
+  write("kem_enc_derand", "valid-key", enc);
+  write("kem_enc_derand", "zero", Bytes(seeded_public_key.size() + 32, 0));
+  write("kem_keypair_derand", "random", random_bytes(32));
+  write("kem_keypair_derand", "zero", Bytes(32, 0));
 }
 
 void radix(const std::string &target, size_t bytes, int step, Bytes (*encode)(const reference::Rq &)) {
@@ -180,5 +194,6 @@ int main(int argc, char **argv) {
   sha512();
   streams();
   aes256ctr();
+  seeded();
   return 0;
 }
