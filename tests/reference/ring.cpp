@@ -73,11 +73,14 @@ int degree(const Poly &a) {
 
 Poly poly_mul(const Poly &a, const Poly &b, int p) {
   if (a.empty() || b.empty()) return {};
+  // The coefficients are residues below p, so a sum of products stays
+  // below min(|a|, |b|) * p^2, far inside 64 bits for every p and length
+  // here: one reduction per coefficient, at the end.
   std::vector<long long> wide(a.size() + b.size() - 1, 0);
   for (size_t i = 0; i < a.size(); ++i)
-    for (size_t j = 0; j < b.size(); ++j) wide[i + j] = (wide[i + j] + (long long)a[i] * b[j]) % p;
+    for (size_t j = 0; j < b.size(); ++j) wide[i + j] += (long long)a[i] * b[j];
   Poly r(wide.size());
-  for (size_t i = 0; i < wide.size(); ++i) r[i] = int(wide[i]);
+  for (size_t i = 0; i < wide.size(); ++i) r[i] = reduce(wide[i], p);
   trim(r);
   return r;
 }
