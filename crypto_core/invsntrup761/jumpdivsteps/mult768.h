@@ -22,13 +22,14 @@
 #include <cstdint>
 
 #include "../../../common/crypto_namespace.h"
+#include "../../../common/barrett4591.h"
 #include "../../../common/modular.h"
 
 namespace sntrup::mult768 {
 
 constexpr int kQ = 4591;
 // The largest magnitude a Barrett-7 reduction leaves over every int16.
-constexpr int kReduced = modular::barrett_range(modular::barrett_factor(kQ), kQ);
+constexpr int kReduced = modular::kBarrett4591Range;
 static_assert(kReduced == 2881);
 
 // Input bounds of the layers (magnitudes) and the bounds of what they return.

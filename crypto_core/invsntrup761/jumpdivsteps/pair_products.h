@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "common/barrett4591.h"
 #include "common/modular.h"
 
 namespace jumps {
@@ -30,7 +31,7 @@ constexpr int16_t kR2 = int16_t(sntrup::modular::centred(65536LL * 65536LL, kQ))
 constexpr int16_t kR2c = sntrup::modular::companion(kR2, kQ);
 static_assert(kR2 == -433 && kR2c == -18015);
 // Barrett-7: x - q round(7x / 2^15) lies within +-2881 for every int16 x.
-constexpr int kReduced = sntrup::modular::barrett_range(sntrup::modular::barrett_factor(kQ), kQ);
+constexpr int kReduced = sntrup::modular::kBarrett4591Range;
 static_assert(kReduced == 2881);
 
 // Scalar bounds of the Montgomery product hi(ab) - hi(lo(lo(ab) qinv) q):

@@ -12,13 +12,14 @@
 #include <cstdint>
 
 #include "common/crypto_namespace.h"
+#include "common/barrett4591.h"
 #include "common/modular.h"
 
 namespace sntrup::ntt {
 
 // The operand bound of the cyclic products below: the largest magnitude a
 // Barrett reduction modulo 4591 leaves over every int16.
-constexpr int kOperandBound = modular::barrett_range(modular::barrett_factor(4591), 4591);
+constexpr int kOperandBound = modular::kBarrett4591Range;
 static_assert(kOperandBound == 2881);
 
 }  // namespace sntrup::ntt
