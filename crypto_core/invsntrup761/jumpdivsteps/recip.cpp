@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/barrett4591.h"
 #include "common/ct_mask.h"
 #include "common/modular.h"
 #include "common/vector16.h"
@@ -86,6 +87,23 @@ static_assert(kRmodQ == 1262);
   x = x - (sntrup::mask_negative(half - x) & vq());
   return x + (sntrup::mask_negative(x + half) & vq());
 }
+
+// The input range of centre, checked on its scalar form (the same two
+// conditional steps): every |x| <= kCentreInput lands centred and congruent.
+constexpr int kCentreInput = kQ + kHalf;
+constexpr bool centre_covers(int bound) {
+  for (int x = -bound; x <= bound; ++x) {
+    int r = x > kHalf ? x - kQ : x;
+    r = r < -kHalf ? r + kQ : r;
+    if (r < -kHalf || r > kHalf || (x - r) % kQ != 0) return false;
+  }
+  return true;
+}
+static_assert(kCentreInput == 6886 && centre_covers(kCentreInput));
+// The sums centre is given below: a centred value plus a Barrett-7 value (a
+// record's entries, the carries), and the scaling by 64 of a Barrett-7 value.
+static_assert(kHalf + modular::kBarrett4591Range <= kCentreInput);
+static_assert(modular::montgomery_bound(modular::kBarrett4591Range, kTimes64, kQ) <= kCentreInput);
 
 // Montgomery product modulo q with a constant and its companion.
 [[gnu::always_inline]] inline i16x16 montmul_q(i16x16 a, int16_t z, int16_t zc) {
