@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "common/barrett4591.h"
 #include "common/modular.h"
 #include "common/vector16.h"
 
@@ -33,8 +34,7 @@ static_assert(kQinv == 15631 && kBarrettFactor == 7);
 constexpr int64_t mont_bound(int64_t a, int64_t w) { return a * w / 65536 + 2297; }
 constexpr int64_t reduce_bound(int64_t s) { return s / 65536 + 2297; }
 // Every int16 Barrett-reduces into -2881..2881.
-inline constexpr int64_t kBarrettBound = sntrup::modular::barrett_range(kBarrettFactor, kQ);
-static_assert(kBarrettBound == 2881);
+inline constexpr int64_t kBarrettBound = sntrup::modular::kBarrett4591Range;
 inline constexpr int64_t kInt16 = 32767, kInt32 = 2147483647;
 // A Montgomery form (or any table multiplier) is centred: at most (q-1)/2.
 inline constexpr int64_t kMultiplier = (kQ - 1) / 2;
