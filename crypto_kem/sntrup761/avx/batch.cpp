@@ -1,13 +1,191 @@
 // crypto_kem_sntrup761 keypair_batch: n key pairs, exactly those of n
-// successive keypair calls drawing from the same source.
+// successive keypair calls drawing from the same source, for about the cost
+// of one reciprocal in Rq per block of keys instead of one per key.
+//
+// The keys are made in blocks of kBlock.  First every random draw of the
+// block, key by key in keypair's order (g until it is invertible in R3, f,
+// rho), so that the source sees exactly keypair's calls; the g and f are
+// kept, encoded, in the key's own secret-key slot.  Then the reciprocals
+// 1/(3 f_j) of the block by Montgomery's trick: the prefix products
+// P_j = f_0 ... f_j, one reciprocal I = 1/(3 P_last), and walking back
+// 1/(3 f_j) = P_(j-1) I and then I <- I f_j = 1/(3 P_(j-1)).  The prefix
+// products wait in the public-key slots (in the public-key format, which is
+// exact for any element of Rq) until each slot receives its own public key.
+//
+// Constant time: the only branch on secret-derived data is keypair's retry
+// of a non-invertible g, on the declassified flag.
+#include "common/modular.h"
+#include "common/vector16.h"
+#include "common/wipe.h"
 #include "keygen.h"
+
+// The Rq reciprocal's own layers, through this namespace's instance of it.
+extern "C" int CRYPTO_NAMESPACE(crypto_core_invsntrup761_rq_recip)(int16_t *out, const int16_t *in);
+extern "C" void CRYPTO_NAMESPACE(crypto_core_invsntrup761_mult768_over64)(int16_t *out, const int16_t *a,
+                                                                          const int16_t *b);
 
 namespace {
 
+using sntrup::broadcast16;
+using sntrup::i16x16;
+using sntrup::load16;
+using sntrup::store16;
+
+constexpr int kQ = 4591;
+constexpr int kHalf = (kQ - 1) / 2;  // 2295: the centred range
+constexpr int kPadded = 768;         // an Rq element as the 768-by-768 product reads it
+constexpr int kProduct = 2 * kPadded;
+
+// Keys per block: the reciprocal is shared by this many keys.
+constexpr int kBlock = 32;
+
+// Montgomery constant of the product's scale: mont(x, 2721) = 64x, companion -913.
+constexpr int16_t kTimes64 = 2721, kTimes64c = -913;
+static_assert(sntrup::modular::reduce(int64_t{kTimes64} * sntrup::modular::inverse(65536, kQ), kQ) == 64);
+static_assert(kTimes64c == sntrup::modular::companion(kTimes64, kQ));
+
+[[gnu::always_inline]] inline i16x16 vq() { return broadcast16(int16_t(kQ)); }
+
+// centre: x - q*sign(x) when |x| > 2295.  in: |x| <= 6886, out: |x| <= 2295.
+[[gnu::always_inline]] inline i16x16 centre(i16x16 x) {
+  const i16x16 half = broadcast16(kHalf);
+  x = x - (sntrup::mask_negative(half - x) & vq());
+  return x + (sntrup::mask_negative(x + half) & vq());
+}
+
+}  // namespace
+
+// out (768 int16: 761 centred coefficients, then zeros) = a * b in Rq, for
+// a, b of 768 int16 (761 centred coefficients, then zeros).  out may be a or b.
+//
+// The 768-by-768 product gives 64^-1 a*b, 1521 coefficients C within the
+// Barrett-7 range 2881.  x^761 = x + 1 folds C_t, t >= 761, onto t - 761 and
+// t - 760 <= 760: one fold, R_j = C_j + C_(j+761) + C_(j+760) (j >= 1;
+// C_760 is not folded: R_0 = C_0 + C_761), |R| <= 3 * 2881 = 8643 < 2^15.
+// Then times 64: a Montgomery product within 8643*2721/2^16 + 2296 < 6886,
+// centred.
+extern "C" void CRYPTO_NAMESPACE(rq_mult)(int16_t *out, const int16_t *a, const int16_t *b) {
+  alignas(32) int16_t c[kProduct];
+  CRYPTO_NAMESPACE(crypto_core_invsntrup761_mult768_over64)(c, a, b);
+  static_assert(3 * 2881 < 32768 && 8643LL * kTimes64 / 65536 + 2296 < kQ + kHalf);
+  const int16_t not_folded = c[kP - 1];
+  for (int j = 0; j < kPadded; j += 16) {
+    i16x16 r = load16(c + j) + load16(c + j + kP) + load16(c + j + kP - 1);
+    if (j == 0) r = r - i16x16{_mm256_setr_epi16(not_folded, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)};
+    r = centre(sntrup::montmul(r, broadcast16(kTimes64), broadcast16(kTimes64c), vq()));
+    store16(out + j, r);
+  }
+  // Coefficients 761..767 took sums of C_1521.., C_1520.. (zero) and of C_761..C_767: clear them.
+  for (int j = kP; j < kPadded; ++j) out[j] = 0;
+  sntrup::wipe(c, sizeof c);
+}
+
+namespace {
+
+// out = a * s in Rq for a of 768 int16 (761 centred, then zeros) and a small
+// s (761 bytes); out as a.  Through the KEM's Rq-by-small product, on
+// Rq761 bytes.  out may be a.
+void rq_mult_small(int16_t *out, const int16_t *a, const unsigned char *s) {
+  alignas(32) unsigned char bytes[kRqBytes];
+  crypto_encode_761xint16(bytes, a);
+  crypto_core_multsntrup761(bytes, bytes, s, nullptr);
+  crypto_decode_761xint16(out, bytes);
+  for (int j = kP; j < kPadded; ++j) out[j] = 0;
+  sntrup::wipe(bytes, sizeof bytes);
+}
+
+// The working state of one block, beside what waits in the output arrays.
+struct Work {
+  alignas(32) int16_t inverse[kPadded];  // I = 1/(3 P_j) while key j is finished
+  alignas(32) int16_t prefix[kPadded];   // P_j while the prefixes are formed; P_(j-1) while key j is finished
+  alignas(32) int16_t share[kPadded];    // 1/(3 f_j), then h_j
+  alignas(32) unsigned char f[kP + 7];
+  alignas(32) unsigned char g[kP + 7];
+  alignas(32) unsigned char ginv[kP + 1];
+  alignas(32) uint32_t words[kSortedWords];  // the random words of each attempt at g
+};
+
+unsigned char *secret_key(unsigned char *sk, int j) { return sk + size_t(j) * kSecretKeyBytes; }
+unsigned char *public_key(unsigned char *pk, int j) { return pk + size_t(j) * kPublicKeyBytes; }
+
+// Where g waits in a key's secret key until h is formed: the field of the
+// public key's copy, which receives it last.
+constexpr int kSkWaitingG = kSkPublicKey;
+static_assert(kSkWaitingG + kSmallBytes <= kSkRho);
+
+// Every draw of key j, in keypair's order: g until it is invertible, then
+// f, then rho.  Stores ginv and f (final) and g (waiting) in its secret key.
+template <class Random>
+void draw_key(unsigned char *sk, Work &w, Random &random) {
+  for (;;) {
+    draw_ternary(w.g, w.words, random);
+    crypto_core_inv3sntrup761(w.ginv, w.g, nullptr, nullptr);
+    // Whether this g is invertible becomes public: only the retry depends on it.
+    unsigned char flag = w.ginv[kP];  // 0 when g is invertible
+    crypto_declassify(&flag, 1);
+    if (flag == 0) break;
+  }
+  crypto_encode_761x3(sk + kSkGinv, w.ginv);
+  crypto_encode_761x3(sk + kSkWaitingG, w.g);
+  Short_random(w.f, random);
+  crypto_encode_761x3(sk + kSkF, w.f);
+  random.draw(sk + kSkRho, kSmallBytes);
+}
+
+// The m keys of a block at pk, sk.
+template <class Random>
+void keypair_block(unsigned char *pk, unsigned char *sk, int m, Work &w, Random &random) {
+  for (int j = 0; j < m; ++j) draw_key(secret_key(sk, j), w, random);
+
+  // The prefix products P_j, each in key j's public-key slot.
+  for (int j = 0; j < m; ++j) {
+    crypto_decode_761x3(w.f, secret_key(sk, j) + kSkF);
+    if (j == 0) {
+      for (int k = 0; k < kPadded; ++k) w.prefix[k] = k < kP ? int8_t(w.f[k]) : 0;
+    } else {
+      rq_mult_small(w.prefix, w.prefix, w.f);
+    }
+    crypto_encode_761x4591(public_key(pk, j), w.prefix);
+  }
+
+  // I = 1/(3 P_(m-1)): P_(m-1) is still in prefix.
+  // |3 P| <= 6885: within centre's range.
+  for (int k = 0; k < kPadded; k += 16) {
+    const i16x16 p = load16(w.prefix + k);
+    store16(w.prefix + k, centre(p + p + p));
+  }
+  CRYPTO_NAMESPACE(crypto_core_invsntrup761_rq_recip)(w.inverse, w.prefix);
+  for (int k = kP; k < kPadded; ++k) w.inverse[k] = 0;
+
+  // Walking back: key j gets 1/(3 f_j) = P_(j-1) I (I itself for j = 0),
+  // and I becomes 1/(3 P_(j-1)) = I f_j.
+  for (int j = m - 1; j >= 0; --j) {
+    unsigned char *const skj = secret_key(sk, j);
+    crypto_decode_761x3(w.f, skj + kSkF);
+    crypto_decode_761x3(w.g, skj + kSkWaitingG);
+    if (j > 0) {
+      crypto_decode_761x4591(w.prefix, public_key(pk, j - 1));
+      CRYPTO_NAMESPACE(rq_mult)(w.share, w.prefix, w.inverse);
+      rq_mult_small(w.inverse, w.inverse, w.f);
+    } else {
+      std::memcpy(w.share, w.inverse, sizeof w.share);
+    }
+    rq_mult_small(w.share, w.share, w.g);
+    store_public_key(public_key(pk, j), skj, w.share);
+  }
+}
+
 template <class Random>
 int keypair_batch(unsigned char *pk, unsigned char *sk, unsigned long long n, Random &random) {
-  for (unsigned long long i = 0; i < n; ++i)
-    keypair(pk + i * kPublicKeyBytes, sk + i * kSecretKeyBytes, random);
+  Work w;
+  while (n > 0) {
+    const int m = n < kBlock ? int(n) : kBlock;
+    keypair_block(pk, sk, m, w, random);
+    pk += size_t(m) * kPublicKeyBytes;
+    sk += size_t(m) * kSecretKeyBytes;
+    n -= unsigned(m);
+  }
+  sntrup::wipe(&w, sizeof w);
   return 0;
 }
 
