@@ -1,23 +1,29 @@
 // crypto_kem_sntrup761 keypair_batch: n key pairs, exactly those of n
 // successive keypair calls drawing from the same source, for about the cost
-// of one reciprocal in Rq per block of keys instead of one per key.
+// of one reciprocal in Rq and one in R3 per block of keys instead of one of
+// each per key.
 //
 // The keys are made in blocks of kBlock.  First every random draw of the
 // block, key by key in keypair's order (g until it is invertible in R3, f,
-// rho), so that the source sees exactly keypair's calls; the g and f are
-// kept, encoded, in the key's own secret-key slot.  Then the reciprocals
-// 1/(3 f_j) of the block by Montgomery's trick: the prefix products
-// P_j = f_0 ... f_j, one reciprocal I = 1/(3 P_last), and walking back
-// 1/(3 f_j) = P_(j-1) I and then I <- I f_j = 1/(3 P_(j-1)).  The prefix
-// products wait in the public-key slots (in the public-key format, which is
-// exact for any element of Rq) until each slot receives its own public key.
+// rho), so that the source sees exactly keypair's calls: whether g is
+// invertible is decided by its factors (ring_factors.h), far cheaper than
+// its reciprocal.  g and f wait, encoded, in the key's own secret-key slot.
+// Then the reciprocals of the block by Montgomery's trick, in Rq for the
+// a_j = 3 f_j and in R3 for the g_j: the prefix products P_j = a_0 ... a_j,
+// one reciprocal I = 1/P_last, and walking back 1/a_j = P_(j-1) I and then
+// I <- I a_j = 1/P_(j-1).  The prefix products wait in the output arrays:
+// in Rq in the public-key slots (in the public-key format, exact for any
+// element of Rq), in R3 in the field of the public key's copy, until each
+// key's own public key replaces them.
 //
 // Constant time: the only branch on secret-derived data is keypair's retry
 // of a non-invertible g, on the declassified flag.
 #include "common/modular.h"
 #include "common/vector16.h"
 #include "common/wipe.h"
+#include "common/ct_mask.h"
 #include "keygen.h"
+#include "ring_factors.h"
 
 // The Rq reciprocal's own layers, through this namespace's instance of it.
 extern "C" int CRYPTO_NAMESPACE(crypto_core_invsntrup761_rq_recip)(int16_t *out, const int16_t *in);
@@ -82,6 +88,39 @@ extern "C" void CRYPTO_NAMESPACE(rq_mult)(int16_t *out, const int16_t *a, const 
 
 namespace {
 
+inline constexpr sntrup::kem::SmallKey kCofactors[3] = {sntrup::kem::small_key(sntrup::kem::kCofactor19),
+                                                        sntrup::kem::small_key(sntrup::kem::kCofactor60),
+                                                        sntrup::kem::small_key(sntrup::kem::kCofactor682)};
+
+// All ones when the 761 bytes at t are all zero, else zero; constant time.
+uint64_t mask_zero(const unsigned char *t) {
+  __m256i any = _mm256_setzero_si256();
+  for (int i = 0; i + 32 <= kP; i += 32) any = _mm256_or_si256(any, load(t + i));
+  any = _mm256_or_si256(any, load(t + kP - 32));
+  const uint64_t bits = uint64_t(_mm256_extract_epi64(any, 0) | _mm256_extract_epi64(any, 1) |
+                                 _mm256_extract_epi64(any, 2) | _mm256_extract_epi64(any, 3));
+  // (bits | -bits) has its top bit set exactly when bits != 0.
+  return sntrup::value_barrier(((bits | (0 - bits)) >> 63)) - 1;
+}
+
+}  // namespace
+
+// The reciprocal flag of g (761 bytes, Small761) in R3: 0 when g is
+// invertible, 0xFF otherwise, in constant time.  g * c_d is zero exactly
+// when phi_d divides g (ring_factors.h), for each of the three factors.
+extern "C" unsigned char CRYPTO_NAMESPACE(r3_invertible_flag)(const unsigned char *g) {
+  alignas(32) unsigned char t[kP];
+  uint64_t shares_a_factor = 0;
+  for (const auto &cofactor : kCofactors) {
+    crypto_core_mult3sntrup761(t, g, cofactor.c, nullptr);
+    shares_a_factor |= mask_zero(t);
+  }
+  sntrup::wipe(t, sizeof t);
+  return static_cast<unsigned char>(shares_a_factor);
+}
+
+namespace {
+
 // out = a * s in Rq for a of 768 int16 (761 centred, then zeros) and a small
 // s (761 bytes); out as a.  Through the KEM's Rq-by-small product, on
 // Rq761 bytes.  out may be a.
@@ -94,38 +133,49 @@ void rq_mult_small(int16_t *out, const int16_t *a, const unsigned char *s) {
   sntrup::wipe(bytes, sizeof bytes);
 }
 
+// a <- 3 a in Rq, a of 768 int16 (761 centred, then zeros): |3a| <= 6885,
+// within centre's range.
+void times3(int16_t *a) {
+  for (int k = 0; k < kPadded; k += 16) {
+    const i16x16 x = load16(a + k);
+    store16(a + k, centre(x + x + x));
+  }
+}
+
 // The working state of one block, beside what waits in the output arrays.
 struct Work {
-  alignas(32) int16_t inverse[kPadded];  // I = 1/(3 P_j) while key j is finished
+  alignas(32) int16_t inverse[kPadded];  // I = 1/P_j in Rq while key j is finished
   alignas(32) int16_t prefix[kPadded];   // P_j while the prefixes are formed; P_(j-1) while key j is finished
   alignas(32) int16_t share[kPadded];    // 1/(3 f_j), then h_j
   alignas(32) unsigned char f[kP + 7];
   alignas(32) unsigned char g[kP + 7];
-  alignas(32) unsigned char ginv[kP + 1];
+  alignas(32) unsigned char inverse3[kP + 7];  // the same for the g_j in R3
+  alignas(32) unsigned char prefix3[kP + 7];
+  alignas(32) unsigned char ginv[kP + 7];
   alignas(32) uint32_t words[kSortedWords];  // the random words of each attempt at g
 };
 
 unsigned char *secret_key(unsigned char *sk, int j) { return sk + size_t(j) * kSecretKeyBytes; }
 unsigned char *public_key(unsigned char *pk, int j) { return pk + size_t(j) * kPublicKeyBytes; }
 
-// Where g waits in a key's secret key until h is formed: the field of the
-// public key's copy, which receives it last.
-constexpr int kSkWaitingG = kSkPublicKey;
-static_assert(kSkWaitingG + kSmallBytes <= kSkRho);
+// Where g waits in a key's secret key: the field of ginv, which receives it
+// when g is no longer needed.  The R3 prefix product waits in the field of
+// the public key's copy, which receives it last.
+constexpr int kSkWaitingG = kSkGinv;
+constexpr int kSkPrefix3 = kSkPublicKey;
+static_assert(kSkPrefix3 + kSmallBytes <= kSkRho);
 
 // Every draw of key j, in keypair's order: g until it is invertible, then
-// f, then rho.  Stores ginv and f (final) and g (waiting) in its secret key.
+// f, then rho.  Stores f (final) and g (waiting) in its secret key.
 template <class Random>
 void draw_key(unsigned char *sk, Work &w, Random &random) {
   for (;;) {
     draw_ternary(w.g, w.words, random);
-    crypto_core_inv3sntrup761(w.ginv, w.g, nullptr, nullptr);
     // Whether this g is invertible becomes public: only the retry depends on it.
-    unsigned char flag = w.ginv[kP];  // 0 when g is invertible
+    unsigned char flag = CRYPTO_NAMESPACE(r3_invertible_flag)(w.g);  // 0 when g is invertible
     crypto_declassify(&flag, 1);
     if (flag == 0) break;
   }
-  crypto_encode_761x3(sk + kSkGinv, w.ginv);
   crypto_encode_761x3(sk + kSkWaitingG, w.g);
   Short_random(w.f, random);
   crypto_encode_761x3(sk + kSkF, w.f);
@@ -137,28 +187,34 @@ template <class Random>
 void keypair_block(unsigned char *pk, unsigned char *sk, int m, Work &w, Random &random) {
   for (int j = 0; j < m; ++j) draw_key(secret_key(sk, j), w, random);
 
-  // The prefix products P_j, each in key j's public-key slot.
+  // The prefix products: P_j = 3^(j+1) f_0 ... f_j in key j's public-key
+  // slot, Q_j = g_0 ... g_j in its secret key.
   for (int j = 0; j < m; ++j) {
-    crypto_decode_761x3(w.f, secret_key(sk, j) + kSkF);
+    unsigned char *const skj = secret_key(sk, j);
+    crypto_decode_761x3(w.f, skj + kSkF);
+    crypto_decode_761x3(w.g, skj + kSkWaitingG);
     if (j == 0) {
-      for (int k = 0; k < kPadded; ++k) w.prefix[k] = k < kP ? int8_t(w.f[k]) : 0;
+      for (int k = 0; k < kPadded; ++k) w.prefix[k] = k < kP ? int16_t(3 * int8_t(w.f[k])) : 0;
+      std::memcpy(w.prefix3, w.g, sizeof w.prefix3);
     } else {
       rq_mult_small(w.prefix, w.prefix, w.f);
+      times3(w.prefix);
+      crypto_core_mult3sntrup761(w.prefix3, w.prefix3, w.g, nullptr);
     }
     crypto_encode_761x4591(public_key(pk, j), w.prefix);
+    crypto_encode_761x3(skj + kSkPrefix3, w.prefix3);
   }
 
-  // I = 1/(3 P_(m-1)): P_(m-1) is still in prefix.
-  // |3 P| <= 6885: within centre's range.
-  for (int k = 0; k < kPadded; k += 16) {
-    const i16x16 p = load16(w.prefix + k);
-    store16(w.prefix + k, centre(p + p + p));
-  }
+  // The two reciprocals of the last prefixes, still in prefix and prefix3.
+  // Every g_j is invertible, so their product is; every 3 f_j is, since
+  // x^761 - x - 1 is irreducible modulo 4591 and f_j is not 0.  The flags
+  // are not read.
   CRYPTO_NAMESPACE(crypto_core_invsntrup761_rq_recip)(w.inverse, w.prefix);
   for (int k = kP; k < kPadded; ++k) w.inverse[k] = 0;
+  crypto_core_inv3sntrup761(w.inverse3, w.prefix3, nullptr, nullptr);
 
   // Walking back: key j gets 1/(3 f_j) = P_(j-1) I (I itself for j = 0),
-  // and I becomes 1/(3 P_(j-1)) = I f_j.
+  // and I becomes 1/P_(j-1) = I 3 f_j; the same in R3 with the g_j.
   for (int j = m - 1; j >= 0; --j) {
     unsigned char *const skj = secret_key(sk, j);
     crypto_decode_761x3(w.f, skj + kSkF);
@@ -167,10 +223,16 @@ void keypair_block(unsigned char *pk, unsigned char *sk, int m, Work &w, Random 
       crypto_decode_761x4591(w.prefix, public_key(pk, j - 1));
       CRYPTO_NAMESPACE(rq_mult)(w.share, w.prefix, w.inverse);
       rq_mult_small(w.inverse, w.inverse, w.f);
+      times3(w.inverse);
+      crypto_decode_761x3(w.prefix3, secret_key(sk, j - 1) + kSkPrefix3);
+      crypto_core_mult3sntrup761(w.ginv, w.prefix3, w.inverse3, nullptr);
+      crypto_core_mult3sntrup761(w.inverse3, w.inverse3, w.g, nullptr);
     } else {
       std::memcpy(w.share, w.inverse, sizeof w.share);
+      std::memcpy(w.ginv, w.inverse3, sizeof w.ginv);
     }
     rq_mult_small(w.share, w.share, w.g);
+    crypto_encode_761x3(skj + kSkGinv, w.ginv);
     store_public_key(public_key(pk, j), skj, w.share);
   }
 }
