@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "crypto_core.h"
 #include "crypto_kem.h"
 #include "randombytes.h"
 #include "reference/kem.h"
+#include "crypto_kem/sntrup761/avx/ring_factors.h"
 #include "reference/ring.h"
 #include "sntrup761.h"
 
@@ -148,26 +150,34 @@ Bytes words_of(const reference::Small &g, std::mt19937_64 &rng) {
   return bytes;
 }
 
-// The irreducible factors of x^761 - x - 1 modulo 3, of degrees 19, 60 and
-// 682: the first two as gcd(x^(3^d) - x, x^761 - x - 1), the last as the
-// quotient by both.
-reference::Poly frobenius_power(int d, const reference::Poly &m) {
-  // x^(3^d) mod m by d cubings; in characteristic 3, a(x)^3 = a(x^3).
-  reference::Poly power = {0, 1};
+// The irreducible factors of x^761 - x - 1 modulo 3, by distinct-degree
+// factorisation: gcd(x^(3^d) - x, x^761 - x - 1) is the product of the
+// factors whose degree divides d.
+//
+// x^(3^d) modulo the ring modulus by d cubings: in characteristic 3,
+// a(x)^3 = a(x^3), and x^761 = x + 1 folds the spread coefficients down.
+reference::Poly frobenius_power(int d) {
+  reference::Poly power(reference::kP, 0);
+  power[1] = 1;
   for (int k = 0; k < d; ++k) {
-    reference::Poly spread(3 * power.size(), 0);
-    for (size_t i = 0; i < power.size(); ++i) spread[3 * i] = power[i];
-    power = reference::poly_mod(spread, m, 3);
+    std::vector<int> spread(3 * reference::kP, 0);
+    for (int i = 0; i < reference::kP; ++i) spread[3 * i] = power[i];
+    for (int i = 3 * reference::kP - 1; i >= reference::kP; --i) {
+      spread[i - reference::kP] += spread[i];
+      spread[i - reference::kP + 1] += spread[i];
+      spread[i] = 0;
+    }
+    for (int i = 0; i < reference::kP; ++i) power[i] = spread[i] % 3;
   }
   return power;
 }
 
-reference::Poly distinct_degree_part(int d, const reference::Poly &m) {
-  reference::Poly p = frobenius_power(d, m);
-  p.resize(std::max<size_t>(p.size(), 2), 0);
+// gcd(x^(3^d) - x, a) for a dividing the ring modulus.
+reference::Poly gcd_with_frobenius(int d, const reference::Poly &a) {
+  reference::Poly p = frobenius_power(d);
   p[1] = (p[1] + 2) % 3;  // - x
   reference::trim(p);
-  return reference::poly_gcd(p, m, 3);
+  return reference::poly_gcd(p, a, 3);
 }
 
 // a / b for b dividing a exactly, over Z/3.
@@ -187,10 +197,45 @@ reference::Poly exact_quotient(reference::Poly a, const reference::Poly &b) {
 const std::array<reference::Poly, 3> &factors() {
   static const std::array<reference::Poly, 3> f = [] {
     const reference::Poly m = reference::ring_modulus(3);
-    const reference::Poly f19 = distinct_degree_part(19, m), f60 = distinct_degree_part(60, m);
+    const reference::Poly f19 = gcd_with_frobenius(19, m), f60 = gcd_with_frobenius(60, m);
     return std::array<reference::Poly, 3>{f19, f60, exact_quotient(m, reference::poly_mul(f19, f60, 3))};
   }();
   return f;
+}
+
+// Rabin's test: f of degree n is irreducible over Z/3 when it divides
+// x^(3^n) - x and gcd(x^(3^(n/r)) - x, f) = 1 for every prime r of n.
+bool irreducible(const reference::Poly &f) {
+  const int n = reference::degree(f);
+  if (reference::degree(gcd_with_frobenius(n, f)) != n) return false;
+  for (int r = 2; r <= n; ++r) {
+    bool prime = true;
+    for (int k = 2; k * k <= r; ++k) prime = prime && r % k != 0;
+    if (prime && n % r == 0 && reference::degree(gcd_with_frobenius(n / r, f)) != 0) return false;
+  }
+  return true;
+}
+
+reference::Poly poly_of(const sntrup::kem::Trits &t) {
+  reference::Poly p(t.c, t.c + t.degree + 1);
+  return p;
+}
+
+// The library's factors and cofactors (ring_factors.h) are the model's:
+// irreducible, of degrees 19, 60 and 682, with product x^761 - x - 1.
+TEST(KemBatch, FactorsOfTheRingModulusModuloThree) {
+  const auto &f = factors();
+  EXPECT_EQ(reference::degree(f[0]), 19);
+  EXPECT_EQ(reference::degree(f[1]), 60);
+  EXPECT_EQ(reference::degree(f[2]), 682);
+  for (const auto &factor : f) EXPECT_TRUE(irreducible(factor)) << "degree " << reference::degree(factor);
+  EXPECT_EQ(reference::poly_mul(reference::poly_mul(f[0], f[1], 3), f[2], 3), reference::ring_modulus(3));
+  EXPECT_EQ(poly_of(sntrup::kem::kPhi19), f[0]);
+  EXPECT_EQ(poly_of(sntrup::kem::kPhi60), f[1]);
+  EXPECT_EQ(poly_of(sntrup::kem::kPhi682), f[2]);
+  EXPECT_EQ(poly_of(sntrup::kem::kCofactor19), reference::poly_mul(f[1], f[2], 3));
+  EXPECT_EQ(poly_of(sntrup::kem::kCofactor60), reference::poly_mul(f[0], f[2], 3));
+  EXPECT_EQ(poly_of(sntrup::kem::kCofactor682), reference::poly_mul(f[0], f[1], 3));
 }
 
 // A ternary g of degree <= 760 that the factor divides: factor times a random cofactor.
@@ -199,13 +244,6 @@ reference::Small multiple_of(const reference::Poly &factor, std::mt19937_64 &rng
   for (int &x : c) x = int(rng() % 3);
   c.back() = 1;
   return reference::small_from_poly(reference::poly_mul(factor, c, 3));
-}
-
-TEST(KemBatch, FactorsOfTheRingModulusModuloThree) {
-  const auto &f = factors();
-  EXPECT_EQ(reference::degree(f[0]), 19);
-  EXPECT_EQ(reference::degree(f[1]), 60);
-  EXPECT_EQ(reference::degree(f[2]), 682);
 }
 
 // A g that one of the three factors divides, at the first, a middle and the
@@ -225,6 +263,92 @@ TEST(KemBatch, NonInvertibleGAtAnyKeyIsDrawnAgain) {
       const Batch batch = run_batch(ns, n, 900 + which, script);
       EXPECT_GE(batch.draws.size(), 3 * n + 3) << "one more attempt at g for each of the three keys";
       expect_same(batch, singles, n);
+    }
+  }
+}
+
+extern "C" unsigned char crypto_kem_sntrup761_avx_constbranchindex_r3_invertible_flag(const unsigned char *g);
+extern "C" unsigned char crypto_kem_sntrup761_avx_timingleaks_r3_invertible_flag(const unsigned char *g);
+extern "C" void crypto_kem_sntrup761_avx_constbranchindex_rq_mult(int16_t *out, const int16_t *a, const int16_t *b);
+extern "C" void crypto_kem_sntrup761_avx_timingleaks_rq_mult(int16_t *out, const int16_t *a, const int16_t *b);
+
+// The invertibility test by the factors gives the R3 reciprocal's flag and
+// the model's answer: on random g, on multiples of each factor (of low and
+// of full degree), on 0, on 1 and -1 times the factors' product with the
+// other factor, and on bytes read through their two low bits.
+TEST(KemBatch, InvertibilityTestAgreesWithTheReciprocal) {
+  std::mt19937_64 rng(761);
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
+  const auto add = [&](const std::string &name, const reference::Small &g) {
+    cases.emplace_back(name, std::vector<uint8_t>(g.begin(), g.end()));
+  };
+  for (int i = 0; i < 8; ++i) {
+    reference::Small g;
+    for (auto &c : g) c = int8_t(int(rng() % 3) - 1);
+    add("random " + std::to_string(i), g);
+  }
+  for (const auto &factor : factors()) {
+    const std::string d = std::to_string(reference::degree(factor));
+    add("phi_" + d, reference::small_from_poly(factor));
+    add("phi_" + d + " times a random cofactor", multiple_of(factor, rng));
+    add("-phi_" + d + " shifted", reference::small_from_poly(reference::poly_mul(factor, {0, 0, 2}, 3)));
+  }
+  add("0", reference::Small{});
+  reference::Small one{};
+  one[0] = 1;
+  add("1", one);
+  std::vector<uint8_t> raw(reference::kP);
+  for (auto &b : raw) b = uint8_t(rng());
+  cases.emplace_back("raw bytes", raw);
+  std::vector<uint8_t> aliases = raw;  // 2 and 0xFE read as 0, 3 as -1, like 0 and 0xFF
+  for (auto &b : aliases) b = uint8_t((b & 3) == 0 ? 0xFE : (b & 3) == 3 ? 3 : b);
+  cases.emplace_back("byte aliases", aliases);
+
+  for (const auto &[name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> g(768, 0);
+    std::copy(bytes.begin(), bytes.end(), g.begin());
+    reference::Small model;
+    for (int i = 0; i < reference::kP; ++i) model[i] = int8_t((g[i] & 3) == 1 ? 1 : (g[i] & 3) == 3 ? -1 : 0);
+    const uint8_t expected = reference::r3_recip(model).has_value() ? 0 : 0xFF;
+    uint8_t reciprocal[762];
+    crypto_core_inv3sntrup761_avx_constbranchindex(reciprocal, g.data(), nullptr, nullptr);
+    EXPECT_EQ(reciprocal[761], expected);
+    EXPECT_EQ(crypto_kem_sntrup761_avx_constbranchindex_r3_invertible_flag(g.data()), expected);
+    EXPECT_EQ(crypto_kem_sntrup761_avx_timingleaks_r3_invertible_flag(g.data()), expected);
+  }
+}
+
+// The exact Rq product of the batch against the model, in place too: random
+// elements and the extremes of the centred range.
+TEST(KemBatch, RqProductEqualsTheModel) {
+  using MultFn = void (*)(int16_t *, const int16_t *, const int16_t *);
+  const MultFn fns[] = {crypto_kem_sntrup761_avx_constbranchindex_rq_mult, crypto_kem_sntrup761_avx_timingleaks_rq_mult};
+  std::mt19937_64 rng(4591);
+  const auto random_rq = [&] {
+    reference::Rq a;
+    for (auto &c : a) c = int16_t(int(rng() % 4591) - 2295);
+    return a;
+  };
+  reference::Rq top, bottom, x760{};
+  top.fill(2295);
+  bottom.fill(-2295);
+  x760[760] = 1;
+  const std::vector<std::pair<reference::Rq, reference::Rq>> pairs = {
+      {top, top}, {top, bottom}, {bottom, bottom}, {x760, x760}, {x760, top},
+      {random_rq(), random_rq()}, {random_rq(), random_rq()}, {random_rq(), top}};
+  for (size_t n = 0; n < pairs.size(); ++n) {
+    const auto &[a, b] = pairs[n];
+    const reference::Rq expected = reference::rq_mult(a, b);
+    for (const MultFn fn : fns) {
+      alignas(32) int16_t pa[768] = {}, pb[768] = {}, out[768];
+      std::copy(a.begin(), a.end(), pa);
+      std::copy(b.begin(), b.end(), pb);
+      fn(out, pa, pb);
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out)) << "pair " << n;
+      for (int k = reference::kP; k < 768; ++k) EXPECT_EQ(out[k], 0) << "pair " << n << " pad " << k;
+      fn(pa, pa, pb);
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), pa)) << "pair " << n << " in place";
     }
   }
 }
