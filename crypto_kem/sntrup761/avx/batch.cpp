@@ -123,8 +123,9 @@ namespace {
 
 // out = a * s in Rq for a of 768 int16 (761 centred, then zeros) and a small
 // s (761 bytes); out as a.  Through the KEM's Rq-by-small product, on
-// Rq761 bytes.  out may be a.
-void rq_mult_small(int16_t *out, const int16_t *a, const unsigned char *s) {
+// Rq761 bytes.  out may be a.  Its byte buffer lives in a frame of its own,
+// not in the batch's.
+[[gnu::noinline]] void rq_mult_small(int16_t *out, const int16_t *a, const unsigned char *s) {
   alignas(32) unsigned char bytes[kRqBytes];
   crypto_encode_761xint16(bytes, a);
   crypto_core_multsntrup761(bytes, bytes, s, nullptr);
@@ -171,9 +172,11 @@ constexpr int kSkPrefix3 = kSkPublicKey;
 static_assert(kSkPrefix3 + kSmallBytes <= kSkRho);
 
 // Every draw of key j, in keypair's order: g until it is invertible, then
-// f, then rho.  Stores f (final) and g (waiting) in its secret key.
+// f, then rho.  Stores f (final) and g (waiting) in its secret key.  A frame
+// of its own: Short_random's words stay out of the frame that is live while
+// the reciprocals run.
 template <class Random>
-void draw_key(unsigned char *sk, Work &w, Random &random) {
+[[gnu::noinline]] void draw_key(unsigned char *sk, Work &w, Random &random) {
   for (;;) {
     draw_ternary(w.g, w.words, random);
     // Whether this g is invertible becomes public: only the retry depends on it.
