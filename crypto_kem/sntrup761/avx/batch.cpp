@@ -3,7 +3,7 @@
 // of one reciprocal in Rq and one in R3 per block of keys instead of one of
 // each per key.
 //
-// The keys are made in blocks of kBlock.  First every random draw of the
+// The keys are made in blocks of at most kBlock.  First every random draw of the
 // block, key by key in keypair's order (g until it is invertible in R3, f,
 // rho), so that the source sees exactly keypair's calls: whether g is
 // invertible is decided by its factors (ring_factors.h), far cheaper than
@@ -42,8 +42,10 @@ constexpr int kHalf = (kQ - 1) / 2;  // 2295: the centred range
 constexpr int kPadded = 768;         // an Rq element as the 768-by-768 product reads it
 constexpr int kProduct = 2 * kPadded;
 
-// Keys per block: the reciprocal is shared by this many keys.
-constexpr int kBlock = 32;
+// Keys per block at most: the two reciprocals are shared by this many keys.
+// The block's scratch lives in its keys' output arrays (2921 bytes a key),
+// which stay in the level-2 cache through the block's three passes.
+constexpr int kBlock = 128;
 
 // Montgomery constant of the product's scale: mont(x, 2721) = 64x, companion -913.
 constexpr int16_t kTimes64 = 2721, kTimes64c = -913;
@@ -255,8 +257,11 @@ void keypair_block(unsigned char *pk, unsigned char *sk, int m, Work &w, Random 
 template <class Random>
 int keypair_batch(unsigned char *pk, unsigned char *sk, unsigned long long n, Random &random) {
   Work w;
-  while (n > 0) {
-    const int m = n < kBlock ? int(n) : kBlock;
+  // The fewest blocks of at most kBlock keys, their sizes differing by at
+  // most one: no block is left with a lone key to pay both reciprocals.
+  const unsigned long long blocks = (n + kBlock - 1) / kBlock;
+  for (unsigned long long b = 0; b < blocks; ++b) {
+    const int m = int(n / (blocks - b) + (n % (blocks - b) != 0));
     keypair_block(pk, sk, m, w, random);
     pk += size_t(m) * kPublicKeyBytes;
     sk += size_t(m) * kSecretKeyBytes;
