@@ -17,10 +17,11 @@
 //
 // Constant time: the only branch on secret-derived data is keypair's retry
 // of a non-invertible g, on the declassified flag.
+#include "common/barrett4591.h"
+#include "common/ct_mask.h"
 #include "common/modular.h"
 #include "common/vector16.h"
 #include "common/wipe.h"
-#include "common/ct_mask.h"
 #include "keygen.h"
 #include "ring_factors.h"
 
@@ -45,6 +46,12 @@ constexpr int kProduct = 2 * kPadded;
 // The block's scratch lives in its keys' output arrays (2921 bytes a key),
 // which stay in the level-2 cache through the block's three passes.
 constexpr int kBlock = 128;
+
+// The range of the 768-by-768 product's coefficients (Barrett-7), and of
+// the sums of three of them that the fold below forms.
+constexpr int kProductRange = sntrup::modular::kBarrett4591Range;
+constexpr int kFoldRange = 3 * kProductRange;
+static_assert(kProductRange == 2881 && kFoldRange < 32768);
 
 // Montgomery constant of the product's scale: mont(x, 2721) = 64x, companion -913.
 constexpr int16_t kTimes64 = 2721, kTimes64c = -913;
@@ -74,7 +81,7 @@ static_assert(kTimes64c == sntrup::modular::companion(kTimes64, kQ));
 extern "C" void CRYPTO_NAMESPACE(rq_mult)(int16_t *out, const int16_t *a, const int16_t *b) {
   alignas(32) int16_t c[kProduct];
   CRYPTO_NAMESPACE(crypto_core_invsntrup761_mult768_over64)(c, a, b);
-  static_assert(3 * 2881 < 32768 && 8643LL * kTimes64 / 65536 + 2296 < kQ + kHalf);
+  static_assert(sntrup::modular::montgomery_bound(kFoldRange, kTimes64, kQ) <= kQ + kHalf);
   const int16_t not_folded = c[kP - 1];
   for (int j = 0; j < kPadded; j += 16) {
     i16x16 r = load16(c + j) + load16(c + j + kP) + load16(c + j + kP - 1);
