@@ -197,6 +197,9 @@ void finish_chunk(int16_t *dest, int16_t *t, int16_t *carry, const int16_t *f_ch
 template <class S>
 void update_fg(int16_t *f, int16_t *g, int len, const int16_t *record, const int16_t *U, const int16_t *V,
                int16_t wrap_u, int16_t wrap_v, const int16_t *Q, const int16_t *R, int16_t *scratch) {
+  // A chunk times an entry fills the product's slots: the finale's first
+  // kSlots values are the whole product, read by finish_chunk.
+  static_assert(S::kChunk + kN == S::kSlots);
   int16_t *const fs = scratch, *const gs = scratch + S::kSize;
   alignas(32) int16_t carry_f[kN], carry_g[kN];
   const i16x16 zero = broadcast16(0);
