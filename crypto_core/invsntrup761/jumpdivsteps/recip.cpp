@@ -147,17 +147,15 @@ struct Sets {
   int16_t *u, *v, *q, *r;
 };
 
-// The x^256 terms of a record's u and v as masks, cleared in the record, and
-// the four entries prepared.
+// The x^256 terms of a record's u and v as masks.
 struct Wrap {
   int16_t u, v;
 };
+// The four entries of a record prepared, its x^256 terms taken out first.
+Wrap take_wrap(int16_t *record);
 template <class S>
 Wrap prepare_record(const Sets &sets, int16_t *record) {
-  // Slot 0 of u or v holds 1 (the x^256 term) or 0 (the entry has no constant term).
-  const Wrap wrap{sntrup::mask_equal(record[entry(kU)], 1), sntrup::mask_equal(record[entry(kV)], 1)};
-  record[entry(kU)] = 0;
-  record[entry(kV)] = 0;
+  const Wrap wrap = take_wrap(record);
   S::prepare_entry(sets.u, record + entry(kU));
   S::prepare_entry(sets.v, record + entry(kV));
   S::prepare_entry(sets.q, record + entry(kQe));
@@ -295,38 +293,117 @@ struct State {
 };
 static_assert(2 * k768 <= 4 * k512);
 
-// Jump 1's matrix into the kept sets, f and g updated; its column copied.
-[[gnu::noinline]] void after_jump1(State &s) {
-  alignas(32) int16_t scratch[2 * k512];
-  const Sets m = s.kept_sets();
-  s.wrap1 = prepare_record<Set512>(m, s.record);
-  std::memcpy(s.column, s.record + entry(kV), kN * sizeof(int16_t));
-  std::memcpy(s.column + kN, s.record + entry(kR), kN * sizeof(int16_t));
-  update_fg<Set512>(s.f, s.g, update_length(kSteps - kN), s.record, m.u, m.v, s.wrap1.u, s.wrap1.v, m.q, m.r,
-                    scratch);
+// The x^256 terms of a record's u and v as masks, cleared in the record
+// (slot 0 of u or v holds 1, the x^256 term, or 0: the entry has no
+// constant term).
+Wrap take_wrap(int16_t *record) {
+  const Wrap wrap{sntrup::mask_equal(record[entry(kU)], 1), sntrup::mask_equal(record[entry(kV)], 1)};
+  record[entry(kU)] = 0;
+  record[entry(kV)] = 0;
+  return wrap;
 }
 
-// Jump 2: f and g updated, and the right column of jumps 1-2, an exact
-// product (u_2 v_1 + v_2 r_1, q_2 v_1 + r_2 r_1) of 512 slots; u_2 and q_2
-// take the kept sets that jump 1's u and q no longer need.
+// to[k] = centre(to[k] + sign x[k]) for k < n (n a multiple of 16), any
+// alignment.  in: to centred, |x| <= 2881; out centred.
+template <int sign>
+void add_signed(int16_t *to, const int16_t *x, int n) {
+  for (int k = 0; k < n; k += 16) {
+    const i16x16 t = load16(to + k), y = load16(x + k);
+    store16(to + k, centre(sign > 0 ? t + y : t - y));
+  }
+}
+
+// to = x^-256 t modulo x^768 - 1 (to[k] = t[(k + 256) mod 768]), plus the
+// masked x and y: f after a jump from the product of its row with the old
+// pair, and the old f and g times the row's x^256 terms.  in: t, x, y
+// centred (or, for x and y, |.| <= 384); out centred.
+void rotate_down_adding(int16_t *to, const int16_t *t, const int16_t *x, int16_t mask_x, const int16_t *y,
+                        int16_t mask_y) {
+  const i16x16 mx = broadcast16(mask_x), my = broadcast16(mask_y);
+  for (int k = 0; k < kFg; k += 16) {
+    const int from = k < 2 * kN ? k + kN : k - 2 * kN;
+    const i16x16 sum = centre(load16(t + from) + (load16(x + k) & mx));
+    store16(to + k, centre(sum + (load16(y + k) & my)));
+  }
+}
+
+// f, g <- x^-256 (u f + v g), x^-256 (q f + r g) through products modulo
+// x^768 - 1.  They lose nothing: both sums are x^256 times the pair after
+// the jump, whose degrees are at most 761 and 760, so the x^768 that wraps
+// meets only the 256 low coefficients, all 0.  m: the matrix's 768-point
+// sets (u, v without their x^256 terms, given by w); scratch: two sets.
+// f and g must hold the whole pair (zeros up to 768).
+void update_cyclic(State &s, const Sets &m, Wrap w, int16_t *scratch) {
+  int16_t *const a = scratch, *const b = scratch + k768;
+  Set768::prepare_full(a, s.f);
+  Set768::prepare_full(b, s.g);
+  Set768::mul_matrix(a, b, m.u, m.v, m.q, m.r);
+  Set768::finale(a, a);
+  Set768::finale(b, b);
+  rotate_down_adding(s.f, a, s.f, w.u, s.g, w.v);  // reads f[k], g[k] before f[k] is stored
+  rotate_down_adding(s.g, b, s.g, 0, s.g, 0);
+}
+
+// Jump 1, on the known f = 1 - x^760 - x^761: only the products with g go
+// through the sets (of v_1 and r_1, which the right column keeps); those
+// with f are shifted copies of u_1 and q_1.  Modulo x^768 - 1, x^-256 u f =
+// x^512 u - x^504 u - x^505 u, u = u' + w x^256 giving w (x^768 = 1) - w
+// x^760 - w x^761.  The column (v_1, r_1) is copied.
+[[gnu::noinline]] void after_jump1(State &s) {
+  alignas(32) int16_t area[2 * k768];
+  const Wrap w = s.wrap1 = take_wrap(s.record);
+  int16_t *const v1 = s.kept, *const r1 = s.kept + k768;
+  Set768::prepare_entry(v1, s.record + entry(kV));
+  Set768::prepare_entry(r1, s.record + entry(kR));
+  std::memcpy(s.column, s.record + entry(kV), kN * sizeof(int16_t));
+  std::memcpy(s.column + kN, s.record + entry(kR), kN * sizeof(int16_t));
+  int16_t *const a = area, *const b = area + k768;
+  Set768::prepare_full(b, s.g);
+  CRYPTO_NAMESPACE(polymul_ntt768_mul)(a, b, v1);
+  CRYPTO_NAMESPACE(polymul_ntt768_mul)(b, b, r1);
+  Set768::finale(a, a);
+  Set768::finale(b, b);
+  // f: v_1 g, its x^256 term w_v g, and the shifted u_1 (f itself is no longer read).
+  rotate_down_adding(s.f, a, s.g, w.v, s.g, 0);
+  const auto add_times_f = [](int16_t *to, const int16_t *x) {
+    add_signed<+1>(to + 2 * kN, x, kN);  // x^512
+    add_signed<-1>(to + 2 * kN - 8, x, kN);  // x^504
+    add_signed<-1>(to + 2 * kN - 7, x, kN);  // x^505
+  };
+  add_times_f(s.f, s.record + entry(kU));
+  // The x^256 term of u_1 (w_u, a mask: 1 where set); the two blocks it
+  // touches centred again.
+  const int16_t one_u = int16_t(w.u & 1);
+  s.f[0] = int16_t(s.f[0] + one_u);
+  s.f[kP - 1] = int16_t(s.f[kP - 1] - one_u);
+  s.f[kP] = int16_t(s.f[kP] - one_u);
+  store16(s.f, centre(load16(s.f)));
+  store16(s.f + kFg - 16, centre(load16(s.f + kFg - 16)));
+  // g: r_1 g and the shifted q_1 (no x^256 term).
+  rotate_down_adding(s.g, b, s.g, 0, s.g, 0);
+  add_times_f(s.g, s.record + entry(kQe));
+}
+
+// Jump 2: the right column of jumps 1-2 (u_2 v_1 + v_2 r_1, q_2 v_1 + r_2
+// r_1, exact, of 512 slots), then f and g updated with the kept area, free
+// once the column is out of its sets.
 [[gnu::noinline]] void after_jump2(State &s) {
-  alignas(32) int16_t area[4 * k512];
-  const Sets one = s.kept_sets();
-  const Sets m{one.u, area, one.q, area + k512};
-  const Wrap w = s.wrap2 = prepare_record<Set512>(m, s.record);
-  update_fg<Set512>(s.f, s.g, update_length(kSteps - 2 * kN), s.record, m.u, m.v, w.u, w.v, m.q, m.r,
-                    area + 2 * k512);
-  Set512::mul_matrix(one.v, one.r, m.u, m.v, m.q, m.r);
-  int16_t *const v12 = s.composed, *const r12 = s.composed + 512;
-  Set512::finale(v12, one.v);
-  Set512::finale(r12, one.r);
+  alignas(32) int16_t area[4 * k768];
+  const Sets m{area, area + k768, area + 2 * k768, area + 3 * k768};
+  const Wrap w = s.wrap2 = prepare_record<Set768>(m, s.record);
+  int16_t *const V1 = s.kept, *const R1 = s.kept + k768;
+  Set768::mul_matrix(V1, R1, m.u, m.v, m.q, m.r);
+  int16_t *const v12 = s.composed, *const r12 = s.composed + kFg;
+  Set768::finale(v12, V1);
+  Set768::finale(r12, R1);
   // The x^256 terms the sets left out; V12 = x^512 exactly when u_2 = v_1 = x^256.
   const int16_t *const v1 = s.column, *const r1 = s.column + kN;
-  add_masked(v12 + kN, v1, w.u, kN);                         // u_2 x^256 v_1
-  add_masked(v12 + kN, s.record + entry(kU), s.wrap1.v, kN);  // v_1 x^256 u_2
-  add_masked(v12 + kN, r1, w.v, kN);                         // v_2 x^256 r_1
+  add_masked(v12 + kN, v1, w.u, kN);                           // u_2 x^256 v_1
+  add_masked(v12 + kN, s.record + entry(kU), s.wrap1.v, kN);   // v_1 x^256 u_2
+  add_masked(v12 + kN, r1, w.v, kN);                           // v_2 x^256 r_1
   add_masked(r12 + kN, s.record + entry(kQe), s.wrap1.v, kN);  // v_1 x^256 q_2
   s.v12_is_x512 = int16_t(w.u & s.wrap1.v);
+  update_cyclic(s, m, w, s.kept);
 }
 
 // Jumps 3 and 4: the 768-point sets of the matrix (u and v in the kept
@@ -346,7 +423,7 @@ Sets update768(State &s, int jump, Wrap &w, int16_t *area) {
   alignas(32) int16_t area[4 * k768];
   const Sets m = update768(s, 3, s.wrap3, area);
   const Wrap w = s.wrap3;
-  const int16_t *const v12 = s.composed, *const r12 = s.composed + 512;
+  const int16_t *const v12 = s.composed, *const r12 = s.composed + kFg;
   int16_t *const a = area + 2 * k768, *const b = area + 3 * k768;
   Set768::prepare_chunk(a, v12);
   Set768::prepare_chunk(b, r12);
