@@ -10,9 +10,14 @@
 // reciprocal.  That v has degree at most 761 (the cofactor of g has degree
 // below 761, times x), so it is known from its residue modulo x^768 - 1, and
 // every composition may be made in Z/4591[x]/(x^768 - 1), where a 768-point
-// set multiplies any two elements: the right column of jumps 1-4 (built one
-// jump at a time, 1-2 in 512-point sets as exact products), the top row of
-// jumps 5-6, and v as the product of the two.
+// set multiplies any two elements: the right column of jumps 1-4, built one
+// jump at a time, the top row of jumps 5-6 (an exact product in 512-point
+// sets), and v as the product of the two.
+//
+// The updates: after jumps 1 and 2, one product of the whole pair modulo
+// x^768 - 1 (exact, as update_cyclic explains; jump 1 multiplies only g, its
+// f being known); after jumps 3 and 4, one 768-point chunk; after jump 5,
+// one 512-point chunk of what the last jump reads.
 //
 // A record's top row is stored modulo x^256 - 1: slot 0 of u or v holds its
 // x^256 term.  u = x^256 (and v = 0) when the jump made no exchange; v =
@@ -281,8 +286,9 @@ int result_of(int delta) {
 // The driver's state between the steps: the pair, the current record, and
 // what outlives a jump.  column: v_1, r_1 (jump 1's column, raw), then v and
 // r of jumps 1-3 (768 each), then the top row u, v of jumps 5-6 (512 each);
-// composed: the right column of jumps 1-2 (512 each), then of jumps 1-4
-// modulo x^768 - 1.  kept: the sets of jump 1's matrix, later of jump 5's.
+// composed: the right column of jumps 1-2, then of jumps 1-4 modulo x^768 -
+// 1 (768 each).  kept: the 768-point sets of v_1 and r_1, later the
+// 512-point sets of jump 5's matrix.
 constexpr int k512 = Set512::kSize, k768 = Set768::kSize;
 struct State {
   alignas(32) int16_t f[kFg], g[kFg], record[kRecord], column[2 * kFg], composed[2 * kFg];
