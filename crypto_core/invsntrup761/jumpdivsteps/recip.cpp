@@ -156,8 +156,17 @@ struct Sets {
 struct Wrap {
   int16_t u, v;
 };
+// The x^256 terms of a record's u and v as masks, cleared in the record
+// (slot 0 of u or v holds 1, the x^256 term, or 0: the entry has no
+// constant term).
+Wrap take_wrap(int16_t *record) {
+  const Wrap wrap{sntrup::mask_equal(record[entry(kU)], 1), sntrup::mask_equal(record[entry(kV)], 1)};
+  record[entry(kU)] = 0;
+  record[entry(kV)] = 0;
+  return wrap;
+}
+
 // The four entries of a record prepared, its x^256 terms taken out first.
-Wrap take_wrap(int16_t *record);
 template <class S>
 Wrap prepare_record(const Sets &sets, int16_t *record) {
   const Wrap wrap = take_wrap(record);
@@ -298,16 +307,6 @@ struct State {
   Sets kept_sets() { return {kept, kept + k512, kept + 2 * k512, kept + 3 * k512}; }
 };
 static_assert(2 * k768 <= 4 * k512);
-
-// The x^256 terms of a record's u and v as masks, cleared in the record
-// (slot 0 of u or v holds 1, the x^256 term, or 0: the entry has no
-// constant term).
-Wrap take_wrap(int16_t *record) {
-  const Wrap wrap{sntrup::mask_equal(record[entry(kU)], 1), sntrup::mask_equal(record[entry(kV)], 1)};
-  record[entry(kU)] = 0;
-  record[entry(kV)] = 0;
-  return wrap;
-}
 
 // to[k] = centre(to[k] + sign x[k]) for k < n (n a multiple of 16), any
 // alignment.  in: to centred, |x| <= 2881; out centred.
