@@ -1,9 +1,11 @@
 // The reciprocal in Rq beside OpenSSL's X25519 shared-secret derivation, and
 // its layers call by call: the jumps (each level of the recursion), the two
-// updates of f and g; the product layer and the 768-by-768 product have
-// rows of their own (groups rq_recip_ntt and mult768).  One reciprocal makes
-// five 256-step jumps and one of 241 steps, three 512-point updates (two,
-// two and one chunk), two 768-point updates and the compositions.
+// chunked updates of f and g; the product layer has rows of its own (group
+// rq_recip_ntt).  One reciprocal makes five 256-step jumps and one of 241
+// steps; it updates f and g by one product modulo x^768 - 1 after jumps 1
+// and 2, by one 768-point chunk after jumps 3 and 4 and one 512-point chunk
+// after jump 5; it composes in 768-point sets, but for the top row of jumps
+// 5-6 in 512-point ones.
 #include <cstdint>
 
 #include "crypto_core.h"

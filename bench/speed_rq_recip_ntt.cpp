@@ -43,6 +43,16 @@ SPEED_GROUP(rq_recip_ntt) {
     CRYPTO_NAMESPACE(polymul_ntt512_finale)(out, sets[2]);
     speed::keep(out[0]);
   });
+  // The matrix pass (two sums of two products) and the finale over its own
+  // set: the values do not change the cycles.
+  s.measure(RECIP "polymul_ntt512_mul_matrix", [] {
+    CRYPTO_NAMESPACE(polymul_ntt512_mul_matrix)(sets[2], sets[1], sets[0], sets[0], sets[0], sets[0]);
+    speed::keep(sets[2][0]);
+  });
+  s.measure(RECIP "polymul_ntt512_finale_in_place", [] {
+    CRYPTO_NAMESPACE(polymul_ntt512_finale_in_place)(sets[2], sets[2]);
+    speed::keep(sets[2][0]);
+  });
   s.measure(RECIP "polymul_ntt768_256_prepare", [] {
     CRYPTO_NAMESPACE(polymul_ntt768_256_prepare)(sets[0], operand);
     speed::keep(sets[0][0]);
@@ -66,6 +76,18 @@ SPEED_GROUP(rq_recip_ntt) {
   s.measure(RECIP "polymul_ntt768_finale", [] {
     CRYPTO_NAMESPACE(polymul_ntt768_finale)(out, sets[2]);
     speed::keep(out[0]);
+  });
+  s.measure(RECIP "polymul_ntt768_768_prepare", [] {
+    CRYPTO_NAMESPACE(polymul_ntt768_768_prepare)(sets[1], operand);
+    speed::keep(sets[1][0]);
+  });
+  s.measure(RECIP "polymul_ntt768_mul_matrix", [] {
+    CRYPTO_NAMESPACE(polymul_ntt768_mul_matrix)(sets[2], sets[1], sets[0], sets[0], sets[0], sets[0]);
+    speed::keep(sets[2][0]);
+  });
+  s.measure(RECIP "polymul_ntt768_finale_in_place", [] {
+    CRYPTO_NAMESPACE(polymul_ntt768_finale_in_place)(sets[2], sets[2]);
+    speed::keep(sets[2][0]);
   });
   // The transforms alone (in place call after call: the cycles do not
   // depend on the values).

@@ -372,4 +372,82 @@ TEST(RecipPolymul, Crt768OnInverseTransformedSet) {
   }
 }
 
+// Products modulo x^768 - 1 through 768-point sets, for the operand shapes
+// the reciprocal's compositions use: two full centred operands, a record
+// entry (256 coefficients, Barrett-7 range) by a full one, a 512-coefficient
+// row by a full column.  All-positive operands at the bounds make every
+// coefficient of a sum of two products the largest it can be.
+Poly bounded(int n, int bound, int kind) {
+  Poly f(n);
+  for (auto &c : f) c = kind == 0 ? int16_t(bound) : kind == 1 ? int16_t(-bound) : uniform(-bound, bound);
+  return f;
+}
+Poly cyclic_product_sum_4591(const Poly &a, const Poly &b, const Poly &c, const Poly &d) {
+  Poly linear = reference::product_sum_4591({a, c}, {b, d}, 1536), r(768);
+  for (int i = 0; i < 768; ++i) {
+    int v = (linear[i] + linear[i + 768]) % 4591;
+    v = v > 2295 ? v - 4591 : v < -2295 ? v + 4591 : v;
+    r[i] = int16_t(v);
+  }
+  return r;
+}
+
+TEST(RecipPolymul, ProductsModuloX768MinusOneOfFullOperands) {
+  using Prepare = void (*)(int16_t *, const int16_t *);
+  struct Shape {
+    int left, left_bound;
+    Prepare prepare_left;
+  };
+  const Shape shapes[] = {{768, 2295, NS(polymul_ntt768_768_prepare)},
+                          {256, 2881, NS(polymul_ntt768_256_prepare)},
+                          {512, 2295, NS(polymul_ntt768_512_prepare)}};
+  for (const Shape &shape : shapes)
+    for (int kind : {0, 1, 2}) {
+      SCOPED_TRACE(std::to_string(shape.left) + " kind " + std::to_string(kind));
+      Poly a = bounded(shape.left, shape.left_bound, kind), c = bounded(shape.left, shape.left_bound, kind);
+      Poly b = bounded(768, 2295, kind), d = bounded(768, 2295, kind == 2 ? 2 : 0);
+      Sets s(768, 4);
+      Poly ga = with_garbage(a, 768), gc = with_garbage(c, 768);
+      shape.prepare_left(s.at(768, 0), ga.data());
+      shape.prepare_left(s.at(768, 2), gc.data());
+      NS(polymul_ntt768_768_prepare)(s.at(768, 1), b.data());
+      NS(polymul_ntt768_768_prepare)(s.at(768, 3), d.data());
+      NS(polymul_ntt768_mul2_add)(s.at(768, 0), s.at(768, 0), s.at(768, 1), s.at(768, 2), s.at(768, 3));
+      alignas(32) int16_t out[768];
+      NS(polymul_ntt768_finale)(out, s.at(768, 0));
+      ASSERT_EQ(Poly(out, out + 768), cyclic_product_sum_4591(a, b, c, d));
+    }
+}
+
+// The fused pass of a matrix and the finale in place give the very values
+// of mul2_add twice and of finale, at the bounds and at random, with the
+// in-place finale writing over its own set.
+TEST(RecipPolymul, MatrixPassAndFinaleInPlaceMatchTheirParts) {
+  using Matrix = void (*)(int16_t *, int16_t *, const int16_t *, const int16_t *, const int16_t *, const int16_t *);
+  using InPlace = void (*)(int16_t *, int16_t *);
+  const Matrix matrix[] = {NS(polymul_ntt512_mul_matrix), NS(polymul_ntt768_mul_matrix)};
+  const InPlace in_place[] = {NS(polymul_ntt512_finale_in_place), NS(polymul_ntt768_finale_in_place)};
+  for (int size = 0; size < 2; ++size)
+    for (Fill fill : kFills) {
+      const Layer &L = kLayers[size];
+      SCOPED_TRACE(L.slots);
+      const int n = 3 * L.slots;
+      Sets s(L.slots, 8);
+      for (int i = 0; i < 6; ++i) {  // a, b: chunks; u, v, q, r: entries
+        Poly f = with_garbage(operand(i < 2 ? L.right : L.left, i % 3 ? fill : Fill::kRandom), L.slots);
+        (i < 2 ? L.prepare_right : L.prepare_left)(s.at(L.slots, i), f.data());
+      }
+      int16_t *a = s.at(L.slots, 0), *b = s.at(L.slots, 1), *top = s.at(L.slots, 6), *bottom = s.at(L.slots, 7);
+      L.mul2_add(top, a, s.at(L.slots, 2), b, s.at(L.slots, 3));
+      L.mul2_add(bottom, a, s.at(L.slots, 4), b, s.at(L.slots, 5));
+      matrix[size](a, b, s.at(L.slots, 2), s.at(L.slots, 3), s.at(L.slots, 4), s.at(L.slots, 5));
+      ASSERT_TRUE(std::equal(top, top + n, a));
+      ASSERT_TRUE(std::equal(bottom, bottom + n, b));
+      alignas(32) int16_t want[768];
+      L.finale(want, top);
+      in_place[size](a, a);
+      EXPECT_TRUE(std::equal(want, want + L.slots, a));
+    }
+}
+
 }  // namespace

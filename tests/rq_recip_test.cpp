@@ -5,8 +5,11 @@
 // whose matrix has the wrapped x^256 in u or in v, in each of the five full
 // jumps, which the driver must add back after the products.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -246,6 +249,55 @@ TEST(RqReciprocal, WideReductionCentresEveryProduct) {
     const int32_t r = sntrup::invsntrup761::wide_reduce(x);
     if (r < -2295 || r > 2295 || (x - r) % kQ != 0) FAIL() << "x = " << x << " gives " << r;
   }
+}
+
+// The peak stack of a call, from a painted stack: the thread runs on a
+// buffer of a known pattern, and the deepest byte that changed, less what a
+// call that does nothing leaves, is what the call used.  (glibc keeps the
+// thread's own data at the top of that buffer: the empty call takes it out.)
+struct PaintedCall {
+  CoreFn fn;
+  static void *run(void *arg) {
+    auto *call = static_cast<PaintedCall *>(arg);
+    alignas(32) static thread_local unsigned char in[kOutputBytes], out[kOutputBytes];
+    if (call->fn) call->fn(out, in, nullptr, nullptr);
+    return nullptr;
+  }
+};
+size_t painted_depth(CoreFn fn) {
+  constexpr size_t kSize = 1 << 20;
+  constexpr unsigned char kPaint = 0xC3;
+  auto *stack = static_cast<unsigned char *>(std::aligned_alloc(4096, kSize));
+  std::memset(stack, kPaint, kSize);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstack(&attr, stack, kSize);
+  PaintedCall call{fn};
+  pthread_t thread;
+  EXPECT_EQ(pthread_create(&thread, &attr, PaintedCall::run, &call), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  size_t low = 0;
+  while (low < kSize && stack[low] == kPaint) ++low;
+  std::free(stack);
+  return kSize - low;
+}
+
+// Key generation has 64 KB of stack in all; the reciprocal, with the jumps
+// it calls, takes at most 48 KB of it.  (Sanitizers and unoptimised builds
+// add frames of their own.)
+TEST(RqReciprocal, PeakStackWithin48K) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+  GTEST_SKIP() << "stack frames of an instrumented or unoptimised build";
+#else
+  const size_t empty = painted_depth(nullptr);
+  for (const auto &instance : kReciprocals) {
+    const size_t used = painted_depth(instance.fn) - empty;
+    RecordProperty(std::string("stack_") + instance.name, std::to_string(used));
+    std::printf("%s: %zu bytes of stack\n", instance.name, used);
+    EXPECT_LE(used, size_t{48 * 1024}) << instance.name;
+  }
+#endif
 }
 
 }  // namespace

@@ -33,6 +33,14 @@ CT_CASE(recip_polymul_ntt512) {
   CRYPTO_NAMESPACE(polymul_ntt512_mul2_add)(C, A, B, B, A);
   CRYPTO_NAMESPACE(polymul_ntt512_finale)(out, C);
   ct::declassify(out, sizeof out);
+  // The matrix pass, then the finale in place.
+  CRYPTO_NAMESPACE(polymul_ntt512_256_prepare)(A, a);
+  CRYPTO_NAMESPACE(polymul_ntt512_256_prepare)(C, b);
+  CRYPTO_NAMESPACE(polymul_ntt512_mul_matrix)(C, A, B, B, B, B);
+  CRYPTO_NAMESPACE(polymul_ntt512_finale_in_place)(C, C);
+  CRYPTO_NAMESPACE(polymul_ntt512_finale_in_place)(out, A);
+  ct::declassify(out, sizeof out);
+  ct::declassify(C, sizeof C);
 }
 
 CT_CASE(recip_polymul_ntt768) {
@@ -50,6 +58,16 @@ CT_CASE(recip_polymul_ntt768) {
   CRYPTO_NAMESPACE(polymul_ntt768_mul2_add)(C, A, B, C, A);
   CRYPTO_NAMESPACE(polymul_ntt768_finale)(out, C);
   ct::declassify(out, sizeof out);
+  // Full operands (modulo x^768 - 1), the matrix pass and the finale in place.
+  secret_operand(b, 768);
+  for (auto &c : b) c = int16_t(c / 2);  // centred
+  CRYPTO_NAMESPACE(polymul_ntt768_768_prepare)(B, b);
+  CRYPTO_NAMESPACE(polymul_ntt768_256_prepare)(C, a);
+  CRYPTO_NAMESPACE(polymul_ntt768_mul_matrix)(B, C, A, A, A, A);
+  CRYPTO_NAMESPACE(polymul_ntt768_finale_in_place)(B, B);
+  CRYPTO_NAMESPACE(polymul_ntt768_finale_in_place)(out, C);
+  ct::declassify(out, sizeof out);
+  ct::declassify(B, sizeof B);
   // The full-input transform, the pointwise product and crt768 alone.
   secret_operand(a, 768);
   std::memcpy(C, a, sizeof a);

@@ -137,6 +137,7 @@ void pointwise768(int16_t *a, const int16_t *b) {
   void CRYPTO_NAMESPACE(ntt768_##p)(int16_t * x, int reps) { ntt768_reps<768, kP768_##p, qdata768_##p>(x, reps); } \
   void CRYPTO_NAMESPACE(ntt768_512_##p)(int16_t * x, int reps) { ntt768_reps<512, kP768_##p, qdata768_##p>(x, reps); } \
   void CRYPTO_NAMESPACE(ntt768_256_##p)(int16_t * x, int reps) { ntt768_reps<256, kP768_##p, qdata768_##p>(x, reps); } \
+  void CRYPTO_NAMESPACE(ntt768_768_from_##p)(int16_t * x, const int16_t *a) { ntt768<768, kP768_##p, qdata768_##p>(x, a); } \
   void CRYPTO_NAMESPACE(ntt768_512_from_##p)(int16_t * x, const int16_t *a) { ntt768<512, kP768_##p, qdata768_##p>(x, a); } \
   void CRYPTO_NAMESPACE(ntt768_256_from_##p)(int16_t * x, const int16_t *a) { ntt768<256, kP768_##p, qdata768_##p>(x, a); } \
   void CRYPTO_NAMESPACE(invntt768_##p)(int16_t * x, int reps) { invntt768_reps<kP768_##p, qdata768_##p>(x, reps); }  \

@@ -36,6 +36,10 @@ constexpr int64_t kM512 = product(kPrimes512), kM768 = product(kPrimes768);
 // each, twice; the residues determine it when it is below M/2.
 constexpr int64_t kLargest = 2 * 256 * int64_t(kOperand) * kOperand;
 static_assert(2 * kLargest < kM512 && 2 * kLargest < kM768);
+// Products modulo x^768 - 1 of two centred operands of 768 coefficients:
+// 768 terms of 2295^2 in each, twice, stay within that largest coefficient.
+constexpr int64_t kCentred = 2295;
+static_assert(2 * 768 * kCentred * kCentred <= kLargest);
 
 // (M/p)^-1 mod p in Montgomery form, times extra (a residue).
 constexpr int16_t cofactor_inverse(int64_t M, int32_t p, int64_t extra) {
@@ -210,6 +214,21 @@ struct Centring {
   }
 }
 
+// (a, b) <- (a u + b v, a q + b r) 2^-16, each centred once: the values
+// of two multiply_add_centred passes, with a and b loaded once.
+[[gnu::always_inline]] inline void multiply_matrix_centred(int16_t *a, int16_t *b, const int16_t *u, const int16_t *v,
+                                                           const int16_t *q, const int16_t *r, int n, const Arith &m,
+                                                           int32_t p) {
+  const Centring centre(p);
+  for (int i = 0; i < n; i += 16) {
+    const i16x16 x = load16(a + i), y = load16(b + i);
+    const i16x16 top = m.mul_values(x, load16(u + i)) + m.mul_values(y, load16(v + i));
+    const i16x16 bottom = m.mul_values(x, load16(q + i)) + m.mul_values(y, load16(r + i));
+    store16(a + i, centre(top));
+    store16(b + i, centre(bottom));
+  }
+}
+
 // mul and add on a set of three arrays of n values, primes of `arith`.
 template <int n>
 void multiply_sets(int16_t *out, const int16_t *a, const int16_t *b, const Arithmetic (&arith)[3]) {
@@ -224,6 +243,36 @@ void multiply_add_sets(int16_t *out, const int16_t *a, const int16_t *b, const i
                        const Arithmetic (&arith)[3], const int32_t (&primes)[3]) {
   for (int i = 0; i < 3; ++i)
     multiply_add_centred(out + n * i, a + n * i, b + n * i, c + n * i, d + n * i, n, Arith(arith[i]), primes[i]);
+}
+
+template <int n>
+void multiply_matrix_sets(int16_t *a, int16_t *b, const int16_t *u, const int16_t *v, const int16_t *q,
+                          const int16_t *r, const Arithmetic (&arith)[3], const int32_t (&primes)[3]) {
+  for (int i = 0; i < 3; ++i) {
+    const int o = n * i;
+    multiply_matrix_centred(a + o, b + o, u + o, v + o, q + o, r + o, n, Arith(arith[i]), primes[i]);
+  }
+}
+
+// The polynomial of the set at src, with x (three arrays) as the inverses'
+// scratch; x may be src.  Each reconstructed vector reads only the
+// positions it overwrites, so that out may be x's first array.
+void finale512(int16_t *out, int16_t *x, const int16_t *src) {
+  // a_i = h (M/p_i)^-1 mod p_i, |a_i| < 2 p_i.
+  CRYPTO_NAMESPACE(invntt512_times_7681)(x, src, kD512[0]);
+  CRYPTO_NAMESPACE(invntt512_times_10753)(x + 512, src + 512, kD512[1]);
+  CRYPTO_NAMESPACE(invntt512_times_12289)(x + 1024, src + 1024, kD512[2]);
+  for (int i = 0; i < 512; i += 16) store16(out + i, reconstruct512(load16(x + i), load16(x + 512 + i), load16(x + 1024 + i)));
+}
+void finale768(int16_t *out, int16_t *x, const int16_t *src) {
+  // a_i = h (M/p_i)^-1 mod p_i.
+  CRYPTO_NAMESPACE(invntt768_crt_769)(x, src);
+  CRYPTO_NAMESPACE(invntt768_crt_7681)(x + 768, src + 768);
+  CRYPTO_NAMESPACE(invntt768_crt_10753)(x + 1536, src + 1536);
+  // The reconstruction is centred exactly (one conditional step would leave
+  // sums of four products beyond 2295 + 4591 uncentred).
+  for (int i = 0; i < 768; i += 16)
+    store16(out + i, centre_4591(reconstruct768(load16(x + i), load16(x + 768 + i), load16(x + 1536 + i)), spread<int16_t(kQ)>()));
 }
 
 }  // namespace
@@ -249,19 +298,28 @@ void CRYPTO_NAMESPACE(polymul_ntt512_mul2_add)(int16_t *out, const int16_t *a, c
   multiply_add_sets<512>(out, a, b, c, d, k512, kPrimes512);
 }
 
+void CRYPTO_NAMESPACE(polymul_ntt512_mul_matrix)(int16_t *a, int16_t *b, const int16_t *u, const int16_t *v,
+                                                const int16_t *q, const int16_t *r) {
+  multiply_matrix_sets<512>(a, b, u, v, q, r, k512, kPrimes512);
+}
+
 void CRYPTO_NAMESPACE(polymul_ntt512_finale)(int16_t *out, const int16_t *set) {
   alignas(32) int16_t x[3 * 512];
-  // a_i = h (M/p_i)^-1 mod p_i, |a_i| < 2 p_i.
-  CRYPTO_NAMESPACE(invntt512_times_7681)(x, set, kD512[0]);
-  CRYPTO_NAMESPACE(invntt512_times_10753)(x + 512, set + 512, kD512[1]);
-  CRYPTO_NAMESPACE(invntt512_times_12289)(x + 1024, set + 1024, kD512[2]);
-  for (int i = 0; i < 512; i += 16) store16(out + i, reconstruct512(load16(x + i), load16(x + 512 + i), load16(x + 1024 + i)));
+  finale512(out, x, set);
 }
+
+void CRYPTO_NAMESPACE(polymul_ntt512_finale_in_place)(int16_t *out, int16_t *set) { finale512(out, set, set); }
 
 void CRYPTO_NAMESPACE(polymul_ntt768_256_prepare)(int16_t *set, const int16_t *a) {
   CRYPTO_NAMESPACE(ntt768_256_from_769)(set, a);
   CRYPTO_NAMESPACE(ntt768_256_from_7681)(set + 768, a);
   CRYPTO_NAMESPACE(ntt768_256_from_10753)(set + 1536, a);
+}
+
+void CRYPTO_NAMESPACE(polymul_ntt768_768_prepare)(int16_t *set, const int16_t *a) {
+  CRYPTO_NAMESPACE(ntt768_768_from_769)(set, a);
+  CRYPTO_NAMESPACE(ntt768_768_from_7681)(set + 768, a);
+  CRYPTO_NAMESPACE(ntt768_768_from_10753)(set + 1536, a);
 }
 
 void CRYPTO_NAMESPACE(polymul_ntt768_512_prepare)(int16_t *set, const int16_t *a) {
@@ -288,16 +346,16 @@ void CRYPTO_NAMESPACE(crt768)(int16_t *x) {
     store16(x + i, reconstruct768_raw(load16(x + i), load16(x + 768 + i), load16(x + 1536 + i)));
 }
 
+void CRYPTO_NAMESPACE(polymul_ntt768_mul_matrix)(int16_t *a, int16_t *b, const int16_t *u, const int16_t *v,
+                                                const int16_t *q, const int16_t *r) {
+  multiply_matrix_sets<768>(a, b, u, v, q, r, k768, kPrimes768);
+}
+
 void CRYPTO_NAMESPACE(polymul_ntt768_finale)(int16_t *out, const int16_t *set) {
   alignas(32) int16_t x[3 * 768];
-  // a_i = h (M/p_i)^-1 mod p_i.
-  CRYPTO_NAMESPACE(invntt768_crt_769)(x, set);
-  CRYPTO_NAMESPACE(invntt768_crt_7681)(x + 768, set + 768);
-  CRYPTO_NAMESPACE(invntt768_crt_10753)(x + 1536, set + 1536);
-  // The reconstruction is centred exactly (one conditional step would leave
-  // sums of four products beyond 2295 + 4591 uncentred).
-  for (int i = 0; i < 768; i += 16)
-    store16(out + i, centre_4591(reconstruct768(load16(x + i), load16(x + 768 + i), load16(x + 1536 + i)), spread<int16_t(kQ)>()));
+  finale768(out, x, set);
 }
+
+void CRYPTO_NAMESPACE(polymul_ntt768_finale_in_place)(int16_t *out, int16_t *set) { finale768(out, set, set); }
 
 }  // extern "C"

@@ -4,12 +4,20 @@
 // The steps run on the reversed pair f = 1 - x^760 - x^761, g = 3*in
 // reversed, in six jumps (five of 256 steps, one of 241).  A jump sees only
 // the lowest 256 coefficients of f and g and returns the matrix of its steps;
-// the driver applies it to the rest of f and g and multiplies the matrices
-// together, both through prepared transform sets, so that every matrix entry
-// is transformed once.  Only what the result needs is composed: the right
-// column of the first three jumps and the top row of the last three; their
-// product is the entry v of the whole matrix, whose reversal divided by
-// f's last constant term is the reciprocal.
+// the driver applies it to the rest of f and g through prepared transform
+// sets, and composes only what the result needs: the entry v of the whole
+// matrix, whose reversal divided by f's last constant term is the
+// reciprocal.  That v has degree at most 761 (the cofactor of g has degree
+// below 761, times x), so it is known from its residue modulo x^768 - 1, and
+// every composition may be made in Z/4591[x]/(x^768 - 1), where a 768-point
+// set multiplies any two elements: the right column of jumps 1-4, built one
+// jump at a time, the top row of jumps 5-6 (an exact product in 512-point
+// sets), and v as the product of the two.
+//
+// The updates: after jumps 1 and 2, one product of the whole pair modulo
+// x^768 - 1 (exact, as update_cyclic explains; jump 1 multiplies only g, its
+// f being known); after jumps 3 and 4, one 768-point chunk; after jump 5,
+// one 512-point chunk of what the last jump reads.
 //
 // A record's top row is stored modulo x^256 - 1: slot 0 of u or v holds its
 // x^256 term.  u = x^256 (and v = 0) when the jump made no exchange; v =
@@ -18,8 +26,13 @@
 // transformed and adds the shifted other factor back after each product
 // that had them, in the updates and in every composition.  Two such jumps
 // in a row make the right column's v = x^512 exactly, beyond the 512 slots
-// of the composed entry: a mask carries it into the next composition.  The
-// masks, like the final delta, are never a branch or an index.
+// of the composed entry: a mask carries it into the next composition, and
+// a third makes x^768 = 1 in the ring of the compositions.  The masks, like
+// the final delta, are never a branch or an index.
+//
+// Stack: the sets that outlive a jump (jump 1's column, jump 5's matrix)
+// sit in the driver's frame; those of one step only in the frame of that
+// step's function, which has returned before the next jump runs.
 #include "recip.h"
 
 #include <immintrin.h>
@@ -32,7 +45,6 @@
 #include "common/modular.h"
 #include "common/vector16.h"
 #include "jumps.h"
-#include "mult768.h"
 #include "polymul.h"
 #include "wide_reduce.h"
 
@@ -54,10 +66,9 @@ constexpr int kLastJump = kSteps - 5 * kN;
 static_assert(kLastJump == 241);
 
 // The work arrays: f holds 762 coefficients (761 for g) and zeros up to 768,
-// the end of the last chunk an update reads; g receives the 1536 slots of the
-// final product.
+// the end of the last chunk an update reads; g receives the final product's
+// 768 slots.
 constexpr int kFg = 768;
-constexpr int kProduct = 1536;
 
 // A record: u, v, q, r, then f and g after the jump.
 enum Entry { kU = 0, kV = 1, kQe = 2, kR = 3, kF = 4, kG = 5 };
@@ -69,11 +80,6 @@ constexpr int entry(Entry e) { return e * kN; }
 constexpr int update_length(int remaining) { return remaining + 257 < 762 ? remaining + 257 : 762; }
 static_assert(update_length(kSteps - 3 * kN) == 762 && update_length(kSteps - 4 * kN) == 754 &&
               update_length(kSteps - 5 * kN) == 498);
-
-// Montgomery constant of the product's scale: mont(x, 2721) = 64x, companion -913.
-constexpr int16_t kTimes64 = 2721, kTimes64c = -913;
-static_assert(modular::reduce(int64_t{kTimes64} * modular::inverse(65536, kQ), kQ) == 64);
-static_assert(kTimes64c == modular::companion(kTimes64, kQ));
 
 // 2^16 modulo q: the Montgomery form of the scalar reciprocal.
 constexpr int32_t kRmodQ = 65536 % kQ;
@@ -101,9 +107,8 @@ constexpr bool centre_covers(int bound) {
 }
 static_assert(kCentreInput == 6886 && centre_covers(kCentreInput));
 // The sums centre is given below: a centred value plus a Barrett-7 value (a
-// record's entries, the carries), and the scaling by 64 of a Barrett-7 value.
+// record's entries, the carries).
 static_assert(kHalf + modular::kBarrett4591Range <= kCentreInput);
-static_assert(modular::montgomery_bound(modular::kBarrett4591Range, kTimes64, kQ) <= kCentreInput);
 
 // Montgomery product modulo q with a constant and its companion.
 [[gnu::always_inline]] inline i16x16 montmul_q(i16x16 a, int16_t z, int16_t zc) {
@@ -111,8 +116,9 @@ static_assert(modular::montgomery_bound(modular::kBarrett4591Range, kTimes64, kQ
 }
 
 // The transform sets of one size, with the operations of the product layer.
-// Set512 holds one operand of up to 256 coefficients; Set768 one of up to 256
-// or 512; a chunk of f or g is kChunk coefficients, a product kSlots.
+// Set512 holds one operand of up to 256 coefficients; Set768 one of up to 256,
+// 512 or 768; a chunk of f or g is kChunk coefficients, a product kSlots.
+// finale overwrites its set.
 struct Set512 {
   static constexpr int kSize = 3 * 512, kChunk = 256, kSlots = 512;
   static void prepare_entry(int16_t *s, const int16_t *a) { CRYPTO_NAMESPACE(polymul_ntt512_256_prepare)(s, a); }
@@ -120,7 +126,11 @@ struct Set512 {
   static void mul2_add(int16_t *o, const int16_t *a, const int16_t *b, const int16_t *c, const int16_t *d) {
     CRYPTO_NAMESPACE(polymul_ntt512_mul2_add)(o, a, b, c, d);
   }
-  static void finale(int16_t *o, const int16_t *s) { CRYPTO_NAMESPACE(polymul_ntt512_finale)(o, s); }
+  static void mul_matrix(int16_t *a, int16_t *b, const int16_t *u, const int16_t *v, const int16_t *q,
+                         const int16_t *r) {
+    CRYPTO_NAMESPACE(polymul_ntt512_mul_matrix)(a, b, u, v, q, r);
+  }
+  static void finale(int16_t *o, int16_t *s) { CRYPTO_NAMESPACE(polymul_ntt512_finale_in_place)(o, s); }
 };
 struct Set768 {
   static constexpr int kSize = 3 * 768, kChunk = 512, kSlots = 768;
@@ -129,36 +139,37 @@ struct Set768 {
   static void mul2_add(int16_t *o, const int16_t *a, const int16_t *b, const int16_t *c, const int16_t *d) {
     CRYPTO_NAMESPACE(polymul_ntt768_mul2_add)(o, a, b, c, d);
   }
-  static void finale(int16_t *o, const int16_t *s) { CRYPTO_NAMESPACE(polymul_ntt768_finale)(o, s); }
+  static void prepare_full(int16_t *s, const int16_t *a) { CRYPTO_NAMESPACE(polymul_ntt768_768_prepare)(s, a); }
+  static void mul_matrix(int16_t *a, int16_t *b, const int16_t *u, const int16_t *v, const int16_t *q,
+                         const int16_t *r) {
+    CRYPTO_NAMESPACE(polymul_ntt768_mul_matrix)(a, b, u, v, q, r);
+  }
+  static void finale(int16_t *o, int16_t *s) { CRYPTO_NAMESPACE(polymul_ntt768_finale_in_place)(o, s); }
 };
 
-// out = finale(a*b + c*d) for prepared sets, with one set of scratch: the
-// sum of the two pointwise products is formed and centred in one pass.
-// out: kSlots coefficients, centred.
-template <class S>
-void row_times_column(int16_t *out, const int16_t *a, const int16_t *b, const int16_t *c, const int16_t *d,
-                      int16_t *work) {
-  S::mul2_add(work, a, b, c, d);
-  S::finale(out, work);
-}
-
-// The prepared sets of a record's u, v, q, r.
-template <class S>
-struct EntrySets {
-  alignas(32) int16_t u[S::kSize], v[S::kSize], q[S::kSize], r[S::kSize];
+// A jump's matrix as prepared sets, in the caller's memory.
+struct Sets {
+  int16_t *u, *v, *q, *r;
 };
 
-// The x^256 terms of a record's u and v as masks, cleared in the record, and
-// the four entries prepared.
+// The x^256 terms of a record's u and v as masks.
 struct Wrap {
   int16_t u, v;
 };
-template <class S>
-Wrap prepare_record(EntrySets<S> &sets, int16_t *record) {
-  // Slot 0 of u or v holds 1 (the x^256 term) or 0 (the entry has no constant term).
+// The x^256 terms of a record's u and v as masks, cleared in the record
+// (slot 0 of u or v holds 1, the x^256 term, or 0: the entry has no
+// constant term).
+Wrap take_wrap(int16_t *record) {
   const Wrap wrap{sntrup::mask_equal(record[entry(kU)], 1), sntrup::mask_equal(record[entry(kV)], 1)};
   record[entry(kU)] = 0;
   record[entry(kV)] = 0;
+  return wrap;
+}
+
+// The four entries of a record prepared, its x^256 terms taken out first.
+template <class S>
+Wrap prepare_record(const Sets &sets, int16_t *record) {
+  const Wrap wrap = take_wrap(record);
   S::prepare_entry(sets.u, record + entry(kU));
   S::prepare_entry(sets.v, record + entry(kV));
   S::prepare_entry(sets.q, record + entry(kQe));
@@ -192,13 +203,17 @@ void finish_chunk(int16_t *dest, int16_t *t, int16_t *carry, const int16_t *f_ch
   std::memcpy(carry, t + S::kChunk, kN * sizeof(int16_t));
 }
 
-// The update with the sets of one size; see recip.h.  Not inlined into the
-// driver, so that its chunk sets take stack only while it runs.
+// The update with the sets of one size (see recip.h), with two sets of
+// scratch: each chunk pair is prepared, multiplied by the matrix in one
+// pass and brought back in place, its first kSlots values the products.
 template <class S>
-[[gnu::noinline]] void update_fg(int16_t *f, int16_t *g, int len, const int16_t *record, const int16_t *U,
-                                 const int16_t *V, int16_t wrap_u, int16_t wrap_v, const int16_t *Q, const int16_t *R) {
-  alignas(32) int16_t fs[S::kSize], gs[S::kSize], work[S::kSize];
-  alignas(32) int16_t tf[S::kSlots], tg[S::kSlots], carry_f[kN], carry_g[kN];
+void update_fg(int16_t *f, int16_t *g, int len, const int16_t *record, const int16_t *U, const int16_t *V,
+               int16_t wrap_u, int16_t wrap_v, const int16_t *Q, const int16_t *R, int16_t *scratch) {
+  // A chunk times an entry fills the product's slots: the finale's first
+  // kSlots values are the whole product, read by finish_chunk.
+  static_assert(S::kChunk + kN == S::kSlots);
+  int16_t *const fs = scratch, *const gs = scratch + S::kSize;
+  alignas(32) int16_t carry_f[kN], carry_g[kN];
   const i16x16 zero = broadcast16(0);
   std::memcpy(carry_f, record + entry(kF), sizeof carry_f);
   std::memcpy(carry_g, record + entry(kG), sizeof carry_g);
@@ -206,15 +221,25 @@ template <class S>
   for (; i < len; i += S::kChunk) {  // len is public: a fixed number of chunks
     S::prepare_chunk(fs, f + i);
     S::prepare_chunk(gs, g + i);
-    row_times_column<S>(tf, fs, U, gs, V, work);
-    row_times_column<S>(tg, fs, Q, gs, R, work);
+    S::mul_matrix(fs, gs, U, V, Q, R);
+    S::finale(fs, fs);
+    S::finale(gs, gs);
     // The chunks are still intact: the stores below go to f[i - 256 ...],
     // which this and later chunks no longer read.
-    finish_chunk<S>(f + i - kN, tf, carry_f, f + i, g + i, broadcast16(wrap_u), broadcast16(wrap_v));
-    finish_chunk<S>(g + i - kN, tg, carry_g, f + i, g + i, zero, zero);
+    finish_chunk<S>(f + i - kN, fs, carry_f, f + i, g + i, broadcast16(wrap_u), broadcast16(wrap_v));
+    finish_chunk<S>(g + i - kN, gs, carry_g, f + i, g + i, zero, zero);
   }
   std::memcpy(f + i - kN, carry_f, sizeof carry_f);
   std::memcpy(g + i - kN, carry_g, sizeof carry_g);
+}
+
+// The exported form, with scratch of its own.
+template <class S>
+[[gnu::noinline]] void update_fg_alone(int16_t *f, int16_t *g, int len, const int16_t *record, const int16_t *U,
+                                       const int16_t *V, int16_t wrap_u, int16_t wrap_v, const int16_t *Q,
+                                       const int16_t *R) {
+  alignas(32) int16_t scratch[2 * S::kSize];
+  update_fg<S>(f, g, len, record, U, V, wrap_u, wrap_v, Q, R, scratch);
 }
 
 // 3*in reversed: g[k] = 3*in[760 - k], k < 761, the signed bytes read 16 at
@@ -267,18 +292,229 @@ int result_of(int delta) {
   return -int((d + 0xFFFF) >> 16);
 }
 
+// The driver's state between the steps: the pair, the current record, and
+// what outlives a jump.  column: v_1, r_1 (jump 1's column, raw), then v and
+// r of jumps 1-3 (768 each), then the top row u, v of jumps 5-6 (512 each);
+// composed: the right column of jumps 1-2, then of jumps 1-4 modulo x^768 -
+// 1 (768 each).  kept: the 768-point sets of v_1 and r_1, later the
+// 512-point sets of jump 5's matrix.
+constexpr int k512 = Set512::kSize, k768 = Set768::kSize;
+struct State {
+  alignas(32) int16_t f[kFg], g[kFg], record[kRecord], column[2 * kFg], composed[2 * kFg];
+  alignas(32) int16_t kept[4 * k512];
+  Wrap wrap1, wrap2, wrap3, wrap4, wrap5;
+  int16_t v12_is_x512;
+  Sets kept_sets() { return {kept, kept + k512, kept + 2 * k512, kept + 3 * k512}; }
+};
+static_assert(2 * k768 <= 4 * k512);
+
+// to[k] = centre(to[k] + sign x[k]) for k < n (n a multiple of 16), any
+// alignment.  in: to centred, |x| <= 2881; out centred.
+template <int sign>
+void add_signed(int16_t *to, const int16_t *x, int n) {
+  for (int k = 0; k < n; k += 16) {
+    const i16x16 t = load16(to + k), y = load16(x + k);
+    store16(to + k, centre(sign > 0 ? t + y : t - y));
+  }
+}
+
+// to = x^-256 t modulo x^768 - 1 (to[k] = t[(k + 256) mod 768]), plus the
+// masked x and y: f after a jump from the product of its row with the old
+// pair, and the old f and g times the row's x^256 terms.  in: t, x, y
+// centred (or, for x and y, |.| <= 384); out centred.
+void rotate_down_adding(int16_t *to, const int16_t *t, const int16_t *x, int16_t mask_x, const int16_t *y,
+                        int16_t mask_y) {
+  const i16x16 mx = broadcast16(mask_x), my = broadcast16(mask_y);
+  for (int k = 0; k < kFg; k += 16) {
+    const int from = k < 2 * kN ? k + kN : k - 2 * kN;
+    const i16x16 sum = centre(load16(t + from) + (load16(x + k) & mx));
+    store16(to + k, centre(sum + (load16(y + k) & my)));
+  }
+}
+
+// f, g <- x^-256 (u f + v g), x^-256 (q f + r g) through products modulo
+// x^768 - 1.  They lose nothing: both sums are x^256 times the pair after
+// the jump, whose degrees are at most 761 and 760, so the x^768 that wraps
+// meets only the 256 low coefficients, all 0.  m: the matrix's 768-point
+// sets (u, v without their x^256 terms, given by w); scratch: two sets.
+// f and g must hold the whole pair (zeros up to 768).
+void update_cyclic(State &s, const Sets &m, Wrap w, int16_t *scratch) {
+  int16_t *const a = scratch, *const b = scratch + k768;
+  Set768::prepare_full(a, s.f);
+  Set768::prepare_full(b, s.g);
+  Set768::mul_matrix(a, b, m.u, m.v, m.q, m.r);
+  Set768::finale(a, a);
+  Set768::finale(b, b);
+  rotate_down_adding(s.f, a, s.f, w.u, s.g, w.v);  // reads f[k], g[k] before f[k] is stored
+  rotate_down_adding(s.g, b, s.g, 0, s.g, 0);
+}
+
+// Jump 1, on the known f = 1 - x^760 - x^761: only the products with g go
+// through the sets (of v_1 and r_1, which the right column keeps); those
+// with f are shifted copies of u_1 and q_1.  Modulo x^768 - 1, x^-256 u f =
+// x^512 u - x^504 u - x^505 u, u = u' + w x^256 giving w (x^768 = 1) - w
+// x^760 - w x^761.  The column (v_1, r_1) is copied.
+[[gnu::noinline]] void after_jump1(State &s) {
+  alignas(32) int16_t area[2 * k768];
+  const Wrap w = s.wrap1 = take_wrap(s.record);
+  int16_t *const v1 = s.kept, *const r1 = s.kept + k768;
+  Set768::prepare_entry(v1, s.record + entry(kV));
+  Set768::prepare_entry(r1, s.record + entry(kR));
+  std::memcpy(s.column, s.record + entry(kV), kN * sizeof(int16_t));
+  std::memcpy(s.column + kN, s.record + entry(kR), kN * sizeof(int16_t));
+  int16_t *const a = area, *const b = area + k768;
+  Set768::prepare_full(b, s.g);
+  CRYPTO_NAMESPACE(polymul_ntt768_mul)(a, b, v1);
+  CRYPTO_NAMESPACE(polymul_ntt768_mul)(b, b, r1);
+  Set768::finale(a, a);
+  Set768::finale(b, b);
+  // f: v_1 g, its x^256 term w_v g, and the shifted u_1 (f itself is no longer read).
+  rotate_down_adding(s.f, a, s.g, w.v, s.g, 0);
+  const auto add_times_f = [](int16_t *to, const int16_t *x) {
+    add_signed<+1>(to + 2 * kN, x, kN);  // x^512
+    add_signed<-1>(to + 2 * kN - 8, x, kN);  // x^504
+    add_signed<-1>(to + 2 * kN - 7, x, kN);  // x^505
+  };
+  add_times_f(s.f, s.record + entry(kU));
+  // The x^256 term of u_1 (w_u, a mask: 1 where set); the two blocks it
+  // touches centred again.
+  const int16_t one_u = int16_t(w.u & 1);
+  s.f[0] = int16_t(s.f[0] + one_u);
+  s.f[kP - 1] = int16_t(s.f[kP - 1] - one_u);
+  s.f[kP] = int16_t(s.f[kP] - one_u);
+  store16(s.f, centre(load16(s.f)));
+  store16(s.f + kFg - 16, centre(load16(s.f + kFg - 16)));
+  // g: r_1 g and the shifted q_1 (no x^256 term).
+  rotate_down_adding(s.g, b, s.g, 0, s.g, 0);
+  add_times_f(s.g, s.record + entry(kQe));
+}
+
+// Jump 2: the right column of jumps 1-2 (u_2 v_1 + v_2 r_1, q_2 v_1 + r_2
+// r_1, exact, of 512 slots), then f and g updated with the kept area, free
+// once the column is out of its sets.
+[[gnu::noinline]] void after_jump2(State &s) {
+  alignas(32) int16_t area[4 * k768];
+  const Sets m{area, area + k768, area + 2 * k768, area + 3 * k768};
+  const Wrap w = s.wrap2 = prepare_record<Set768>(m, s.record);
+  int16_t *const V1 = s.kept, *const R1 = s.kept + k768;
+  Set768::mul_matrix(V1, R1, m.u, m.v, m.q, m.r);
+  int16_t *const v12 = s.composed, *const r12 = s.composed + kFg;
+  Set768::finale(v12, V1);
+  Set768::finale(r12, R1);
+  // The x^256 terms the sets left out; V12 = x^512 exactly when u_2 = v_1 = x^256.
+  const int16_t *const v1 = s.column, *const r1 = s.column + kN;
+  add_masked(v12 + kN, v1, w.u, kN);                           // u_2 x^256 v_1
+  add_masked(v12 + kN, s.record + entry(kU), s.wrap1.v, kN);   // v_1 x^256 u_2
+  add_masked(v12 + kN, r1, w.v, kN);                           // v_2 x^256 r_1
+  add_masked(r12 + kN, s.record + entry(kQe), s.wrap1.v, kN);  // v_1 x^256 q_2
+  s.v12_is_x512 = int16_t(w.u & s.wrap1.v);
+  update_cyclic(s, m, w, s.kept);
+}
+
+// Jumps 3 and 4: the 768-point sets of the matrix (u and v in the kept
+// area, free until jump 5) and the update.  Returns the matrix; area holds
+// 4 sets: q, r, then two of scratch.
+Sets update768(State &s, int jump, Wrap &w, int16_t *area) {
+  const Sets m{s.kept, s.kept + k768, area, area + k768};
+  w = prepare_record<Set768>(m, s.record);
+  update_fg<Set768>(s.f, s.g, update_length(kSteps - jump * kN), s.record, m.u, m.v, w.u, w.v, m.q, m.r,
+                    area + 2 * k768);
+  return m;
+}
+
+// Jump 3: the right column of jumps 1-3 (768 slots: u_3 V12 + v_3 R12 has
+// degree at most 767 but for x^256 x^512, kept in slot 0 as x^768 = 1).
+[[gnu::noinline]] void after_jump3(State &s) {
+  alignas(32) int16_t area[4 * k768];
+  const Sets m = update768(s, 3, s.wrap3, area);
+  const Wrap w = s.wrap3;
+  const int16_t *const v12 = s.composed, *const r12 = s.composed + kFg;
+  int16_t *const a = area + 2 * k768, *const b = area + 3 * k768;
+  Set768::prepare_chunk(a, v12);
+  Set768::prepare_chunk(b, r12);
+  Set768::mul_matrix(a, b, m.u, m.v, m.q, m.r);
+  int16_t *const v123 = s.column, *const r123 = s.column + kFg;
+  Set768::finale(v123, a);
+  Set768::finale(r123, b);
+  add_masked(v123 + kN, v12, w.u, 2 * kN);                              // u_3 x^256 V12
+  add_masked(v123 + kN, r12, w.v, 2 * kN);                              // v_3 x^256 R12
+  add_masked(v123 + 2 * kN, s.record + entry(kU), s.v12_is_x512, kN);   // V12 x^512 u_3
+  add_masked(r123 + 2 * kN, s.record + entry(kQe), s.v12_is_x512, kN);  // V12 x^512 q_3
+  // Slot 0 of the product is 0 (neither factor of a product has a constant term).
+  v123[0] = int16_t(v123[0] + (s.v12_is_x512 & w.u & 1));  // x^512 x^256
+}
+
+// to += x^256 x modulo x^768 - 1, where mask is set.  in: to centred, x
+// centred; out centred.
+void add_masked_rotated(int16_t *to, const int16_t *x, int16_t mask) {
+  add_masked(to + kN, x, mask, 2 * kN);
+  add_masked(to, x + 2 * kN, mask, kN);
+}
+
+// Jump 4: the right column of jumps 1-4 modulo x^768 - 1, from that of
+// 1-3 (768 coefficients, centred) and jump 4's sets.
+[[gnu::noinline]] void after_jump4(State &s) {
+  alignas(32) int16_t area[4 * k768];
+  const Sets m = update768(s, 4, s.wrap4, area);
+  const int16_t *const v123 = s.column, *const r123 = s.column + kFg;
+  int16_t *const a = area + 2 * k768, *const b = area + 3 * k768;
+  Set768::prepare_full(a, v123);
+  Set768::prepare_full(b, r123);
+  Set768::mul_matrix(a, b, m.u, m.v, m.q, m.r);
+  int16_t *const v14 = s.composed, *const r14 = s.composed + kFg;
+  Set768::finale(v14, a);
+  Set768::finale(r14, b);
+  add_masked_rotated(v14, v123, s.wrap4.u);  // u_4 x^256 v123
+  add_masked_rotated(v14, r123, s.wrap4.v);  // v_4 x^256 r123
+}
+
+// Jump 5's matrix into the kept sets, f and g updated (one chunk).
+[[gnu::noinline]] void after_jump5(State &s) {
+  alignas(32) int16_t scratch[2 * k512];
+  const Sets m = s.kept_sets();
+  s.wrap5 = prepare_record<Set512>(m, s.record);
+  update_fg<Set512>(s.f, s.g, update_length(kSteps - 5 * kN), s.record, m.u, m.v, s.wrap5.u, s.wrap5.v, m.q, m.r,
+                    scratch);
+}
+
+// The last jump (241 steps, entries of degree <= 241, no x^256 term): the
+// top row of jumps 5-6, an exact product of 512 slots, then v of the whole
+// matrix modulo x^768 - 1 into g: (u56, v56) times the column of 1-4.
+[[gnu::noinline]] void after_jump6(State &s) {
+  alignas(32) int16_t area[2 * k768];
+  const Sets m5 = s.kept_sets();
+  int16_t *const u6 = area, *const v6 = area + k512;
+  Set512::prepare_entry(u6, s.record + entry(kU));
+  Set512::prepare_entry(v6, s.record + entry(kV));
+  Set512::mul_matrix(u6, v6, m5.u, m5.q, m5.v, m5.r);  // the row (u_6, v_6) times jump 5's matrix
+  int16_t *const u56 = s.column, *const v56 = s.column + 512;
+  Set512::finale(u56, u6);
+  Set512::finale(v56, v6);
+  add_masked(u56 + kN, s.record + entry(kU), s.wrap5.u, kN);  // u_6 u_5 x^256
+  add_masked(v56 + kN, s.record + entry(kU), s.wrap5.v, kN);  // u_6 v_5 x^256
+  // Jump 5's sets are done with: the four sets of the last product take the
+  // kept area and this one.
+  int16_t *const U = s.kept, *const V = s.kept + k768, *const A = area, *const B = area + k768;
+  Set768::prepare_chunk(U, u56);
+  Set768::prepare_chunk(V, v56);
+  Set768::prepare_full(A, s.composed);
+  Set768::prepare_full(B, s.composed + kFg);
+  Set768::mul2_add(U, U, A, V, B);
+  Set768::finale(s.g, U);
+}
+
 }  // namespace
 
 extern "C" void CRYPTO_NAMESPACE(update256_fg_ntt512)(int16_t *f, int16_t *g, int len, const int16_t *record,
                                                       const int16_t *U, const int16_t *V, int16_t wrap_u,
                                                       int16_t wrap_v, const int16_t *Q, const int16_t *R) {
-  update_fg<Set512>(f, g, len, record, U, V, wrap_u, wrap_v, Q, R);
+  update_fg_alone<Set512>(f, g, len, record, U, V, wrap_u, wrap_v, Q, R);
 }
 
 extern "C" void CRYPTO_NAMESPACE(update256_fg_ntt768)(int16_t *f, int16_t *g, int len, const int16_t *record,
                                                       const int16_t *U, const int16_t *V, int16_t wrap_u,
                                                       int16_t wrap_v, const int16_t *Q, const int16_t *R) {
-  update_fg<Set768>(f, g, len, record, U, V, wrap_u, wrap_v, Q, R);
+  update_fg_alone<Set768>(f, g, len, record, U, V, wrap_u, wrap_v, Q, R);
 }
 
 namespace {
@@ -292,96 +528,32 @@ void load_reversed(int16_t *g, const int16_t *in) {
 // cleared g (761 centred coefficients): out as rq_recip3's.
 template <class LoadG>
 int reciprocal(int16_t *out, LoadG load_g) {
-  alignas(32) int16_t f[kFg], g[kProduct];
-  alignas(32) int16_t first[kRecord], record[kRecord];  // jump 1's record (v_1 is used last); the current one
-  // Prepared entries: of jumps 1 and 5; of jumps 2 and 3, 4 (one at a time).
-  EntrySets<Set512> sets_a;
-  union {
-    EntrySets<Set512> sets512;
-    EntrySets<Set768> sets768;
-  } sets_b;
-  alignas(32) int16_t work[Set768::kSize], wide0[Set768::kSize], wide1[Set768::kSize];
-  // The composed entries: right column of jumps 1-2 and 1-3, top row of 5-6 and 4-6.
-  alignas(32) int16_t v12[512], r12[512], v123[768], r123[768], u56[512], v56[512], u456[768], v456[768];
-  const auto update512 = [&](int len, const int16_t *rec, const EntrySets<Set512> &s, Wrap w) {
-    CRYPTO_NAMESPACE(update256_fg_ntt512)(f, g, len, rec, s.u, s.v, w.u, w.v, s.q, s.r);
-  };
-  const auto update768 = [&](int len, const int16_t *rec, const EntrySets<Set768> &s, Wrap w) {
-    CRYPTO_NAMESPACE(update256_fg_ntt768)(f, g, len, rec, s.u, s.v, w.u, w.v, s.q, s.r);
-  };
-
-  // f = 1 - x^760 - x^761 (x^761 - x - 1 reversed), g = 3*in reversed.
-  std::memset(f, 0, sizeof f);
-  std::memset(g, 0, sizeof g);
-  f[0] = 1;
-  f[kP - 1] = f[kP] = -1;
-  load_g(g);
+  State s;
+  // f = 1 - x^760 - x^761 (x^761 - x - 1 reversed), g = the input reversed.
+  std::memset(s.f, 0, sizeof s.f);
+  std::memset(s.g, 0, sizeof s.g);
+  s.f[0] = 1;
+  s.f[kP - 1] = s.f[kP] = -1;
+  load_g(s.g);
   int delta = 1;
 
-  // Jumps 1 and 2, and the right column of their product.
-  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, f, g, first);
-  const Wrap wrap1 = prepare_record(sets_a, first);
-  update512(update_length(kSteps - kN), first, sets_a, wrap1);
-  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, f, g, record);
-  const Wrap wrap2 = prepare_record(sets_b.sets512, record);
-  update512(update_length(kSteps - 2 * kN), record, sets_b.sets512, wrap2);
-  row_times_column<Set512>(v12, sets_b.sets512.u, sets_a.v, sets_b.sets512.v, sets_a.r, work);
-  row_times_column<Set512>(r12, sets_b.sets512.q, sets_a.v, sets_b.sets512.r, sets_a.r, work);
-  // The x^256 terms the sets left out; V12 = x^512 exactly when u_2 = v_1 = x^256.
-  add_masked(v12 + kN, first + entry(kV), wrap2.u, kN);  // u_2 x^256 v_1
-  add_masked(v12 + kN, record + entry(kU), wrap1.v, kN);  // v_1 x^256 u_2
-  add_masked(v12 + kN, first + entry(kR), wrap2.v, kN);  // v_2 x^256 r_1
-  add_masked(r12 + kN, record + entry(kQe), wrap1.v, kN);  // v_1 x^256 q_2
-  const int16_t v12_is_x512 = int16_t(wrap2.u & wrap1.v);
+  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, s.f, s.g, s.record);
+  after_jump1(s);
+  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, s.f, s.g, s.record);
+  after_jump2(s);
+  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, s.f, s.g, s.record);
+  after_jump3(s);
+  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, s.f, s.g, s.record);
+  after_jump4(s);
+  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, s.f, s.g, s.record);
+  after_jump5(s);
+  delta = CRYPTO_NAMESPACE(jump256xdivsteps)(delta, s.f, s.g, s.record, kLastJump);
+  const int32_t f_final0 = s.record[entry(kF)];
+  after_jump6(s);
 
-  // Jump 3 and the right column of jumps 1-3.
-  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, f, g, record);
-  const Wrap wrap3 = prepare_record(sets_b.sets768, record);
-  update768(update_length(kSteps - 3 * kN), record, sets_b.sets768, wrap3);
-  Set768::prepare_chunk(wide0, v12);
-  Set768::prepare_chunk(wide1, r12);
-  row_times_column<Set768>(v123, sets_b.sets768.u, wide0, sets_b.sets768.v, wide1, work);
-  row_times_column<Set768>(r123, sets_b.sets768.q, wide0, sets_b.sets768.r, wide1, work);
-  add_masked(v123 + kN, v12, wrap3.u, 2 * kN);  // u_3 x^256 V12
-  add_masked(v123 + kN, r12, wrap3.v, 2 * kN);  // v_3 x^256 R12
-  add_masked(v123 + 2 * kN, record + entry(kU), v12_is_x512, kN);  // V12 x^512 u_3 (x^768 is not needed)
-  add_masked(r123 + 2 * kN, record + entry(kQe), v12_is_x512, kN);  // V12 x^512 q_3
-
-  // Jump 4: its sets wait for the top row of jumps 5-6.
-  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, f, g, record);
-  const Wrap wrap4 = prepare_record(sets_b.sets768, record);
-  update768(update_length(kSteps - 4 * kN), record, sets_b.sets768, wrap4);
-  const EntrySets<Set768> &sets4 = sets_b.sets768;
-
-  // Jump 5, and the last jump of 241 steps, whose entries have degree <= 241
-  // (no x^256 term).
-  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, f, g, record);
-  const Wrap wrap5 = prepare_record(sets_a, record);
-  update512(update_length(kSteps - 5 * kN), record, sets_a, wrap5);
-  delta = CRYPTO_NAMESPACE(jump256xdivsteps)(delta, f, g, record, kLastJump);
-  const int32_t f_final0 = record[entry(kF)];
-
-  // Top row of jumps 5-6 (u_6 and v_6 prepared in the free wide sets) and of jumps 4-6.
-  Set512::prepare_entry(wide0, record + entry(kU));
-  Set512::prepare_entry(wide1, record + entry(kV));
-  row_times_column<Set512>(u56, wide0, sets_a.u, wide1, sets_a.q, work);
-  row_times_column<Set512>(v56, wide0, sets_a.v, wide1, sets_a.r, work);
-  add_masked(u56 + kN, record + entry(kU), wrap5.u, kN);  // u_6 u_5 x^256
-  add_masked(v56 + kN, record + entry(kU), wrap5.v, kN);  // u_6 v_5 x^256
-  Set768::prepare_chunk(wide0, u56);
-  Set768::prepare_chunk(wide1, v56);
-  row_times_column<Set768>(u456, wide0, sets4.u, wide1, sets4.q, work);
-  row_times_column<Set768>(v456, wide0, sets4.v, wide1, sets4.r, work);
-  add_masked(u456 + kN, u56, wrap4.u, 2 * kN);  // U56 u_4 x^256
-  add_masked(v456 + kN, u56, wrap4.v, 2 * kN);  // U56 v_4 x^256
-
-  // v of the whole matrix, 64^-1 times; then times 64.  in: |g| <= 2881
-  // (Barrett-7), out: within 2881*2721/2^16 + 2296 < 6886, centred.
-  CRYPTO_NAMESPACE(mult768_over64_2)(g, u456, v123, v456, r123);
-  for (int k = 0; k < kFg; k += 16) store16(g + k, centre(montmul_q(load16(g + k), kTimes64, kTimes64c)));
-
-  // Divided by f's constant term: the gcd when 3*in is invertible.
-  reverse_and_scale(out, g, scalar_inverse(wide::wide_reduce(f_final0)));
+  // g: v of the whole matrix, centred.  Divided by f's constant term: the
+  // gcd when the input is invertible.
+  reverse_and_scale(out, s.g, scalar_inverse(wide::wide_reduce(f_final0)));
   return result_of(delta);
 }
 
