@@ -172,6 +172,13 @@ void pool_detach() {
   pthread_mutex_unlock(&registry_lock);
 }
 
+unsigned pool_available() {
+  if (!key_live) return 0;
+  const Pool *p = static_cast<const Pool *>(pthread_getspecific(thread_key));
+  if (p == nullptr || !p->ready || (p->watch_pid && p->pid != getpid())) return 0;
+  return p->count;
+}
+
 bool pool_keypair(unsigned char *pk, unsigned char *sk) {
   Pool *p = thread_pool();
   if (p == nullptr) return false;

@@ -14,6 +14,10 @@ inline constexpr unsigned kPoolBatch = 32;
 // cannot be set up (then nothing is written).
 bool pool_keypair(unsigned char *pk, unsigned char *sk);
 
+// pool_available: keys left in the calling thread's pool (0 for a thread
+// that has none yet, and in a forked child until it takes its first key).
+unsigned pool_available();
+
 // Each provider instance attaches at initialisation and detaches at
 // teardown; the last detach wipes and releases every thread's pool.
 bool pool_attach();

@@ -20,6 +20,11 @@ constexpr const char *kProperties = "provider=sntrup761avx";
 constexpr const char *kConfPool = "pool";
 constexpr const char *kConfGroupId[2] = {"sntrup761_group_id", "x25519_sntrup761_group_id"};
 
+// Provider parameters beyond the standard ones: whether key generation
+// draws from the pool, and how many keys the calling thread's pool holds.
+constexpr const char *kParamPool = "sntrup761avx-pool";
+constexpr const char *kParamPoolKeys = "sntrup761avx-pool-keys";
+
 // ---- configuration --------------------------------------------------------
 
 // "on"/"off" and their usual spellings; anything else is refused.
@@ -98,11 +103,12 @@ const OSSL_PARAM *gettable_params(void *) {
   static const OSSL_PARAM gettable[] = {
       OSSL_PARAM_utf8_ptr(OSSL_PROV_PARAM_NAME, nullptr, 0), OSSL_PARAM_utf8_ptr(OSSL_PROV_PARAM_VERSION, nullptr, 0),
       OSSL_PARAM_utf8_ptr(OSSL_PROV_PARAM_BUILDINFO, nullptr, 0), OSSL_PARAM_int(OSSL_PROV_PARAM_STATUS, nullptr),
-      OSSL_PARAM_END};
+      OSSL_PARAM_int(kParamPool, nullptr), OSSL_PARAM_uint(kParamPoolKeys, nullptr), OSSL_PARAM_END};
   return gettable;
 }
 
-int get_params(void *, OSSL_PARAM params[]) {
+int get_params(void *provctx, OSSL_PARAM params[]) {
+  const ProviderContext *prov = static_cast<const ProviderContext *>(provctx);
   OSSL_PARAM *p;
   if ((p = OSSL_PARAM_locate(params, OSSL_PROV_PARAM_NAME)) != nullptr && !OSSL_PARAM_set_utf8_ptr(p, kProviderName))
     return 0;
@@ -113,6 +119,9 @@ int get_params(void *, OSSL_PARAM params[]) {
       !OSSL_PARAM_set_utf8_ptr(p, "sntrup761avx " SNTRUP761AVX_VERSION))
     return 0;
   if ((p = OSSL_PARAM_locate(params, OSSL_PROV_PARAM_STATUS)) != nullptr && !OSSL_PARAM_set_int(p, 1)) return 0;
+  if ((p = OSSL_PARAM_locate(params, kParamPool)) != nullptr && !OSSL_PARAM_set_int(p, prov->use_pool)) return 0;
+  if ((p = OSSL_PARAM_locate(params, kParamPoolKeys)) != nullptr && !OSSL_PARAM_set_uint(p, pool_available()))
+    return 0;
   return 1;
 }
 
