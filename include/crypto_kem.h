@@ -12,6 +12,15 @@
      enc:     one of 3044 bytes (761 little-endian words for the short r);
      keypair: 3044 bytes per attempt at an invertible g, then 3044 bytes for
               f, then the 191 bytes of rho.
+   keypair_batch(pk, sk, n) writes n key pairs, public keys one after
+   another at pk (n * PUBLICKEYBYTES bytes) and secret keys at sk (n *
+   SECRETKEYBYTES): exactly the pairs that n successive keypair calls make,
+   with the same randombytes calls, of the same sizes, in the same order,
+   decided key by key; only the arithmetic is shared among the keys.  n = 0
+   writes nothing.  keypair_batch_derand(pk, sk, n, seed) draws the same way
+   from one keystream of the seed for the whole batch: key 0 starts at
+   keystream byte 0 and key i + 1 where key i ends, so that n = 1 equals
+   keypair_derand.
    The seeded calls keep no state between calls and touch no global state:
    they are reentrant, and the same seed always gives the same result.  The
    seed is a secret as strong as the key pair or session key it yields: use
@@ -31,10 +40,12 @@ extern "C" {
 #define crypto_kem_sntrup761_avx_constbranchindex_CIPHERTEXTBYTES 1039
 #define crypto_kem_sntrup761_avx_constbranchindex_BYTES 32
 extern int crypto_kem_sntrup761_avx_constbranchindex_keypair(unsigned char *pk, unsigned char *sk);
+extern int crypto_kem_sntrup761_avx_constbranchindex_keypair_batch(unsigned char *pk, unsigned char *sk, unsigned long long n);
 extern int crypto_kem_sntrup761_avx_constbranchindex_enc(unsigned char *c, unsigned char *k, const unsigned char *pk);
 extern int crypto_kem_sntrup761_avx_constbranchindex_dec(unsigned char *k, const unsigned char *c, const unsigned char *sk);
 #define crypto_kem_sntrup761_avx_constbranchindex_SEEDBYTES 32
 extern int crypto_kem_sntrup761_avx_constbranchindex_keypair_derand(unsigned char *pk, unsigned char *sk, const unsigned char *seed);
+extern int crypto_kem_sntrup761_avx_constbranchindex_keypair_batch_derand(unsigned char *pk, unsigned char *sk, unsigned long long n, const unsigned char *seed);
 extern int crypto_kem_sntrup761_avx_constbranchindex_enc_derand(unsigned char *c, unsigned char *k, const unsigned char *pk, const unsigned char *seed);
 
 /* crypto_kem_sntrup761_avx_timingleaks: sntrup761, timing may depend on data */
@@ -43,10 +54,12 @@ extern int crypto_kem_sntrup761_avx_constbranchindex_enc_derand(unsigned char *c
 #define crypto_kem_sntrup761_avx_timingleaks_CIPHERTEXTBYTES 1039
 #define crypto_kem_sntrup761_avx_timingleaks_BYTES 32
 extern int crypto_kem_sntrup761_avx_timingleaks_keypair(unsigned char *pk, unsigned char *sk);
+extern int crypto_kem_sntrup761_avx_timingleaks_keypair_batch(unsigned char *pk, unsigned char *sk, unsigned long long n);
 extern int crypto_kem_sntrup761_avx_timingleaks_enc(unsigned char *c, unsigned char *k, const unsigned char *pk);
 extern int crypto_kem_sntrup761_avx_timingleaks_dec(unsigned char *k, const unsigned char *c, const unsigned char *sk);
 #define crypto_kem_sntrup761_avx_timingleaks_SEEDBYTES 32
 extern int crypto_kem_sntrup761_avx_timingleaks_keypair_derand(unsigned char *pk, unsigned char *sk, const unsigned char *seed);
+extern int crypto_kem_sntrup761_avx_timingleaks_keypair_batch_derand(unsigned char *pk, unsigned char *sk, unsigned long long n, const unsigned char *seed);
 extern int crypto_kem_sntrup761_avx_timingleaks_enc_derand(unsigned char *c, unsigned char *k, const unsigned char *pk, const unsigned char *seed);
 
 

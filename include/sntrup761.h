@@ -6,6 +6,9 @@
      sntrup761_keypair(pk, sk);
      sntrup761_enc(ct, k, pk);    // k: the session key
      sntrup761_dec(k, ct, sk);    // the same k, or a pseudo-random one for a forged ct
+     // n key pairs at once (a pool of ephemeral keys): pks[n][PUBLICKEYBYTES],
+     // sks[n][SECRETKEYBYTES], the pairs of n sntrup761_keypair calls
+     sntrup761_keypair_batch(&pks[0][0], &sks[0][0], n);
 
    Link with -lsntrup761avx -lrandombytes_fast -lsntrup761avx -lcrypto_declassify, or with
    the shared library. */
@@ -21,6 +24,7 @@
 #define SNTRUP761_SEEDBYTES crypto_kem_sntrup761_avx_constbranchindex_SEEDBYTES
 
 #define sntrup761_keypair crypto_kem_sntrup761_avx_constbranchindex_keypair
+#define sntrup761_keypair_batch crypto_kem_sntrup761_avx_constbranchindex_keypair_batch
 #define sntrup761_enc crypto_kem_sntrup761_avx_constbranchindex_enc
 #define sntrup761_dec crypto_kem_sntrup761_avx_constbranchindex_dec
 
@@ -28,6 +32,7 @@
    expansion is described in crypto_kem.h): for reproducible runs and for
    callers that bring their own random source. */
 #define sntrup761_keypair_derand crypto_kem_sntrup761_avx_constbranchindex_keypair_derand
+#define sntrup761_keypair_batch_derand crypto_kem_sntrup761_avx_constbranchindex_keypair_batch_derand
 #define sntrup761_enc_derand crypto_kem_sntrup761_avx_constbranchindex_enc_derand
 
 #ifdef __cplusplus

@@ -281,7 +281,17 @@ extern "C" void CRYPTO_NAMESPACE(update256_fg_ntt768)(int16_t *f, int16_t *g, in
   update_fg<Set768>(f, g, len, record, U, V, wrap_u, wrap_v, Q, R);
 }
 
-extern "C" int CRYPTO_NAMESPACE(rq_recip3)(int16_t *out, const int8_t *in) {
+namespace {
+
+// g[k] = in[760 - k] for k < 761: an element of Rq reversed.
+void load_reversed(int16_t *g, const int16_t *in) {
+  for (int k = 0; k < kP; ++k) g[k] = in[kP - 1 - k];
+}
+
+// The reciprocal of the element that load_g(g) writes reversed into the
+// cleared g (761 centred coefficients): out as rq_recip3's.
+template <class LoadG>
+int reciprocal(int16_t *out, LoadG load_g) {
   alignas(32) int16_t f[kFg], g[kProduct];
   alignas(32) int16_t first[kRecord], record[kRecord];  // jump 1's record (v_1 is used last); the current one
   // Prepared entries: of jumps 1 and 5; of jumps 2 and 3, 4 (one at a time).
@@ -305,7 +315,7 @@ extern "C" int CRYPTO_NAMESPACE(rq_recip3)(int16_t *out, const int8_t *in) {
   std::memset(g, 0, sizeof g);
   f[0] = 1;
   f[kP - 1] = f[kP] = -1;
-  load_reversed_times3(g, in);
+  load_g(g);
   int delta = 1;
 
   // Jumps 1 and 2, and the right column of their product.
@@ -373,4 +383,14 @@ extern "C" int CRYPTO_NAMESPACE(rq_recip3)(int16_t *out, const int8_t *in) {
   // Divided by f's constant term: the gcd when 3*in is invertible.
   reverse_and_scale(out, g, scalar_inverse(wide::wide_reduce(f_final0)));
   return result_of(delta);
+}
+
+}  // namespace
+
+extern "C" int CRYPTO_NAMESPACE(rq_recip3)(int16_t *out, const int8_t *in) {
+  return reciprocal(out, [in](int16_t *g) { load_reversed_times3(g, in); });
+}
+
+extern "C" int CRYPTO_NAMESPACE(rq_recip)(int16_t *out, const int16_t *in) {
+  return reciprocal(out, [in](int16_t *g) { load_reversed(g, in); });
 }

@@ -11,6 +11,11 @@
 // otherwise (then out is what the computation leaves, 0 for in = 0).
 // out may be the same memory as in.
 extern "C" int CRYPTO_NAMESPACE(rq_recip3)(int16_t *out, const int8_t *in);
+// rq_recip: out (761 int16, centred) = 1/in in Rq for any in of 761 centred
+// coefficients (-2295..2295).  Returns 0 when in is invertible, -1 for in = 0
+// (x^761 - x - 1 is irreducible modulo 4591: every other in is invertible).
+// out may be the same memory as in.
+extern "C" int CRYPTO_NAMESPACE(rq_recip)(int16_t *out, const int16_t *in);
 
 // update256_fg_ntt512, update256_fg_ntt768: f, g (centred) replaced by the
 // pair after a 256-divstep jump, given its record (u, v, q, r, f', g') and
