@@ -26,14 +26,6 @@ struct Pool {
   unsigned char sk[kPoolBatch][SNTRUP761_SECRETKEYBYTES];
 };
 
-// One refill: n key pairs, back to back.  (A loop of single key
-// generations until the batch entry point is merged.)
-int keypair_batch(unsigned char *pk, unsigned char *sk, unsigned long long n) {
-  for (unsigned long long i = 0; i < n; ++i)
-    if (sntrup761_keypair(pk + i * SNTRUP761_PUBLICKEYBYTES, sk + i * SNTRUP761_SECRETKEYBYTES) != 0) return -1;
-  return 0;
-}
-
 size_t pool_bytes() {
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   return (sizeof(Pool) + page - 1) / page * page;
@@ -183,7 +175,7 @@ bool pool_keypair(unsigned char *pk, unsigned char *sk) {
   Pool *p = thread_pool();
   if (p == nullptr) return false;
   if (p->count == 0) {
-    if (keypair_batch(&p->pk[0][0], &p->sk[0][0], kPoolBatch) != 0) return false;
+    if (sntrup761_keypair_batch(&p->pk[0][0], &p->sk[0][0], kPoolBatch) != 0) return false;
     p->count = kPoolBatch;
   }
   const unsigned i = --p->count;
