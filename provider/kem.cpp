@@ -3,6 +3,7 @@
 // A call with a null output reports the lengths; any refusal raises an
 // error and writes nothing.
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <string.h>
 
 #include "errors.h"
@@ -95,12 +96,13 @@ int encapsulate(void *ctx, unsigned char *out, size_t *outlen, unsigned char *se
   }
   if (!room_for(c, outlen, n.ciphertext, "ciphertext")) return 0;
   // The hybrid's X25519 half first: it is the part that can fail.
-  unsigned char eph_priv[kX25519Bytes], eph_pub[kX25519Bytes], shared[kX25519Bytes];
+  unsigned char eph_pub[kX25519Bytes], shared[kX25519Bytes];
   if (c->scheme == Scheme::hybrid) {
     const unsigned char *peer = c->key->pub + SNTRUP761_PUBLICKEYBYTES;
-    const bool ok = x25519_keygen(c->prov->child, eph_priv, eph_pub) &&
-                    x25519_shared(c->prov->child, eph_priv, peer, shared);
-    OPENSSL_cleanse(eph_priv, sizeof eph_priv);
+    EVP_PKEY *eph = x25519_keygen(c->prov->child);
+    const bool ok = eph != nullptr && x25519_raw(eph, nullptr, eph_pub) &&
+                    x25519_derive(c->prov->child, eph, peer, shared);
+    EVP_PKEY_free(eph);
     if (!ok) {
       OPENSSL_cleanse(shared, sizeof shared);
       SNTRUP_PROV_ERROR(c->prov->handle, kErrX25519, "X25519 with the peer's public key");
@@ -138,8 +140,7 @@ int decapsulate(void *ctx, unsigned char *out, size_t *outlen, const unsigned ch
   if (!room_for(c, outlen, n.shared_secret, "session key")) return 0;
   unsigned char shared[kX25519Bytes];
   if (c->scheme == Scheme::hybrid &&
-      !x25519_shared(c->prov->child, c->key->secret + SNTRUP761_SECRETKEYBYTES, in + SNTRUP761_CIPHERTEXTBYTES,
-                     shared)) {
+      (c->key->x25519 == nullptr || !x25519_derive(c->prov->child, c->key->x25519, in + SNTRUP761_CIPHERTEXTBYTES, shared))) {
     OPENSSL_cleanse(shared, sizeof shared);
     SNTRUP_PROV_ERROR(c->prov->handle, kErrX25519, "X25519 with the peer's ephemeral key");
     return 0;

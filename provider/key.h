@@ -2,6 +2,8 @@
 #ifndef SNTRUP761AVX_PROVIDER_KEY_H
 #define SNTRUP761AVX_PROVIDER_KEY_H
 
+#include <openssl/types.h>
+
 #include "provider.h"
 
 namespace sntrup_provider {
@@ -18,6 +20,7 @@ struct Key {
   bool has_secret;
   unsigned char pub[kMaxPublicKeyBytes];
   unsigned char *secret;  // sizes(scheme).secret_key bytes from the secure heap, or null
+  EVP_PKEY *x25519;       // the hybrid's X25519 key pair, with the secret part (shared by dups)
 };
 
 // The KEM's secret key: f and 1/g in R3 (761 ternary coefficients, four to

@@ -3,6 +3,7 @@
 // (import, export, get, set), has, match, dup and validate.
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/params.h>
 #include <string.h>
 #include <strings.h>
@@ -35,6 +36,7 @@ Key *key_new(const ProviderContext *prov, Scheme scheme) {
 void key_free(Key *k) {
   if (k == nullptr) return;
   if (k->secret != nullptr) OPENSSL_secure_clear_free(k->secret, sizes(k->scheme).secret_key);
+  EVP_PKEY_free(k->x25519);
   OPENSSL_free(k);
 }
 
@@ -47,14 +49,20 @@ bool key_reserve_secret(Key *k) {
 }
 
 // The public key that belongs to a secret key: the KEM's copy inside it,
-// and X25519's computed from the private key.
-bool public_of_secret(const ProviderContext *prov, Scheme scheme, const unsigned char *secret, unsigned char *pub) {
+// and X25519's computed from the private key.  For the hybrid, *x25519
+// (when not null) receives the X25519 key pair made on the way.
+bool public_of_secret(const ProviderContext *prov, Scheme scheme, const unsigned char *secret, unsigned char *pub,
+                      EVP_PKEY **x25519) {
   memcpy(pub, secret + kSecretKeyPublicOffset, SNTRUP761_PUBLICKEYBYTES);
   if (scheme == Scheme::plain) return true;
-  if (!x25519_public(prov->child, secret + SNTRUP761_SECRETKEYBYTES, pub + SNTRUP761_PUBLICKEYBYTES)) {
+  EVP_PKEY *x = x25519_from_private(prov->child, secret + SNTRUP761_SECRETKEYBYTES);
+  if (x == nullptr || !x25519_raw(x, nullptr, pub + SNTRUP761_PUBLICKEYBYTES)) {
+    EVP_PKEY_free(x);
     SNTRUP_PROV_ERROR(prov->handle, kErrX25519, "public key of the X25519 private key");
     return false;
   }
+  if (x25519 != nullptr) *x25519 = x;
+  else EVP_PKEY_free(x);
   return true;
 }
 
@@ -97,12 +105,19 @@ bool key_assign(Key *k, const unsigned char *secret, const unsigned char *pub) {
     return true;
   }
   unsigned char derived[kMaxPublicKeyBytes];
-  if (!public_of_secret(k->prov, k->scheme, secret, derived)) return false;
+  EVP_PKEY *x = nullptr;
+  if (!public_of_secret(k->prov, k->scheme, secret, derived, &x)) return false;
   if (pub != nullptr && CRYPTO_memcmp(derived, pub, n.public_key) != 0) {
+    EVP_PKEY_free(x);
     SNTRUP_PROV_ERROR(k->prov->handle, kErrKeysDisagree, "the public key given is not that of the secret key");
     return false;
   }
-  if (!key_reserve_secret(k)) return false;
+  if (!key_reserve_secret(k)) {
+    EVP_PKEY_free(x);
+    return false;
+  }
+  EVP_PKEY_free(k->x25519);
+  k->x25519 = x;
   memcpy(k->secret, secret, n.secret_key);
   memcpy(k->pub, derived, n.public_key);
   k->has_secret = k->has_public = true;
@@ -186,7 +201,8 @@ void *gen_key(void *genctx, OSSL_CALLBACK *, void *) {
     return nullptr;
   }
   if (g->scheme == Scheme::hybrid &&
-      !x25519_keygen(g->prov->child, k->secret + SNTRUP761_SECRETKEYBYTES, k->pub + SNTRUP761_PUBLICKEYBYTES)) {
+      ((k->x25519 = x25519_keygen(g->prov->child)) == nullptr ||
+       !x25519_raw(k->x25519, k->secret + SNTRUP761_SECRETKEYBYTES, k->pub + SNTRUP761_PUBLICKEYBYTES))) {
     SNTRUP_PROV_ERROR(g->prov->handle, kErrX25519, "X25519 key pair");
     key_free(k);
     return nullptr;
@@ -316,7 +332,7 @@ int key_validate(const void *keydata, int selection, int checktype) {
   }
   if ((selection & OSSL_KEYMGMT_SELECT_PUBLIC_KEY) != 0) {
     unsigned char derived[kMaxPublicKeyBytes];
-    if (!public_of_secret(k->prov, k->scheme, k->secret, derived)) return 0;
+    if (!public_of_secret(k->prov, k->scheme, k->secret, derived, nullptr)) return 0;
     if (CRYPTO_memcmp(derived, k->pub, sizes(k->scheme).public_key) != 0) {
       SNTRUP_PROV_ERROR(k->prov->handle, kErrKeysDisagree, "the public key is not that of the secret key");
       return 0;
@@ -400,6 +416,8 @@ void *key_dup(const void *keydata_from, int selection) {
     }
     memcpy(k->secret, from->secret, n.secret_key);
     k->has_secret = true;
+    // An EVP_PKEY does not change once made: the copy shares it.
+    if (from->x25519 != nullptr && EVP_PKEY_up_ref(from->x25519) == 1) k->x25519 = from->x25519;
   }
   if (((selection & OSSL_KEYMGMT_SELECT_PUBLIC_KEY) != 0 || k->has_secret) && from->has_public) {
     memcpy(k->pub, from->pub, n.public_key);
