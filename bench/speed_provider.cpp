@@ -5,49 +5,17 @@
 // included, against 32 X25519 key generations.
 #include <openssl/evp.h>
 #include <openssl/provider.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "peer_x25519.h"
+#include "provider_context.h"
 #include "speed.h"
 
 namespace {
 
 constexpr int kPoolBatch = 32;
-
-// A library context with the module loaded through a configuration file,
-// whose provider section gets `section`.  Null when the module is not found.
-OSSL_LIB_CTX *provider_context(const char *section) {
-  const char *candidates[] = {getenv("SNTRUP761AVX_PROVIDER_MODULE"), SNTRUP_PROVIDER_MODULE,
-                              SNTRUP_PROVIDER_INSTALLED_MODULE};
-  const char *module = nullptr;
-  for (const char *c : candidates)
-    if (c != nullptr && access(c, R_OK) == 0) {
-      module = c;
-      break;
-    }
-  if (module == nullptr) return nullptr;
-  char path[] = "/tmp/sntrup761avx-speed-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return nullptr;
-  const std::string cnf = std::string("openssl_conf = init_sect\n[init_sect]\nproviders = provider_sect\n"
-                                      "[provider_sect]\nsntrup761avx = sntrup_sect\ndefault = default_sect\n"
-                                      "[default_sect]\nactivate = 1\n[sntrup_sect]\nactivate = 1\nmodule = ") +
-                          module + "\n" + section;
-  const bool written = write(fd, cnf.data(), cnf.size()) == ssize_t(cnf.size());
-  close(fd);
-  OSSL_LIB_CTX *lib = OSSL_LIB_CTX_new();
-  const bool ok = written && OSSL_LIB_CTX_load_config(lib, path) == 1 && OSSL_PROVIDER_available(lib, "sntrup761avx");
-  unlink(path);
-  if (!ok) {
-    OSSL_LIB_CTX_free(lib);
-    return nullptr;
-  }
-  return lib;
-}
 
 // Key generation with one context kept across calls, as the X25519 peer does.
 class Keygen {
@@ -112,7 +80,7 @@ class Kem {
 }  // namespace
 
 SPEED_GROUP(provider) {
-  OSSL_LIB_CTX *pooled = provider_context(""), *single = provider_context("pool = off\n");
+  OSSL_LIB_CTX *pooled = speed::provider_context(""), *single = speed::provider_context("pool = off\n");
   if (pooled == nullptr || single == nullptr) {
     std::printf("provider: module not found or not loadable; rows skipped\n");
     OSSL_LIB_CTX_free(pooled);
