@@ -9,7 +9,7 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -44,27 +44,35 @@ const Group kGroups[] = {{"sntrup761", kPlainId, 1158, 1039}, {"X25519-sntrup761
 // ---- processes ------------------------------------------------------------
 
 // A child process with its standard output and error on a pipe, killed and
-// reaped when it goes out of scope.
+// reaped when it goes out of scope, and killed by the kernel if the test
+// dies first.
 class Process {
  public:
   Process(const std::vector<std::string> &args, const std::vector<std::string> &env = {}) {
     int out[2], in[2];
     if (pipe(out) != 0 || pipe(in) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 2);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    posix_spawn_file_actions_addclose(&fa, in[1]);
     std::vector<char *> argv, envp;
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     for (char **e = environ; *e != nullptr; ++e) envp.push_back(*e);
     for (const std::string &e : env) envp.push_back(const_cast<char *>(e.c_str()));
     envp.push_back(nullptr);
-    if (posix_spawn(&pid_, args[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Killed with the test, even when the test itself is killed or crashes.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(in[0]);
+      close(in[1]);
+      close(out[0]);
+      close(out[1]);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
     close(out[1]);
     close(in[0]);
     out_ = out[0];
