@@ -324,7 +324,12 @@ bool round_trip(const Key *k) {
 // check adds a round trip.
 int key_validate(const void *keydata, int selection, int checktype) {
   const Key *k = static_cast<const Key *>(keydata);
-  if (!key_has(k, selection)) return 0;
+  if (!key_has(k, selection)) {
+    const bool secret_missing = (selection & OSSL_KEYMGMT_SELECT_PRIVATE_KEY) != 0 && !k->has_secret;
+    SNTRUP_PROV_ERROR(k->prov->handle, secret_missing ? kErrMissingSecretKey : kErrMissingPublicKey,
+                      "nothing to check");
+    return 0;
+  }
   if ((selection & OSSL_KEYMGMT_SELECT_PRIVATE_KEY) == 0) return 1;
   if (!secret_hash_consistent(k->secret)) {
     SNTRUP_PROV_ERROR(k->prov->handle, kErrInvalidSecretKey, "the cached hash is not that of its public key");

@@ -151,7 +151,8 @@ int tls_group(const ProviderContext *prov, Scheme s, OSSL_CALLBACK *cb, void *ar
 
 int get_capabilities(void *provctx, const char *capability, OSSL_CALLBACK *cb, void *arg) {
   const ProviderContext *prov = static_cast<const ProviderContext *>(provctx);
-  if (strcasecmp(capability, "TLS-GROUP") != 0) return 0;
+  // Other capabilities: none to report, which is no error.
+  if (strcasecmp(capability, "TLS-GROUP") != 0) return 1;
   return tls_group(prov, Scheme::plain, cb, arg) && tls_group(prov, Scheme::hybrid, cb, arg);
 }
 

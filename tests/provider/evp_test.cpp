@@ -284,6 +284,8 @@ TEST_F(ProviderEvp, MissingPartsMismatchesAndUnknownGroupRefused) {
   EXPECT_NE(drain_errors().find("key has no secret part"), std::string::npos);
   EXPECT_TRUE(raw(pub_only.get(), "priv").empty());
   EXPECT_NE(drain_errors().find("key has no secret part"), std::string::npos);
+  EXPECT_NE(EVP_PKEY_private_check(dctx.get()), 1);
+  EXPECT_NE(drain_errors().find("key has no secret part"), std::string::npos);
 
   // A public key with another key's secret key.
   EXPECT_EQ(from_raw(lib(), kPlain, raw(b.get(), "pub"), raw(a.get(), "priv")), nullptr);
