@@ -131,7 +131,7 @@ void expect_same(const Batch &batch, const Batch &singles, size_t n) {
 
 TEST(KemBatch, EqualsSuccessiveKeypairCalls) {
   for (const Namespace &ns : kNamespaces) {
-    for (size_t n : {0, 1, 2, 31, 32, 33, 100}) {
+    for (size_t n : {0, 1, 2, 31, 32, 33, 100, 129, 257}) {  // 129, 257: two and three blocks
       SCOPED_TRACE(std::string(ns.name) + " n=" + std::to_string(n));
       const Batch singles = run_singles(ns, n, 500 + n);
       const Batch batch = run_batch(ns, n, 500 + n);
@@ -443,25 +443,36 @@ size_t peak_stack(void (*call)()) {
 
 // The batch, which keeps its scratch in the output arrays and a frame of
 // about 5 KB, reaches no deeper than a single key generation: for one key
-// and for a block and a half.
+// and for two blocks.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZED_STACK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SANITIZED_STACK 1
+#endif
+#endif
+
 TEST(KemBatch, StackPeakIsNoMoreThanOneKeyPairs) {
-  static std::vector<uint8_t> pk(48 * kPk), sk(48 * kSk);
+#if defined(SANITIZED_STACK)
+  GTEST_SKIP() << "the sanitizers' redzones and fake stacks change every frame";
+#endif
+  static std::vector<uint8_t> pk(200 * kPk), sk(200 * kSk);
   // Every routine once on this thread first: a symbol resolved late would
   // have the resolver's frame counted in the first call only.
   crypto_kem_sntrup761_avx_constbranchindex_keypair(pk.data(), sk.data());
   crypto_kem_sntrup761_avx_constbranchindex_keypair_batch(pk.data(), sk.data(), 2);
   const size_t single = peak_stack([] { crypto_kem_sntrup761_avx_constbranchindex_keypair(pk.data(), sk.data()); });
   const size_t one = peak_stack([] { crypto_kem_sntrup761_avx_constbranchindex_keypair_batch(pk.data(), sk.data(), 1); });
-  const size_t many = peak_stack([] { crypto_kem_sntrup761_avx_constbranchindex_keypair_batch(pk.data(), sk.data(), 48); });
+  const size_t many = peak_stack([] { crypto_kem_sntrup761_avx_constbranchindex_keypair_batch(pk.data(), sk.data(), 200); });
   const size_t single_seeded = peak_stack([] {
     static const unsigned char seed[32] = {9};
     crypto_kem_sntrup761_avx_constbranchindex_keypair_derand(pk.data(), sk.data(), seed);
   });
   const size_t seeded = peak_stack([] {
     static const unsigned char seed[32] = {9};
-    crypto_kem_sntrup761_avx_constbranchindex_keypair_batch_derand(pk.data(), sk.data(), 48, seed);
+    crypto_kem_sntrup761_avx_constbranchindex_keypair_batch_derand(pk.data(), sk.data(), 200, seed);
   });
-  std::printf("peak stack: keypair %zu bytes, batch of 1 %zu, of 48 %zu; keypair_derand %zu, batch_derand of 48 %zu\n",
+  std::printf("peak stack: keypair %zu bytes, batch of 1 %zu, of 200 %zu; keypair_derand %zu, batch_derand of 200 %zu\n",
               single, one, many, single_seeded, seeded);
   EXPECT_GT(single, 0u);
   EXPECT_LE(one, single);
