@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <set>
 #include <thread>
@@ -359,11 +360,12 @@ PoolState pool_state(OSSL_LIB_CTX *lib) {
   return s;
 }
 
-// n keys' public keys, made on the calling thread.
-std::vector<Bytes> public_keys(OSSL_LIB_CTX *lib, int n) {
+// n keys' public keys (the KEM's part), made on the calling thread; every
+// other key is a hybrid's, unless `plain_only`.
+std::vector<Bytes> public_keys(OSSL_LIB_CTX *lib, int n, bool plain_only = false) {
   std::vector<Bytes> out;
   for (int i = 0; i < n; ++i) {
-    Pkey k = keygen(lib, i % 2 == 0 ? kPlain : kHybrid);
+    Pkey k = keygen(lib, i % 2 == 0 || plain_only ? kPlain : kHybrid);
     if (k == nullptr) break;
     out.push_back(slice(raw(k.get(), "pub"), 0, kPk));
   }
@@ -445,6 +447,50 @@ TEST(ProviderConfig, PoolOffGivesSingleKeyGeneration) {
   Pkey k = keygen(off.lib(), kPlain);
   const Encapsulated e = encapsulate(off.lib(), k.get());
   EXPECT_EQ(library_dec(e.ct, raw(k.get(), "priv")), e.secret);
+}
+
+// Threads drawing at once each get their own pool and distinct keys.  The
+// pools belong to the module, not to one provider instance: unloading one
+// of two instances leaves them, unloading the last wipes and releases them
+// all while their threads still run, and those threads then exit cleanly
+// (the module's thread-exit code stays mapped after the unload).
+TEST(ProviderConfig, PoolsPerThreadSurviveOneInstanceAndGoWithTheLast) {
+  auto a = std::make_unique<Context>(), b = std::make_unique<Context>();
+  ASSERT_TRUE(a->loaded() && b->loaded()) << drain_errors();
+  constexpr int kThreads = 4, kKeys = 40;
+  std::atomic<int> phase{0}, ready{0};
+  std::vector<std::vector<Bytes>> keys(kThreads);
+  std::vector<unsigned> left_after_first_unload(kThreads);
+  auto wait_for = [&](int p) {
+    while (phase.load() < p) std::this_thread::yield();
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      // sntrup761 keys only: OpenSSL 3.0 itself crashes at the exit of a
+      // thread that used its random generator (X25519) in a library
+      // context freed before the thread ends.
+      keys[t] = public_keys(t % 2 == 0 ? a->lib() : b->lib(), kKeys, true);
+      ++ready;
+      wait_for(1);
+      left_after_first_unload[t] = pool_state(b->lib()).keys;
+      ++ready;
+      wait_for(2);  // the last instance is gone: the thread exits with its pool released
+    });
+  while (ready.load() < kThreads) std::this_thread::yield();
+  a.reset();
+  phase = 1;
+  while (ready.load() < 2 * kThreads) std::this_thread::yield();
+  b.reset();
+  phase = 2;
+  for (std::thread &t : threads) t.join();
+  std::set<Bytes> all;
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(keys[t].size(), size_t(kKeys));
+    EXPECT_EQ(left_after_first_unload[t], 2 * 32u - kKeys) << t;  // two refills, 40 keys taken
+    all.insert(keys[t].begin(), keys[t].end());
+  }
+  EXPECT_EQ(all.size(), size_t(kThreads * kKeys));
 }
 
 // OpenSSL 3.0's configuration loader drops the provider's error: the
