@@ -36,9 +36,12 @@ pthread_mutex_t registry_lock = PTHREAD_MUTEX_INITIALIZER;
 Pool *registry = nullptr;  // under registry_lock
 pid_t registry_pid = 0;    // the process the registry belongs to
 unsigned attached = 0;     // provider instances, under registry_lock
+// One key for the module's lifetime: the module is never unmapped (it is
+// linked -z nodelete), so its destructor stays valid for threads that end
+// after an unload.
 pthread_key_t thread_key;
-bool key_live = false;     // under registry_lock
-pthread_once_t atfork_once = PTHREAD_ONCE_INIT;
+bool key_live = false;     // set once, by set_up_once
+pthread_once_t once = PTHREAD_ONCE_INIT;
 
 // Under registry_lock: a child made by a fork that ran no handler (_Fork,
 // a raw clone) drops the registry it inherited.  Its pages are wiped or
@@ -80,16 +83,29 @@ void fork_child() {
   registry_pid = getpid();
   pthread_mutex_unlock(&registry_lock);
 }
-void register_atfork() { pthread_atfork(fork_prepare, fork_parent, fork_child); }
+
+// Wipes a pool's keys; it stays mapped and registered, empty.
+void empty(Pool *p) {
+  OPENSSL_cleanse(p->pk, sizeof p->pk);
+  OPENSSL_cleanse(p->sk, sizeof p->sk);
+  p->count = 0;
+}
 
 // Thread exit: the thread's keys are wiped with its pool.
 void thread_exit(void *arg) {
   Pool *p = static_cast<Pool *>(arg);
   pthread_mutex_lock(&registry_lock);
   adopt_registry();
-  if (p->ready) unlink_pool(p);  // a pool not set up in this process is in no list of its
+  // A pool not set up in this process (a forked child's, not used since)
+  // is in no list of its.
+  if (p->ready && (!p->watch_pid || p->pid == getpid())) unlink_pool(p);
   pthread_mutex_unlock(&registry_lock);
   release(p);
+}
+
+void set_up_once() {
+  pthread_atfork(fork_prepare, fork_parent, fork_child);
+  key_live = pthread_key_create(&thread_key, thread_exit) == 0;
 }
 
 Pool *new_pool() {
@@ -103,9 +119,7 @@ Pool *new_pool() {
 
 // Makes p an empty live pool of this process.
 void set_up(Pool *p) {
-  OPENSSL_cleanse(p->pk, sizeof p->pk);
-  OPENSSL_cleanse(p->sk, sizeof p->sk);
-  p->count = 0;
+  empty(p);
   p->pid = getpid();
   pthread_mutex_lock(&registry_lock);
   adopt_registry();
@@ -138,28 +152,21 @@ Pool *thread_pool() {
 }  // namespace
 
 bool pool_attach() {
-  pthread_once(&atfork_once, register_atfork);
+  pthread_once(&once, set_up_once);
+  if (!key_live) return false;
   pthread_mutex_lock(&registry_lock);
-  bool ok = true;
-  if (!key_live) ok = key_live = pthread_key_create(&thread_key, thread_exit) == 0;
-  if (ok) ++attached;
+  ++attached;
   pthread_mutex_unlock(&registry_lock);
-  return ok;
+  return true;
 }
 
 void pool_detach() {
   pthread_mutex_lock(&registry_lock);
-  if (attached > 0 && --attached == 0 && key_live) {
-    // No instance is left to use a pool: every thread's keys are wiped now,
-    // and threads that exit later find no destructor to run.
-    pthread_key_delete(thread_key);
-    key_live = false;
+  if (attached > 0 && --attached == 0) {
+    // No instance is left to use a pool: every thread's keys are wiped now.
+    // The pools stay, empty, until their threads end.
     adopt_registry();
-    while (registry != nullptr) {
-      Pool *p = registry;
-      registry = p->next;
-      release(p);
-    }
+    for (Pool *p = registry; p != nullptr; p = p->next) empty(p);
   }
   pthread_mutex_unlock(&registry_lock);
 }

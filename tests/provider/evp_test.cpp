@@ -451,18 +451,20 @@ TEST(ProviderConfig, PoolOffGivesSingleKeyGeneration) {
 
 // Threads drawing at once each get their own pool and distinct keys.  The
 // pools belong to the module, not to one provider instance: unloading one
-// of two instances leaves them, unloading the last wipes and releases them
-// all while their threads still run, and those threads then exit cleanly
-// (the module's thread-exit code stays mapped after the unload).
-TEST(ProviderConfig, PoolsPerThreadSurviveOneInstanceAndGoWithTheLast) {
+// of two instances leaves them, unloading the last wipes them while their
+// threads still run (a provider loaded again finds them empty), and the
+// threads then exit cleanly.
+TEST(ProviderConfig, PoolsPerThreadSurviveOneInstanceAndAreWipedWithTheLast) {
   auto a = std::make_unique<Context>(), b = std::make_unique<Context>();
   ASSERT_TRUE(a->loaded() && b->loaded()) << drain_errors();
   constexpr int kThreads = 4, kKeys = 40;
   std::atomic<int> phase{0}, ready{0};
+  std::unique_ptr<Context> again;
   std::vector<std::vector<Bytes>> keys(kThreads);
-  std::vector<unsigned> left_after_first_unload(kThreads);
-  auto wait_for = [&](int p) {
-    while (phase.load() < p) std::this_thread::yield();
+  std::vector<unsigned> left_after_one(kThreads), left_after_all(kThreads);
+  auto step = [&](int done, int next) {  // reports `done`, waits for `next`
+    ++ready;
+    while (ready.load() < done * kThreads || phase.load() < next) std::this_thread::yield();
   };
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
@@ -471,23 +473,32 @@ TEST(ProviderConfig, PoolsPerThreadSurviveOneInstanceAndGoWithTheLast) {
       // thread that used its random generator (X25519) in a library
       // context freed before the thread ends.
       keys[t] = public_keys(t % 2 == 0 ? a->lib() : b->lib(), kKeys, true);
-      ++ready;
-      wait_for(1);
-      left_after_first_unload[t] = pool_state(b->lib()).keys;
-      ++ready;
-      wait_for(2);  // the last instance is gone: the thread exits with its pool released
+      step(1, 1);
+      left_after_one[t] = pool_state(b->lib()).keys;
+      step(2, 2);
+      left_after_all[t] = pool_state(again->lib()).keys;
+      step(3, 3);
     });
-  while (ready.load() < kThreads) std::this_thread::yield();
+  auto await = [&](int n) {
+    while (ready.load() < n * kThreads) std::this_thread::yield();
+  };
+  await(1);
   a.reset();
   phase = 1;
-  while (ready.load() < 2 * kThreads) std::this_thread::yield();
+  await(2);
   b.reset();
+  again = std::make_unique<Context>();
+  const bool reloaded = again->loaded();
   phase = 2;
+  await(3);
+  phase = 3;
   for (std::thread &t : threads) t.join();
+  EXPECT_TRUE(reloaded);
   std::set<Bytes> all;
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(keys[t].size(), size_t(kKeys));
-    EXPECT_EQ(left_after_first_unload[t], 2 * 32u - kKeys) << t;  // two refills, 40 keys taken
+    EXPECT_EQ(left_after_one[t], 2 * 32u - kKeys) << t;  // two refills, 40 keys taken
+    EXPECT_EQ(left_after_all[t], 0u) << t;
     all.insert(keys[t].begin(), keys[t].end());
   }
   EXPECT_EQ(all.size(), size_t(kThreads * kKeys));
