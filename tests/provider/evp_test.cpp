@@ -454,7 +454,7 @@ TEST(ProviderConfig, PoolOffGivesSingleKeyGeneration) {
 // of two instances leaves them, unloading the last wipes them while their
 // threads still run (a provider loaded again finds them empty), and the
 // threads then exit cleanly.
-TEST(ProviderConfig, PoolsPerThreadSurviveOneInstanceAndAreWipedWithTheLast) {
+TEST(ProviderThreads, PoolsPerThreadSurviveOneInstanceAndAreWipedWithTheLast) {
   auto a = std::make_unique<Context>(), b = std::make_unique<Context>();
   ASSERT_TRUE(a->loaded() && b->loaded()) << drain_errors();
   constexpr int kThreads = 4, kKeys = 40;
