@@ -10,7 +10,9 @@
 #   lib/cmake/sntrup761avx/               the CMake package (find_package(sntrup761avx))
 #   lib/pkgconfig/sntrup761avx.pc         pkg-config, shared library
 #   lib/pkgconfig/sntrup761avx-static.pc  pkg-config, archives
-#   bin/sntrup761, bin/sntrup761-speed    the tools
+#   bin/sntrup761, bin/sntrup761-speed,   the tools
+#   bin/sntrup761-handshakes
+#   lib/ossl-modules/sntrup761avx.so      the OpenSSL provider module (provider/CMakeLists.txt)
 #   libexec/sntrup761avx/nowstamp         the timestamp program (a generic name)
 #
 # (lib is CMAKE_INSTALL_LIBDIR.)  The CMake and pkg-config files locate the
@@ -30,7 +32,7 @@ install(TARGETS sntrup761avx_shared
 install(TARGETS sntrup761avx ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 install(TARGETS randombytes_fast randombytes_known crypto_declassify
   ARCHIVE DESTINATION ${SNTRUP_INSTALL_PRIVATE_LIBDIR} COMPONENT Development)
-install(TARGETS sntrup761 sntrup761-speed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+install(TARGETS sntrup761 sntrup761-speed sntrup761-handshakes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 install(TARGETS nowstamp RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/sntrup761avx COMPONENT Runtime)
 
 # The CMake package.
