@@ -139,21 +139,21 @@ struct StepControl {
   Multipliers m;
 };
 
+// g(0) = 0 mod q exactly when |lo16(g(0) 15631)| <= 1: with |g(0)| < 2^15,
+// g(0) 15631 = k mod 2^16 means g(0) = k q mod 2^16, and only k = 0, +-1
+// give a value in range (0, +-q).  The companion is formed for the products
+// anyway, already in every lane.
 JUMPS_INLINE StepControl step_fg(Loop &s) {
-  const __m256i zero = _mm256_setzero_si256(), q = _mm256_set1_epi16(kQ), qinv = _mm256_set1_epi16(kQinv);
-  const __m256i one = _mm256_set1_epi16(1);
-  const __m256i g_zero = _mm256_or_si256(
-      _mm256_or_si256(_mm256_cmpeq_epi16(s.g.a, zero), _mm256_cmpeq_epi16(s.g.a, q)),
-      _mm256_cmpeq_epi16(s.g.a, _mm256_set1_epi16(-kQ)));
-  // Negative exactly when -delta < 0 and g(0) != 0 mod q (the test is the
-  // same on G = +-g), positive otherwise.
-  const __m256i sign = lane0(_mm256_or_si256(_mm256_andnot_si256(g_zero, s.minus_delta), one));
-  const __m256i swap = _mm256_srai_epi16(sign, 15);
+  const __m256i qinv = _mm256_set1_epi16(kQinv), one = _mm256_set1_epi16(1);
+  const __m256i gb = lane0(s.g.a);
+  const Multipliers m{s.f0, s.f0c, gb, _mm256_mullo_epi16(gb, qinv)};
+  const __m256i g_nonzero = _mm256_cmpgt_epi16(_mm256_abs_epi16(m.g0c), one);
+  // All ones exactly when -delta < 0 and g(0) != 0 mod q (the test is the
+  // same on G = +-g).
+  const __m256i swap = _mm256_srai_epi16(_mm256_and_si256(g_nonzero, s.minus_delta), 15);
   // -delta <- swap ? delta - 1 : -delta - 1, that is (-delta ^ swap) - (swap + 1).
   s.minus_delta = _mm256_sub_epi16(_mm256_xor_si256(s.minus_delta, swap), _mm256_add_epi16(swap, one));
 
-  const __m256i gb = lane0(s.g.a);
-  const Multipliers m{s.f0, s.f0c, gb, _mm256_mullo_epi16(gb, qinv)};
   const __m256i ha = combine(s.g.a, s.f.a, m), hb = combine(s.g.b, s.f.b, m);
   s.f = {blend(s.f.a, s.g.a, swap), blend(s.f.b, s.g.b, swap)};
   s.f0 = blend(m.f0, m.g0, swap);
