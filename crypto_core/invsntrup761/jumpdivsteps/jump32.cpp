@@ -130,7 +130,9 @@ struct Loop {
   Pair f, g;
   __m256i minus_delta;
   __m256i f0, f0c;  // F(0) in every lane and its companion
-  __m256i sign_f, sign_g;
+  // The signs as scalar masks (0 or -1), kept in general registers: the
+  // exchange mask reaches them by one byte-sign extraction per step.
+  int32_t sign_f, sign_g;
 };
 
 // The exchange and the multipliers of one step, with F and G updated.
@@ -158,9 +160,10 @@ JUMPS_INLINE StepControl step_fg(Loop &s) {
   s.f = {blend(s.f.a, s.g.a, swap), blend(s.f.b, s.g.b, swap)};
   s.f0 = blend(m.f0, m.g0, swap);
   s.f0c = blend(m.f0c, m.g0c, swap);
-  const __m256i sign_g = _mm256_xor_si256(_mm256_xor_si256(s.sign_f, s.sign_g), swap);
-  s.sign_f = blend(s.sign_f, s.sign_g, swap);
-  s.sign_g = sign_g;
+  const int32_t swapped = _mm256_movemask_epi8(swap);  // 0 or -1: every byte the same
+  const int32_t differ = s.sign_f ^ s.sign_g;
+  s.sign_g ^= s.sign_f ^ swapped;
+  s.sign_f ^= differ & swapped;
   // (F0 G - G0 F) / x: coefficient k + 1 to k, zero into slot 31.
   s.g = {_mm256_alignr_epi8(hb, ha, 2), _mm256_alignr_epi8(_mm256_permute2x128_si256(ha, ha, 0x81), hb, 2)};
   return {swap, m};
@@ -255,7 +258,7 @@ JUMPS_INLINE int run(int delta, const int16_t *f, const int16_t *g, int16_t *out
   l.minus_delta = _mm256_set1_epi16(int16_t(-clamped));
   l.f0 = lane0(l.f.a);
   l.f0c = _mm256_mullo_epi16(l.f0, _mm256_set1_epi16(kQinv));
-  l.sign_f = l.sign_g = _mm256_setzero_si256();
+  l.sign_f = l.sign_g = 0;
   // u = r = 1: coefficient 0 of u (low lane) and of r (high lane).
   Octets o{_mm256_setr_epi16(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
            _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0)};
@@ -270,12 +273,13 @@ JUMPS_INLINE int run(int delta, const int16_t *f, const int16_t *g, int16_t *out
   // The signs applied before the reduction: a slot that holds exactly 0 or
   // 1 (the wrapped x^32 of a jump without an exchange, whose sign_f stayed
   // +) keeps its value, as Barrett-7 does.
-  store_pair(out, signed_reduced(s.u, l.sign_f));
-  store_pair(out + 32, signed_reduced(s.v, l.sign_f));
-  store_pair(out + 64, signed_reduced(s.q, l.sign_g));
-  store_pair(out + 96, signed_reduced(s.r, l.sign_g));
-  store_pair(out + 128, signed_reduced(l.f, l.sign_f));
-  store_pair(out + 160, signed_reduced(l.g, l.sign_g));
+  const __m256i sign_f = _mm256_set1_epi32(l.sign_f), sign_g = _mm256_set1_epi32(l.sign_g);
+  store_pair(out, signed_reduced(s.u, sign_f));
+  store_pair(out + 32, signed_reduced(s.v, sign_f));
+  store_pair(out + 64, signed_reduced(s.q, sign_g));
+  store_pair(out + 96, signed_reduced(s.r, sign_g));
+  store_pair(out + 128, signed_reduced(l.f, sign_f));
+  store_pair(out + 160, signed_reduced(l.g, sign_g));
   const __m256i minus_delta = l.minus_delta;
 
   // The clamp: from delta > kClamp a jump exchanges at most once (to about
