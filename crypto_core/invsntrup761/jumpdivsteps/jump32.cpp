@@ -9,8 +9,9 @@
 // alignments and one lane swap.
 //
 // Constant time: the exchange is an all-ones/all-zero lane mask formed from
-// the sign of -delta and a compare of g(0) with the multiples of q; it is
-// applied by blends.  The loops run n times, n public.
+// the sign of -delta and a compare of g(0)'s companion with +-1; it is
+// applied by blends, and the signs of f and g follow it by masks.  The loops
+// run n times, n public.
 #include <cpuid.h>
 #include <immintrin.h>
 
@@ -141,10 +142,11 @@ struct StepControl {
   Multipliers m;
 };
 
-// g(0) = 0 mod q exactly when |lo16(g(0) 15631)| <= 1: with |g(0)| < 2^15,
-// g(0) 15631 = k mod 2^16 means g(0) = k q mod 2^16, and only k = 0, +-1
-// give a value in range (0, +-q).  The companion is formed for the products
-// anyway, already in every lane.
+// g(0) = 0 mod q exactly when |lo16(g(0) 15631)| <= 1: g(0) 15631 = k mod
+// 2^16 means g(0) = k q mod 2^16, and with |g(0)| <= kLoopBound < 2^15 only
+// k = 0, +-1 give such a value (0, +-q, the multiples of q in range); -2^15,
+// whose absolute value stays negative, would need g(0) = 2^15.  The
+// companion is formed for the products anyway, already in every lane.
 JUMPS_INLINE StepControl step_fg(Loop &s) {
   const __m256i qinv = _mm256_set1_epi16(kQinv), one = _mm256_set1_epi16(1);
   const __m256i gb = lane0(s.g.a);
