@@ -214,6 +214,24 @@ TEST(Jumps, VariableCountsReproduceTheDivsteps) {
   }
 }
 
+// A g(0) that is 0 modulo q but held as +-q inside the loop (the loop keeps
+// its values unreduced, within +-5523): the exchange test must see a zero.
+// With f0, f1, g0, g1 as below, the first step's g(0) comes out as -q or +q
+// in the loop's arithmetic; from delta = 0 the second step would exchange
+// on a nonzero g(0).
+TEST(Jumps, MultipleOfQInTheLoopIsZero) {
+  const int16_t fixtures[][4] = {{1934, -2198, -1739, -1836}, {919, 1185, -2275, 1098}};
+  for (const Size &s : kSizes)
+    for (const auto &x : fixtures)
+      for (int n : {2, s.n}) {
+        SCOPED_TRACE(testing::Message() << "N=" << s.n << " n=" << n << " f0=" << x[0]);
+        Input in = make_input(s.n, Fill::centred);
+        in.f[0] = x[0], in.f[1] = x[1], in.g[0] = x[2], in.g[1] = x[3];
+        alignas(32) int16_t rec[6 * 256];
+        check_record(rec, s.n, n, in, 0, s.x(0, in.f, in.g, rec, n));
+      }
+}
+
 // The AVX2 kernel and the fused one (where the processor has it) form the
 // same integers: the records agree to the bit.
 TEST(Jumps, AvxTwoPathGivesTheSameRecords) {

@@ -9,8 +9,9 @@
 // alignments and one lane swap.
 //
 // Constant time: the exchange is an all-ones/all-zero lane mask formed from
-// the sign of -delta and a compare of g(0) with the multiples of q; it is
-// applied by blends.  The loops run n times, n public.
+// the sign of -delta and a compare of g(0)'s companion with +-1; it is
+// applied by blends, and the signs of f and g follow it by masks.  The loops
+// run n times, n public.
 #include <cpuid.h>
 #include <immintrin.h>
 
@@ -65,7 +66,8 @@ JUMPS_INLINE __m256i blend(__m256i a, __m256i b, __m256i mask) {
   return r;
 }
 
-// The step's multipliers: +-f0, +-g0 in every lane and their companions.
+// The step's multipliers: F(0), G(0) in every lane and their companions
+// (times 15631).
 struct Multipliers {
   __m256i f0, f0c, g0, g0c;
 };
@@ -115,36 +117,57 @@ struct Matrix {
   Pair u, v, q, r;
 };
 
-// The exchange and the multipliers of one step, with f and g updated.
+// The loop's state.  The vectors are kept up to sign: the true f and top
+// row are sign_f times F and the top row held, the true g and bottom row
+// sign_g times G and the bottom row held (signs as masks, all ones for -1).
+// A step then needs no sign at all in its products: with f = sf F, g = sg G,
+// the divstep forms f0 g - g0 f = sf sg (F0 G - G0 F) without an exchange
+// and g0 f - f0 g = -sf sg (F0 G - G0 F) with one; so G <- F0 G - G0 F in
+// both cases, sign_g <- sign_f ^ sign_g ^ swap, and F, sign_f take G's
+// under the exchange (the bottom row likewise, from the rows held).  The
+// multipliers of the next step's F are those of this step's F or G, chosen
+// by the same blend, so only G(0) is broadcast and scaled in each step.
+struct Loop {
+  Pair f, g;
+  __m256i minus_delta;
+  __m256i f0, f0c;  // F(0) in every lane and its companion
+  // The signs as scalar masks (0 or -1), kept in general registers: the
+  // exchange mask reaches them by one byte-sign extraction per step.
+  int32_t sign_f, sign_g;
+};
+
+// The exchange and the multipliers of one step, with F and G updated.
 struct StepControl {
   __m256i swap;
   Multipliers m;
 };
 
-// The exchange needs no blend of g or of the bottom row: with the old f0,
-// g0, f, g and rows, the new g is (f0 g - g0 f)/x and the new bottom row f0
-// bottom - g0 top, both negated after an exchange (then they are g0 f - f0 g
-// and g0 top - f0 bottom).  So f0 and g0 are negated by the exchange's
-// sign, and only f and the top row are blended.
-JUMPS_INLINE StepControl step_fg(Pair &f, Pair &g, __m256i &minus_delta) {
-  const __m256i zero = _mm256_setzero_si256(), q = _mm256_set1_epi16(kQ), qinv = _mm256_set1_epi16(kQinv);
-  const __m256i one = _mm256_set1_epi16(1);
-  const __m256i g_zero = _mm256_or_si256(
-      _mm256_or_si256(_mm256_cmpeq_epi16(g.a, zero), _mm256_cmpeq_epi16(g.a, q)),
-      _mm256_cmpeq_epi16(g.a, _mm256_set1_epi16(-kQ)));
-  // Negative exactly when -delta < 0 and g(0) != 0 mod q, positive otherwise.
-  const __m256i sign = lane0(_mm256_or_si256(_mm256_andnot_si256(g_zero, minus_delta), one));
-  const __m256i swap = _mm256_srai_epi16(sign, 15);
+// g(0) = 0 mod q exactly when |lo16(g(0) 15631)| <= 1: g(0) 15631 = k mod
+// 2^16 means g(0) = k q mod 2^16, and with |g(0)| <= kLoopBound < 2^15 only
+// k = 0, +-1 give such a value (0, +-q, the multiples of q in range); -2^15,
+// whose absolute value stays negative, would need g(0) = 2^15.  The
+// companion is formed for the products anyway, already in every lane.
+JUMPS_INLINE StepControl step_fg(Loop &s) {
+  const __m256i qinv = _mm256_set1_epi16(kQinv), one = _mm256_set1_epi16(1);
+  const __m256i gb = lane0(s.g.a);
+  const Multipliers m{s.f0, s.f0c, gb, _mm256_mullo_epi16(gb, qinv)};
+  const __m256i g_nonzero = _mm256_cmpgt_epi16(_mm256_abs_epi16(m.g0c), one);
+  // All ones exactly when -delta < 0 and g(0) != 0 mod q (the test is the
+  // same on G = +-g).
+  const __m256i swap = _mm256_srai_epi16(_mm256_and_si256(g_nonzero, s.minus_delta), 15);
   // -delta <- swap ? delta - 1 : -delta - 1, that is (-delta ^ swap) - (swap + 1).
-  minus_delta = _mm256_sub_epi16(_mm256_xor_si256(minus_delta, swap), _mm256_add_epi16(swap, one));
+  s.minus_delta = _mm256_sub_epi16(_mm256_xor_si256(s.minus_delta, swap), _mm256_add_epi16(swap, one));
 
-  const __m256i fb = lane0(f.a), gb = lane0(g.a);
-  const Multipliers m{_mm256_sign_epi16(fb, sign), _mm256_sign_epi16(_mm256_mullo_epi16(fb, qinv), sign),
-                      _mm256_sign_epi16(gb, sign), _mm256_sign_epi16(_mm256_mullo_epi16(gb, qinv), sign)};
-  const __m256i ha = combine(g.a, f.a, m), hb = combine(g.b, f.b, m);
-  f = {blend(f.a, g.a, swap), blend(f.b, g.b, swap)};
-  // (f0 g - g0 f) / x: coefficient k + 1 to k, zero into slot 31.
-  g = {_mm256_alignr_epi8(hb, ha, 2), _mm256_alignr_epi8(_mm256_permute2x128_si256(ha, ha, 0x81), hb, 2)};
+  const __m256i ha = combine(s.g.a, s.f.a, m), hb = combine(s.g.b, s.f.b, m);
+  s.f = {blend(s.f.a, s.g.a, swap), blend(s.f.b, s.g.b, swap)};
+  s.f0 = blend(m.f0, m.g0, swap);
+  s.f0c = blend(m.f0c, m.g0c, swap);
+  const int32_t swapped = _mm256_movemask_epi8(swap);  // 0 or -1: every byte the same
+  const int32_t differ = s.sign_f ^ s.sign_g;
+  s.sign_g ^= s.sign_f ^ swapped;
+  s.sign_f ^= differ & swapped;
+  // (F0 G - G0 F) / x: coefficient k + 1 to k, zero into slot 31.
+  s.g = {_mm256_alignr_epi8(hb, ha, 2), _mm256_alignr_epi8(_mm256_permute2x128_si256(ha, ha, 0x81), hb, 2)};
   return {swap, m};
 }
 
@@ -222,28 +245,44 @@ JUMPS_INLINE int32_t clamp_delta(int32_t delta) {
   return int32_t((d & ~under) | (-int64_t{kClamp} & under));
 }
 
+// x negated where the mask is all ones.
+JUMPS_INLINE __m256i signed_by(__m256i x, __m256i mask) { return _mm256_sub_epi16(_mm256_xor_si256(x, mask), mask); }
+JUMPS_INLINE Pair signed_reduced(Pair x, __m256i mask) {
+  return {barrett7(signed_by(x.a, mask)), barrett7(signed_by(x.b, mask))};
+}
+
 // The n divsteps (0 <= n <= 32); returns delta.
 JUMPS_INLINE int run(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n) {
   const int32_t clamped = clamp_delta(delta);
-  Pair fs = reduced(load_pair(f)), gs = reduced(load_pair(g));
-  __m256i minus_delta = _mm256_set1_epi16(int16_t(-clamped));
+  Loop l;
+  l.f = reduced(load_pair(f));
+  l.g = reduced(load_pair(g));
+  l.minus_delta = _mm256_set1_epi16(int16_t(-clamped));
+  l.f0 = lane0(l.f.a);
+  l.f0c = _mm256_mullo_epi16(l.f0, _mm256_set1_epi16(kQinv));
+  l.sign_f = l.sign_g = 0;
   // u = r = 1: coefficient 0 of u (low lane) and of r (high lane).
   Octets o{_mm256_setr_epi16(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
            _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0)};
   const int end_octets = n < 7 ? n : 7, end_sixteens = n < 15 ? n : 15, end_twenty_fours = n < 23 ? n : 23;
-  for (int i = 0; i < end_octets; ++i) step_matrix(o, step_fg(fs, gs, minus_delta));
+  for (int i = 0; i < end_octets; ++i) step_matrix(o, step_fg(l));
   Sixteens x = sixteens(o);
-  for (int i = end_octets; i < end_sixteens; ++i) step_matrix(x, step_fg(fs, gs, minus_delta));
+  for (int i = end_octets; i < end_sixteens; ++i) step_matrix(x, step_fg(l));
   TwentyFours t = twenty_fours(x);
-  for (int i = end_sixteens; i < end_twenty_fours; ++i) step_matrix(t, step_fg(fs, gs, minus_delta));
+  for (int i = end_sixteens; i < end_twenty_fours; ++i) step_matrix(t, step_fg(l));
   Matrix s = matrix(t);
-  for (int i = end_twenty_fours; i < n; ++i) step_matrix(s, step_fg(fs, gs, minus_delta));
-  store_pair(out, reduced(s.u));
-  store_pair(out + 32, reduced(s.v));
-  store_pair(out + 64, reduced(s.q));
-  store_pair(out + 96, reduced(s.r));
-  store_pair(out + 128, reduced(fs));
-  store_pair(out + 160, reduced(gs));
+  for (int i = end_twenty_fours; i < n; ++i) step_matrix(s, step_fg(l));
+  // The signs applied before the reduction: a slot that holds exactly 0 or
+  // 1 (the wrapped x^32 of a jump without an exchange, whose sign_f stayed
+  // +) keeps its value, as Barrett-7 does.
+  const __m256i sign_f = _mm256_set1_epi32(l.sign_f), sign_g = _mm256_set1_epi32(l.sign_g);
+  store_pair(out, signed_reduced(s.u, sign_f));
+  store_pair(out + 32, signed_reduced(s.v, sign_f));
+  store_pair(out + 64, signed_reduced(s.q, sign_g));
+  store_pair(out + 96, signed_reduced(s.r, sign_g));
+  store_pair(out + 128, signed_reduced(l.f, sign_f));
+  store_pair(out + 160, signed_reduced(l.g, sign_g));
+  const __m256i minus_delta = l.minus_delta;
 
   // The clamp: from delta > kClamp a jump exchanges at most once (to about
   // -kClamp), from delta < -kClamp never; the steps map delta to
