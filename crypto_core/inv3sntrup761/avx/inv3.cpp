@@ -156,10 +156,9 @@ consteval PlaneWords plane_with(std::initializer_list<int> coefficients) {
   }
   return p;
 }
-// f = 1 - x^760 - x^761; r = 1.
+// f = 1 - x^760 - x^761.
 constexpr PlaneWords kFNonzero = plane_with({0, kP - 1, kP});
 constexpr PlaneWords kFNegative = plane_with({kP - 1, kP});
-constexpr PlaneWords kOne = plane_with({0});
 // 760 = 12*63 + 3*1 + 1: vector 1, lane 1, bit 63; 761: vector 2, lane 1, bit 63.
 static_assert(kFNonzero.w[1][1] == uint64_t{1} << 63 && kFNonzero.w[2][1] == uint64_t{1} << 63 &&
               kFNonzero.w[0][0] == 1);
@@ -277,7 +276,7 @@ static_assert(lcm_of_widths(3, 1) == 3 && lcm_of_widths(3, 2) == 6 && lcm_of_wid
 struct LaneMasks {
   uint64_t source[kBlocks * kLanes][kBlocks * kLanes], target[kBlocks * kLanes][kBlocks * kLanes];
 };
-consteval LaneMasks relayout_masks(int from, int to) {
+constexpr LaneMasks relayout_masks(int from, int to) {
   LaneMasks m{};
   for (int k = 0; k < kBlock * (from < to ? from : to); ++k) {
     const int s_lane = (k % from) * kLanes + k % (kLanes * from) / from, s_bit = k / (kLanes * from);
@@ -292,8 +291,11 @@ consteval LaneMasks relayout_masks(int from, int to) {
 static_assert(relayout_masks(2, 3).source[2 * kLanes + 1][1 * kLanes + 2] & 1);
 
 template <int from, int to>
+inline constexpr LaneMasks kRelayoutMasks = relayout_masks(from, to);
+
+template <int from, int to>
 INV3_INLINE void relayout(const __m256i (&source)[from], __m256i (&target)[to]) {
-  static constexpr LaneMasks masks = relayout_masks(from, to);
+  constexpr const LaneMasks &masks = kRelayoutMasks<from, to>;
   alignas(32) uint64_t in[from * kLanes], out[to * kLanes];
   for (int b = 0; b < from; ++b) _mm256_store_si256(reinterpret_cast<__m256i *>(in + kLanes * b), source[b]);
   for (int t = 0; t < to * kLanes; ++t) {
