@@ -337,13 +337,6 @@ struct State {
   __m256i f0_sign;         // f[0] == -1 (f[0] is never 0: it starts at 1 and only takes a nonzero g[0])
 };
 
-// Coefficient 1 of g sits at bit 0 of lane 0 of logical vector 1, except at
-// width 1, where it is lane 1 of the one vector.  lane0_masks reads lanes 0
-// and 2 after unpacklo, lanes 1 and 3 after unpackhi.
-INV3_INLINE void lane1_masks(__m256i nz, __m256i sign, __m256i &nz_mask, __m256i &sign_mask) {
-  lane0_masks(_mm256_unpackhi_epi64(nz, nz), _mm256_unpackhi_epi64(sign, sign), nz_mask, sign_mask);
-}
-
 template <int fg_width, int vr_width, int phase>
 INV3_INLINE void divstep(State<fg_width, vr_width> &s) {
   // delta lives in a general register, sparing a vector register: its
@@ -368,17 +361,7 @@ INV3_INLINE void divstep(State<fg_width, vr_width> &s) {
     s.g.nz[gb] = h_nz;
     s.g.sign[gb] = h_sign;
   }
-  // g - m*f has coefficient 0 zero; its coefficient 1 (computed first) is
-  // the next g[0].  The next step's decision waits only for this; the
-  // division and the whole of v, r come after it in the code (the compiler
-  // largely keeps this order) and fill the wait.
   constexpr int g_wrap = mod(phase, fg_width);
-  if constexpr (fg_width == 1) {
-    lane1_masks(s.g.nz[0], s.g.sign[0], s.g0_nz, s.g0_sign);
-  } else {
-    constexpr int g1 = mod(1 + phase, fg_width);
-    lane0_masks(s.g.nz[g1], s.g.sign[g1], s.g0_nz, s.g0_sign);
-  }
   // g <- g/x: old logical vector 0 becomes the last, in place.
   s.g.nz[g_wrap] = wrap_down(s.g.nz[g_wrap]);
   s.g.sign[g_wrap] = wrap_down(s.g.sign[g_wrap]);
@@ -397,6 +380,13 @@ INV3_INLINE void divstep(State<fg_width, vr_width> &s) {
     s.r.nz[b] = h_nz;
     s.r.sign[b] = h_sign;
   }
+  // The next g[0]: coefficient 0 of g - m*f was zero, so after the division
+  // it sits at bit 0 of lane 0 of logical vector 0, now named
+  // (1 + phase) mod fg_width (at width 1, the vector just wrapped).  Taken
+  // last, so that the new masks do not stay live across the whole step:
+  // the registers are the limit here, not the wait for them.
+  constexpr int g1 = mod(1 + phase, fg_width);
+  lane0_masks(s.g.nz[g1], s.g.sign[g1], s.g0_nz, s.g0_sign);
 }
 
 template <int fg_width, int vr_width, int... phase>
