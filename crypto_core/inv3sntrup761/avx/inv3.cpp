@@ -179,15 +179,20 @@ INV3_INLINE __m256i select(__m256i a, __m256i b, __m256i mask) {
   return r;
 }
 
-// Coefficient 0 or 1 of a polynomial sits at bit 0 of lane 0 of vector 0 or
-// 1.  Its nz and sign bits as all-ones/all-zero masks in every lane: lane 0
-// of both planes side by side (unpacklo), each bit spread over its lane,
-// then each lane broadcast.
+// The bit at bit 0 of lane 0 of a plane as an all-ones/all-zero mask in
+// every lane: lane 0 broadcast, each lane's bit 0 moved to its sign bit,
+// the sign spread.  This is the chain from one step's decision to the
+// next, so it takes the quick forms: a broadcast first (the one lane
+// crossing) and the variable shift, which here is quicker than the
+// immediate one; the two planes go side by side.
+INV3_INLINE __m256i lane0_mask(__m256i plane) {
+  const __m256i to_sign = _mm256_set1_epi64x(63);
+  return _mm256_cmpgt_epi64(_mm256_setzero_si256(),
+                            _mm256_sllv_epi64(_mm256_broadcastq_epi64(_mm256_castsi256_si128(plane)), to_sign));
+}
 INV3_INLINE void lane0_masks(__m256i nz, __m256i sign, __m256i &nz_mask, __m256i &sign_mask) {
-  const __m256i pair = _mm256_unpacklo_epi64(nz, sign);
-  const __m256i spread = _mm256_cmpgt_epi64(_mm256_setzero_si256(), _mm256_slli_epi64(pair, 63));
-  nz_mask = _mm256_broadcastq_epi64(_mm256_castsi256_si128(spread));
-  sign_mask = _mm256_broadcastq_epi64(_mm_unpackhi_epi64(_mm256_castsi256_si128(spread), _mm256_castsi256_si128(spread)));
+  nz_mask = lane0_mask(nz);
+  sign_mask = lane0_mask(sign);
 }
 
 // The part of a shift by x that is not a renaming: the vector that wraps
@@ -362,6 +367,12 @@ INV3_INLINE void divstep(State<fg_width, vr_width> &s) {
     s.g.sign[gb] = h_sign;
   }
   constexpr int g_wrap = mod(phase, fg_width);
+  if constexpr (fg_width == 1) {
+    // The next g[0] is coefficient 1 of the one vector, at lane 1: taken
+    // before the division, whose lane rotation is slow.
+    lane0_masks(_mm256_unpackhi_epi64(s.g.nz[0], s.g.nz[0]), _mm256_unpackhi_epi64(s.g.sign[0], s.g.sign[0]), s.g0_nz,
+                s.g0_sign);
+  }
   // g <- g/x: old logical vector 0 becomes the last, in place.
   s.g.nz[g_wrap] = wrap_down(s.g.nz[g_wrap]);
   s.g.sign[g_wrap] = wrap_down(s.g.sign[g_wrap]);
@@ -382,11 +393,13 @@ INV3_INLINE void divstep(State<fg_width, vr_width> &s) {
   }
   // The next g[0]: coefficient 0 of g - m*f was zero, so after the division
   // it sits at bit 0 of lane 0 of logical vector 0, now named
-  // (1 + phase) mod fg_width (at width 1, the vector just wrapped).  Taken
-  // last, so that the new masks do not stay live across the whole step:
-  // the registers are the limit here, not the wait for them.
-  constexpr int g1 = mod(1 + phase, fg_width);
-  lane0_masks(s.g.nz[g1], s.g.sign[g1], s.g0_nz, s.g0_sign);
+  // (1 + phase) mod fg_width and not the vector that wrapped.  Taken last,
+  // so that the new masks do not stay live across the whole step: at these
+  // widths the registers are the limit, not the wait for the masks.
+  if constexpr (fg_width > 1) {
+    constexpr int g1 = mod(1 + phase, fg_width);
+    lane0_masks(s.g.nz[g1], s.g.sign[g1], s.g0_nz, s.g0_sign);
+  }
 }
 
 template <int fg_width, int vr_width, int... phase>
@@ -428,25 +441,17 @@ INV3_INLINE auto next_state(const State<kStretches[n].fg_width, kStretches[n].vr
   return t;
 }
 
-// Each stretch out of line, so that the compiler allocates registers for
-// its widths alone.
-[[gnu::noinline]] void stretch0(State<3, 1> &s) { run_stretch<0>(s); }
-[[gnu::noinline]] void stretch1(State<3, 2> &s) { run_stretch<1>(s); }
-[[gnu::noinline]] void stretch2(State<3, 3> &s) { run_stretch<2>(s); }
-[[gnu::noinline]] void stretch3(State<2, 3> &s) { run_stretch<3>(s); }
-[[gnu::noinline]] void stretch4(State<1, 3> &s) { run_stretch<4>(s); }
-
 // All 1521 steps from the state of step 1; the state after the last.
 INV3_INLINE State<1, 3> run_divsteps(State<3, 1> &s0) {
-  stretch0(s0);
+  run_stretch<0>(s0);
   State<3, 2> s1 = next_state<0>(s0);
-  stretch1(s1);
+  run_stretch<1>(s1);
   State<3, 3> s2 = next_state<1>(s1);
-  stretch2(s2);
+  run_stretch<2>(s2);
   State<2, 3> s3 = next_state<2>(s2);
-  stretch3(s3);
+  run_stretch<3>(s3);
   State<1, 3> s4 = next_state<3>(s3);
-  stretch4(s4);
+  run_stretch<4>(s4);
   return s4;
 }
 
