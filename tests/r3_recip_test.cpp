@@ -156,6 +156,50 @@ TEST(R3Reciprocal, InvertibleInputsAgreeWithModels) {
   }
 }
 
+// Inputs whose reversal starts with a long run of zeros: the steps go long
+// without an exchange, delta climbs far from 0, and f keeps its full degree
+// late into the run, so they meet the places where the core stops keeping
+// coefficients of f, g (those the remaining steps can no longer bring to
+// g[0]) or of v, r (those they cannot yet have) at their extremes.
+// Monomials x^k are units (x * (x^760 - 1) = 1); the sparse ones are
+// checked against the models whatever their flag.
+TEST(R3Reciprocal, LongRunsWithoutExchange) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<int, int8_t>> in;  // nonzero coefficients
+  };
+  const Case cases[] = {
+      {"x^2", {{2, 1}}},
+      {"x^254", {{254, 1}}},
+      {"x^255", {{255, -1}}},
+      {"x^256", {{256, 1}}},
+      {"x^507", {{507, 1}}},
+      {"x^508", {{508, -1}}},
+      {"x^759", {{759, 1}}},
+      {"x^760", {{760, 1}}},
+      {"1 + x", {{0, 1}, {1, 1}}},
+      {"1 - x^2 + x^5", {{0, 1}, {2, -1}, {5, 1}}},
+      {"x^18 + x^19 - 1", {{0, -1}, {18, 1}, {19, 1}}},
+      {"x^760 + x^759 + x^758", {{758, 1}, {759, 1}, {760, 1}}},
+      {"1 + x^760", {{0, 1}, {760, 1}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string("in = ") + c.name);
+    Small in{};
+    for (auto [i, v] : c.in) in[i] = v;
+    const auto model = reference::r3_recip_divsteps(in);
+    const auto inverse = reference::r3_recip(in);
+    ASSERT_EQ(model.delta == 0, inverse.has_value());
+    if (inverse) {
+      ASSERT_EQ(model.result, *inverse);
+    }
+    for (const auto &instance : kReciprocals) {
+      SCOPED_TRACE(instance.name);
+      EXPECT_EQ(reciprocal(instance, in), expected_output(model.result, inverse.has_value()));
+    }
+  }
+}
+
 // Inputs sharing the degree-19 factor: its multiples by random polynomials
 // of degree <= 741 (so the product has degree <= 760 and needs no
 // reduction).  The core must flag them and write the division-step bytes,

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "common/crypto_namespace.h"
 #include "crypto_core.h"
@@ -50,16 +51,10 @@ static_assert(kSteps == 1521 && kBlocks * kBlock >= kP + 1 && kPad == 7);
 // lanes one place up, the old lane 3 one bit up (the bit leaving lane 3 at
 // the top is coefficient 768, dropped).  Dividing by x is the reverse.  So
 // a shift costs two operations per plane whatever the width, against four
-// per vector when the blocks are contiguous.  The steps are unrolled three
-// at a time (1521 = 3 * 507), and the names rotate back to their places at
-// the end of every group.
-//
-// The polynomials keep their full three vectors throughout: coefficients
-// beyond the degrees that can matter are computed and never read.  (With
-// every vector spread over the whole range, narrower active widths would
-// save nothing here.)
-constexpr int kGroup = kBlocks;
-static_assert(kSteps % kGroup == 0 && kBlocks * kLanes * 64 == kBytes);
+// per vector when the blocks are contiguous.  The same layout over one or
+// two vectors serves the stretches of steps where a polynomial needs only
+// 256 or 512 coefficients (below).
+static_assert(kBlocks * kLanes * 64 == kBytes);
 
 struct Position {
   int vector, lane, bit;
@@ -139,10 +134,14 @@ INV3_INLINE void join3(unsigned char *to, const unsigned char *from) {
   }
 }
 
-// A polynomial in bit planes (bit_planes.h), vector b of each plane in [b].
-// The sign plane means -1 where nz is set and is free where it is clear.
+// A polynomial in bit planes (bit_planes.h) over `width` vectors, vector b
+// of each plane in [b]: coefficient k in vector k mod width, lane
+// (k mod 4 width) / width, bit k / (4 width), the layout above at any width
+// (at width 1 it is bit_planes.h's own).  The sign plane means -1 where nz
+// is set and is free where it is clear.
+template <int width>
 struct Poly {
-  __m256i nz[kBlocks], sign[kBlocks];
+  __m256i nz[width], sign[width];
 };
 
 // The lane words of a plane whose bits are set at the given coefficients.
@@ -157,10 +156,9 @@ consteval PlaneWords plane_with(std::initializer_list<int> coefficients) {
   }
   return p;
 }
-// f = 1 - x^760 - x^761; r = 1.
+// f = 1 - x^760 - x^761.
 constexpr PlaneWords kFNonzero = plane_with({0, kP - 1, kP});
 constexpr PlaneWords kFNegative = plane_with({kP - 1, kP});
-constexpr PlaneWords kOne = plane_with({0});
 // 760 = 12*63 + 3*1 + 1: vector 1, lane 1, bit 63; 761: vector 2, lane 1, bit 63.
 static_assert(kFNonzero.w[1][1] == uint64_t{1} << 63 && kFNonzero.w[2][1] == uint64_t{1} << 63 &&
               kFNonzero.w[0][0] == 1);
@@ -181,15 +179,20 @@ INV3_INLINE __m256i select(__m256i a, __m256i b, __m256i mask) {
   return r;
 }
 
-// Coefficient 0 or 1 of a polynomial sits at bit 0 of lane 0 of vector 0 or
-// 1.  Its nz and sign bits as all-ones/all-zero masks in every lane: lane 0
-// of both planes side by side (unpacklo), each bit spread over its lane,
-// then each lane broadcast.
+// The bit at bit 0 of lane 0 of a plane as an all-ones/all-zero mask in
+// every lane: lane 0 broadcast, each lane's bit 0 moved to its sign bit,
+// the sign spread.  This is the chain from one step's decision to the
+// next, so it takes the quick forms: a broadcast first (the one lane
+// crossing) and the variable shift, which here is quicker than the
+// immediate one; the two planes go side by side.
+INV3_INLINE __m256i lane0_mask(__m256i plane) {
+  const __m256i to_sign = _mm256_set1_epi64x(63);
+  return _mm256_cmpgt_epi64(_mm256_setzero_si256(),
+                            _mm256_sllv_epi64(_mm256_broadcastq_epi64(_mm256_castsi256_si128(plane)), to_sign));
+}
 INV3_INLINE void lane0_masks(__m256i nz, __m256i sign, __m256i &nz_mask, __m256i &sign_mask) {
-  const __m256i pair = _mm256_unpacklo_epi64(nz, sign);
-  const __m256i spread = _mm256_cmpgt_epi64(_mm256_setzero_si256(), _mm256_slli_epi64(pair, 63));
-  nz_mask = _mm256_broadcastq_epi64(_mm256_castsi256_si128(spread));
-  sign_mask = _mm256_broadcastq_epi64(_mm_unpackhi_epi64(_mm256_castsi256_si128(spread), _mm256_castsi256_si128(spread)));
+  nz_mask = lane0_mask(nz);
+  sign_mask = lane0_mask(sign);
 }
 
 // The part of a shift by x that is not a renaming: the vector that wraps
@@ -230,6 +233,93 @@ INV3_INLINE void subtract_multiple(__m256i a_nz, __m256i a_sign, __m256i b_nz, _
   d_nz = xor_(c_nz, andnot(flip, a_nz));
 }
 
+// Active widths.  Coefficients that cannot matter are not kept:
+//  - before step t (t = 1, 2, ...) v and r have degree below t: the step's
+//    multiplication by x, its exchange and its subtraction keep every
+//    coefficient of v and r below t.  So steps 1..256 need one vector for
+//    them, steps up to 512 two.
+//  - f and g at a coefficient at or above the number of steps still to do
+//    can never reach g[0]: a coefficient moves down one place a step and
+//    only one place at a time, and everything else a step does is
+//    coefficient-wise.  The decisions, v and r, and the final f[0] are
+//    therefore the same when f and g drop those coefficients: with 512
+//    steps or fewer to do two vectors suffice, with 256 or fewer one.
+// The five stretches keep 4, 5, 6, 5 and 4 of the six polynomial vectors;
+// each is a whole number of its groups of steps (below), and the layouts
+// change between them.
+struct Stretch {
+  int steps, fg_width, vr_width;
+};
+constexpr Stretch kStretches[] = {{255, 3, 1}, {252, 3, 2}, {507, 3, 3}, {252, 2, 3}, {255, 1, 3}};
+consteval bool stretches_fit() {
+  int done = 0;  // steps before the stretch
+  int total = 0;
+  for (const Stretch &st : kStretches) {
+    // Its last step t = done + steps needs v, r below t; its first step
+    // has kSteps - done steps to do.  (At the full width v keeps its 768
+    // lowest coefficients, of which the result reads 761.)
+    if (st.vr_width < kBlocks && done + st.steps > kBlock * st.vr_width) return false;
+    if (st.fg_width < kBlocks && kSteps - done > kBlock * st.fg_width) return false;
+    done += st.steps;
+    total += st.steps;
+  }
+  return total == kSteps;
+}
+static_assert(stretches_fit());
+
+constexpr int mod(int x, int n) { return (x % n + n) % n; }
+constexpr int lcm_of_widths(int a, int b) { return a == b ? a : a * b / (a % b == 0 ? b : b % a == 0 ? a : 1); }
+static_assert(lcm_of_widths(3, 1) == 3 && lcm_of_widths(3, 2) == 6 && lcm_of_widths(2, 3) == 6 &&
+              lcm_of_widths(3, 3) == 3 && lcm_of_widths(1, 3) == 3);
+
+// Re-layout of one plane from width `from` to width `to`: for each lane
+// of the result and each source lane, the coefficients both hold, taken
+// from the source in bit order (pext) and put at their places (pdep).
+// Coefficients of the source beyond the result's 256 * to are dropped;
+// those of the result beyond the source's are zero.  The masks are
+// constants, so the time does not depend on the data.
+struct LaneMasks {
+  uint64_t source[kBlocks * kLanes][kBlocks * kLanes], target[kBlocks * kLanes][kBlocks * kLanes];
+};
+constexpr LaneMasks relayout_masks(int from, int to) {
+  LaneMasks m{};
+  for (int k = 0; k < kBlock * (from < to ? from : to); ++k) {
+    const int s_lane = (k % from) * kLanes + k % (kLanes * from) / from, s_bit = k / (kLanes * from);
+    const int t_lane = (k % to) * kLanes + k % (kLanes * to) / to, t_bit = k / (kLanes * to);
+    m.source[t_lane][s_lane] |= uint64_t{1} << s_bit;
+    m.target[t_lane][s_lane] |= uint64_t{1} << t_bit;
+  }
+  return m;
+}
+// Lane index = vector * 4 + lane.  Coefficient 5 at width 2 is vector 1,
+// lane 2, bit 0; at width 3 vector 2, lane 1, bit 0.
+static_assert(relayout_masks(2, 3).source[2 * kLanes + 1][1 * kLanes + 2] & 1);
+
+template <int from, int to>
+inline constexpr LaneMasks kRelayoutMasks = relayout_masks(from, to);
+
+template <int from, int to>
+INV3_INLINE void relayout(const __m256i (&source)[from], __m256i (&target)[to]) {
+  constexpr const LaneMasks &masks = kRelayoutMasks<from, to>;
+  alignas(32) uint64_t in[from * kLanes], out[to * kLanes];
+  for (int b = 0; b < from; ++b) _mm256_store_si256(reinterpret_cast<__m256i *>(in + kLanes * b), source[b]);
+  for (int t = 0; t < to * kLanes; ++t) {
+    uint64_t word = 0;
+    for (int u = 0; u < from * kLanes; ++u)
+      if (masks.source[t][u] != 0)  // a constant of the layouts
+        word |= _pdep_u64(_pext_u64(in[u], masks.source[t][u]), masks.target[t][u]);
+    out[t] = word;
+  }
+  for (int b = 0; b < to; ++b) target[b] = _mm256_load_si256(reinterpret_cast<const __m256i *>(out + kLanes * b));
+}
+template <int from, int to>
+INV3_INLINE Poly<to> relayout(const Poly<from> &p) {
+  Poly<to> q;
+  relayout<from, to>(p.nz, q.nz);
+  relayout<from, to>(p.sign, q.sign);
+  return q;
+}
+
 // The state of the steps.  g and r are kept up to one common factor +-1
 // (and f and v, which take their values, likewise): when the step exchanges
 // f and g, the new g is f - m*g = -m*(g - m*f), because m*m = 1 whenever g[0]
@@ -238,21 +328,22 @@ INV3_INLINE void subtract_multiple(__m256i a_nz, __m256i a_sign, __m256i b_nz, _
 // every decision is the same, and f[0]*v carries the factor twice: the
 // result is exact.
 //
-// Vectors are named as at the start of a group of three steps; within the
-// group, step `phase` finds logical vector b of g in g.[(b + phase) mod 3]
-// (each division by x renames down by one) and of v, after its
-// multiplication by x, in v.[(b - phase - 1) mod 3].
+// Vectors are named as at the start of a group of steps (as many as the
+// least common multiple of the two widths); within the group, step `phase`
+// finds logical vector b of g in g.[(b + phase) mod fg_width] (each
+// division by x renames down by one) and of v, after its multiplication by
+// x, in v.[(b - phase - 1) mod vr_width].
+template <int fg_width, int vr_width>
 struct State {
-  Poly f, g, v, r;
+  Poly<fg_width> f, g;
+  Poly<vr_width> v, r;
   int64_t minus_delta;     // -delta: negative exactly when delta > 0
   __m256i g0_nz, g0_sign;  // g[0] != 0; g[0] == -1 where g[0] != 0
   __m256i f0_sign;         // f[0] == -1 (f[0] is never 0: it starts at 1 and only takes a nonzero g[0])
 };
 
-constexpr int mod3(int x) { return (x % kBlocks + kBlocks) % kBlocks; }
-
-template <int phase>
-INV3_INLINE void divstep(State &s) {
+template <int fg_width, int vr_width, int phase>
+INV3_INLINE void divstep(State<fg_width, vr_width> &s) {
   // delta lives in a general register, sparing a vector register: its
   // sign is spread (arithmetic shift) and broadcast as a mask.
   const int64_t delta_positive = s.minus_delta >> 63;
@@ -265,9 +356,9 @@ INV3_INLINE void divstep(State &s) {
   s.minus_delta = (s.minus_delta ^ swap_word) + ~swap_word;
   s.f0_sign = select(s.f0_sign, s.g0_sign, swap);
 
-  for (int i = 0; i < kBlocks; ++i) {
-    const int b = mod3(i + 1);  // logical vector 1 first: it holds the next g[0]
-    const int gb = mod3(b + phase);
+  for (int i = 0; i < fg_width; ++i) {
+    const int b = mod(i + 1, fg_width);  // logical vector 1 first: it holds the next g[0]
+    const int gb = mod(b + phase, fg_width);
     __m256i h_nz, h_sign;
     subtract_multiple(s.g.nz[gb], s.g.sign[gb], s.f.nz[b], s.f.sign[b], m_nz, m_neg, h_nz, h_sign);
     s.f.nz[b] = select(s.f.nz[b], s.g.nz[gb], swap);
@@ -275,24 +366,24 @@ INV3_INLINE void divstep(State &s) {
     s.g.nz[gb] = h_nz;
     s.g.sign[gb] = h_sign;
   }
-  // g - m*f has coefficient 0 zero; its coefficient 1 (logical vector 1,
-  // computed first) is the next g[0].  The next step's decision waits only
-  // for this; the division and the whole of v, r come after it in the code
-  // (the compiler largely keeps this order) and fill the wait.
-  constexpr int g1 = mod3(1 + phase);
-  lane0_masks(s.g.nz[g1], s.g.sign[g1], s.g0_nz, s.g0_sign);
-  // g <- g/x: old logical vector 0 becomes vector 2, in place.
-  constexpr int g_wrap = mod3(phase);
+  constexpr int g_wrap = mod(phase, fg_width);
+  if constexpr (fg_width == 1) {
+    // The next g[0] is coefficient 1 of the one vector, at lane 1: taken
+    // before the division, whose lane rotation is slow.
+    lane0_masks(_mm256_unpackhi_epi64(s.g.nz[0], s.g.nz[0]), _mm256_unpackhi_epi64(s.g.sign[0], s.g.sign[0]), s.g0_nz,
+                s.g0_sign);
+  }
+  // g <- g/x: old logical vector 0 becomes the last, in place.
   s.g.nz[g_wrap] = wrap_down(s.g.nz[g_wrap]);
   s.g.sign[g_wrap] = wrap_down(s.g.sign[g_wrap]);
-  // v <- x*v (v is first read below): old logical vector 2 becomes vector
-  // 0, in place.
-  constexpr int v_wrap = mod3(2 - phase);
+  // v <- x*v (v is first read below): the old last logical vector becomes
+  // vector 0, in place.
+  constexpr int v_wrap = mod(vr_width - 1 - phase, vr_width);
   s.v.nz[v_wrap] = wrap_up(s.v.nz[v_wrap]);
   s.v.sign[v_wrap] = wrap_up(s.v.sign[v_wrap]);
 
-  for (int b = 0; b < kBlocks; ++b) {
-    const int vb = mod3(b - phase - 1);
+  for (int b = 0; b < vr_width; ++b) {
+    const int vb = mod(b - phase - 1, vr_width);
     __m256i h_nz, h_sign;
     subtract_multiple(s.r.nz[b], s.r.sign[b], s.v.nz[vb], s.v.sign[vb], m_nz, m_neg, h_nz, h_sign);
     s.v.nz[vb] = select(s.v.nz[vb], s.r.nz[b], swap);
@@ -300,14 +391,68 @@ INV3_INLINE void divstep(State &s) {
     s.r.nz[b] = h_nz;
     s.r.sign[b] = h_sign;
   }
+  // The next g[0]: coefficient 0 of g - m*f was zero, so after the division
+  // it sits at bit 0 of lane 0 of logical vector 0, now named
+  // (1 + phase) mod fg_width and not the vector that wrapped.  Taken last,
+  // so that the new masks do not stay live across the whole step: at these
+  // widths the registers are the limit, not the wait for the masks.
+  if constexpr (fg_width > 1) {
+    constexpr int g1 = mod(1 + phase, fg_width);
+    lane0_masks(s.g.nz[g1], s.g.sign[g1], s.g0_nz, s.g0_sign);
+  }
 }
 
-INV3_INLINE void run_divsteps(State &s) {
-  for (int i = 0; i < kSteps / kGroup; ++i) {
-    divstep<0>(s);
-    divstep<1>(s);
-    divstep<2>(s);
+template <int fg_width, int vr_width, int... phase>
+INV3_INLINE void divstep_group(State<fg_width, vr_width> &s, std::integer_sequence<int, phase...>) {
+  (divstep<fg_width, vr_width, phase>(s), ...);
+}
+
+template <int n>
+INV3_INLINE void run_stretch(State<kStretches[n].fg_width, kStretches[n].vr_width> &s) {
+  constexpr int group = lcm_of_widths(kStretches[n].fg_width, kStretches[n].vr_width);
+  static_assert(kStretches[n].steps % group == 0);
+  for (int i = 0; i < kStretches[n].steps / group; ++i) divstep_group(s, std::make_integer_sequence<int, group>());
+}
+
+// The next stretch's state: f, g or v, r re-laid out where a width
+// changes.  Every name is in place: the stretch ended on a whole group.
+template <int n>
+INV3_INLINE auto next_state(const State<kStretches[n].fg_width, kStretches[n].vr_width> &s) {
+  constexpr Stretch a = kStretches[n], b = kStretches[n + 1];
+  State<b.fg_width, b.vr_width> t;
+  if constexpr (a.fg_width == b.fg_width) {
+    t.f = s.f;
+    t.g = s.g;
+  } else {
+    t.f = relayout<a.fg_width, b.fg_width>(s.f);
+    t.g = relayout<a.fg_width, b.fg_width>(s.g);
   }
+  if constexpr (a.vr_width == b.vr_width) {
+    t.v = s.v;
+    t.r = s.r;
+  } else {
+    t.v = relayout<a.vr_width, b.vr_width>(s.v);
+    t.r = relayout<a.vr_width, b.vr_width>(s.r);
+  }
+  t.minus_delta = s.minus_delta;
+  t.g0_nz = s.g0_nz;
+  t.g0_sign = s.g0_sign;
+  t.f0_sign = s.f0_sign;
+  return t;
+}
+
+// All 1521 steps from the state of step 1; the state after the last.
+INV3_INLINE State<1, 3> run_divsteps(State<3, 1> &s0) {
+  run_stretch<0>(s0);
+  State<3, 2> s1 = next_state<0>(s0);
+  run_stretch<1>(s1);
+  State<3, 3> s2 = next_state<1>(s1);
+  run_stretch<2>(s2);
+  State<2, 3> s3 = next_state<2>(s2);
+  run_stretch<3>(s3);
+  State<1, 3> s4 = next_state<3>(s3);
+  run_stretch<4>(s4);
+  return s4;
 }
 
 }  // namespace
@@ -325,7 +470,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   inv3::reverse_bytes<kBytes>(reversed, bytes);
   split3(spread, reversed);
 
-  State s;
+  State<3, 1> s;
   for (int b = 0; b < kBlocks; ++b) {
     const inv3::Planes g = inv3::pack_block(spread + kBlock * b);
     s.g.nz[b] = g.nz;
@@ -333,19 +478,20 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   }
   load_plane(s.f.nz, kFNonzero);
   load_plane(s.f.sign, kFNegative);
-  load_plane(s.r.nz, kOne);
-  for (int b = 0; b < kBlocks; ++b) s.r.sign[b] = s.v.nz[b] = s.v.sign[b] = _mm256_setzero_si256();
+  // r = 1, v = 0: coefficient 0 is bit 0 of lane 0 at every width.
+  s.r.nz[0] = _mm256_setr_epi64x(1, 0, 0, 0);
+  s.r.sign[0] = s.v.nz[0] = s.v.sign[0] = _mm256_setzero_si256();
   s.minus_delta = -1;
   lane0_masks(s.g.nz[0], s.g.sign[0], s.g0_nz, s.g0_sign);
   s.f0_sign = _mm256_setzero_si256();
 
-  run_divsteps(s);
+  const State<1, 3> end = run_divsteps(s);
 
   // f[0]*v: the sign flips where f[0] = -1; the bytes need the sign only
   // where nz is set.
   for (int b = 0; b < kBlocks; ++b) {
-    const __m256i neg = and_(xor_(s.v.sign[b], s.f0_sign), s.v.nz[b]);
-    inv3::unpack_block({s.v.nz[b], neg}, spread + kBlock * b);
+    const __m256i neg = and_(xor_(end.v.sign[b], end.f0_sign), end.v.nz[b]);
+    inv3::unpack_block({end.v.nz[b], neg}, spread + kBlock * b);
   }
   // bytes[k] = f[0]*v[k], so reversed[kPad + i] = bytes[760 - i] = f[0]*v[760 - i].
   join3(bytes, spread);
@@ -353,6 +499,6 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   std::memcpy(out, reversed + kPad, kP);
 
   // 0xFF when delta > 0, that is when -delta is negative: its sign bit, spread.
-  out[kP] = uint8_t(uint64_t(s.minus_delta >> 63));
+  out[kP] = uint8_t(uint64_t(end.minus_delta >> 63));
   return 0;
 }
