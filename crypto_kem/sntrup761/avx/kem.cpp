@@ -8,7 +8,9 @@
 // process's randombytes, or the seeded source, which hands out the
 // AES-256-CTR keystream under a caller's 32-byte seed in the same sizes and
 // order (the _derand entry points).
+#include "common/stack_wipe.h"
 #include "keygen.h"
+#include "stack_budget.h"
 
 namespace {
 
@@ -54,30 +56,27 @@ int enc(unsigned char *c, unsigned char *k, const unsigned char *pk, Random &ran
   return 0;
 }
 
-}  // namespace
-
-extern "C" int CRYPTO_NAMESPACE(keypair)(unsigned char *pk, unsigned char *sk) {
+int keypair_system(unsigned char *pk, unsigned char *sk) {
   SystemRandom random;
   return keypair(pk, sk, random);
 }
 
-extern "C" int CRYPTO_NAMESPACE(keypair_derand)(unsigned char *pk, unsigned char *sk, const unsigned char *seed) {
+int keypair_seeded(unsigned char *pk, unsigned char *sk, const unsigned char *seed) {
   SeededRandom random(seed);
   return keypair(pk, sk, random);
 }
 
-extern "C" int CRYPTO_NAMESPACE(enc)(unsigned char *c, unsigned char *k, const unsigned char *pk) {
+int enc_system(unsigned char *c, unsigned char *k, const unsigned char *pk) {
   SystemRandom random;
   return enc(c, k, pk, random);
 }
 
-extern "C" int CRYPTO_NAMESPACE(enc_derand)(unsigned char *c, unsigned char *k, const unsigned char *pk,
-                                            const unsigned char *seed) {
+int enc_seeded(unsigned char *c, unsigned char *k, const unsigned char *pk, const unsigned char *seed) {
   SeededRandom random(seed);
   return enc(c, k, pk, random);
 }
 
-extern "C" int CRYPTO_NAMESPACE(dec)(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
+int dec(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
   const unsigned char *rho = sk + kSkRho;
   // The Rq buffer holds cpoly, cpoly*f, 3*cpoly*f, and finally the session-key input.
   alignas(32) unsigned char t[kRqBytes];
@@ -115,4 +114,32 @@ extern "C" int CRYPTO_NAMESPACE(dec)(unsigned char *k, const unsigned char *c, c
   static_assert(kHashSession == 1 && kHashSessionRejected == 0);
   hash32(k, t, kSessionInputBytes);
   return 0;
+}
+
+}  // namespace
+
+// The entry points: each runs its body through the clearing routine, which
+// zeroes the entry point's stack budget and the registers once it returns.
+namespace budget = sntrup::kem::stack_budget;
+using sntrup::stack::call_wiped;
+
+extern "C" int CRYPTO_NAMESPACE(keypair)(unsigned char *pk, unsigned char *sk) {
+  return call_wiped<keypair_system, budget::kKeypair>(pk, sk);
+}
+
+extern "C" int CRYPTO_NAMESPACE(keypair_derand)(unsigned char *pk, unsigned char *sk, const unsigned char *seed) {
+  return call_wiped<keypair_seeded, budget::kKeypair>(pk, sk, seed);
+}
+
+extern "C" int CRYPTO_NAMESPACE(enc)(unsigned char *c, unsigned char *k, const unsigned char *pk) {
+  return call_wiped<enc_system, budget::kEnc>(c, k, pk);
+}
+
+extern "C" int CRYPTO_NAMESPACE(enc_derand)(unsigned char *c, unsigned char *k, const unsigned char *pk,
+                                            const unsigned char *seed) {
+  return call_wiped<enc_seeded, budget::kEnc>(c, k, pk, seed);
+}
+
+extern "C" int CRYPTO_NAMESPACE(dec)(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
+  return call_wiped<dec, budget::kDec>(k, c, sk);
 }
