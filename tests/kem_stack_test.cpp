@@ -235,7 +235,9 @@ Scan run_painted(const EntryPoint &entry) {
   return mprotect(guard, kPage, PROT_READ | PROT_WRITE) == 0 ? result : -1;
 }
 
+// The entry point's first call may be this one, lazy binding included.
 void run_guarded(const EntryPoint &entry, std::size_t bytes) {
+  buffers();  // the shared key pair, made on this thread
   int result = -1;
   in_thread_on_own_stack(bytes + 64 * 1024, [&](char *) { result = call_guarded(entry, bytes); });
   EXPECT_EQ(result, 0);

@@ -16,10 +16,12 @@ namespace {
 
 // Hide: the ciphertext of the short r under public key pk (with pkhash =
 // Hash_4(pk)) into ct; rencoded = 3 || encoding of r; the r-hash into
-// scratch[1..32] (scratch[33..64] hold pkhash on return).
+// scratch[1..32] (scratch[33..64] hold pkhash on return).  scratch, of
+// kRqBytes and aligned to 32, first serves as the buffer of h*r: the callers
+// have nothing there yet, and the frame of the product stays smaller.
 void Hide(unsigned char *scratch, unsigned char *ct, unsigned char *rencoded, const unsigned char *r,
           const unsigned char *pk, const unsigned char *pkhash) {
-  alignas(32) unsigned char hr[kRqBytes];
+  unsigned char *const hr = scratch;
   crypto_encode_761x3(rencoded + 1, r);
   crypto_decode_761x4591(hr, pk);
   crypto_encode_761xint16(hr, hr);
@@ -38,9 +40,10 @@ void Hide(unsigned char *scratch, unsigned char *ct, unsigned char *rencoded, co
 template <class Random>
 int enc(unsigned char *c, unsigned char *k, const unsigned char *pk, Random &random) {
   // x holds every hash input: first 4 || pk (1159 bytes), then the
-  // confirmation input, then 1 || r-hash || ciphertext (1072 bytes).
-  unsigned char x[1 + kPublicKeyBytes];
-  static_assert(sizeof x >= kSessionInputBytes);
+  // confirmation input, then 1 || r-hash || ciphertext (1072 bytes); and
+  // h*r inside Hide.
+  alignas(32) unsigned char x[kRqBytes];
+  static_assert(sizeof x >= 1 + kPublicKeyBytes && sizeof x >= kSessionInputBytes);
   unsigned char pkhash[kHashBytes];
   alignas(32) unsigned char r[kP + 7];
   unsigned char rencoded[1 + kSmallBytes];
@@ -78,7 +81,8 @@ int enc_seeded(unsigned char *c, unsigned char *k, const unsigned char *pk, cons
 
 int dec(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
   const unsigned char *rho = sk + kSkRho;
-  // The Rq buffer holds cpoly, cpoly*f, 3*cpoly*f, and finally the session-key input.
+  // The Rq buffer holds cpoly, cpoly*f, 3*cpoly*f, then h*r inside Hide,
+  // and finally the session-key input.
   alignas(32) unsigned char t[kRqBytes];
   static_assert(sizeof t >= kSessionInputBytes);
   // f, then ginv, then the re-encryption c2.
