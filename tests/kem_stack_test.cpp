@@ -42,7 +42,8 @@ extern "C" volatile int sntrup_stack_wipe_test_skip;
 
 namespace {
 
-namespace budget = sntrup::kem::stack_budget;
+constexpr auto kCbi = sntrup::kem::stack_budget::kConstbranchindex;
+constexpr auto kTl = sntrup::kem::stack_budget::kTimingleaks;
 
 constexpr unsigned char kPaint = 0x5A;
 constexpr std::size_t kPage = 4096;
@@ -90,30 +91,30 @@ struct EntryPoint {
 
 // The constbranchindex entries through the umbrella names (the same symbols).
 const EntryPoint kEntryPoints[] = {
-    {"keypair", budget::kKeypair, [](Buffers &b) { return sntrup761_keypair(b.pk, b.sk); }, false},
-    {"keypair_derand", budget::kKeypair,
+    {"keypair", kCbi.keypair, [](Buffers &b) { return sntrup761_keypair(b.pk, b.sk); }, false},
+    {"keypair_derand", kCbi.keypair,
      [](Buffers &b) { return sntrup761_keypair_derand(b.pk, b.sk, b.seed); }, false},
-    {"enc", budget::kEnc, [](Buffers &b) { return sntrup761_enc(b.ct, b.k, b.pk); }, true},
-    {"enc_derand", budget::kEnc, [](Buffers &b) { return sntrup761_enc_derand(b.ct, b.k, b.pk, b.seed); }, true},
-    {"dec", budget::kDec, [](Buffers &b) { return sntrup761_dec(b.k, b.ct, b.sk); }, true},
-    {"keypair_batch", budget::kKeypairBatch,
+    {"enc", kCbi.enc, [](Buffers &b) { return sntrup761_enc(b.ct, b.k, b.pk); }, true},
+    {"enc_derand", kCbi.enc, [](Buffers &b) { return sntrup761_enc_derand(b.ct, b.k, b.pk, b.seed); }, true},
+    {"dec", kCbi.dec, [](Buffers &b) { return sntrup761_dec(b.k, b.ct, b.sk); }, true},
+    {"keypair_batch", kCbi.keypair_batch,
      [](Buffers &b) { return sntrup761_keypair_batch(b.batch_pk, b.batch_sk, kBatchKeys); }, false},
-    {"keypair_batch_derand", budget::kKeypairBatch,
+    {"keypair_batch_derand", kCbi.keypair_batch,
      [](Buffers &b) { return sntrup761_keypair_batch_derand(b.batch_pk, b.batch_sk, kBatchKeys, b.seed); }, false},
-    {"timingleaks_keypair", budget::kKeypair,
+    {"timingleaks_keypair", kTl.keypair,
      [](Buffers &b) { return crypto_kem_sntrup761_avx_timingleaks_keypair(b.pk, b.sk); }, false},
-    {"timingleaks_keypair_derand", budget::kKeypair,
+    {"timingleaks_keypair_derand", kTl.keypair,
      [](Buffers &b) { return crypto_kem_sntrup761_avx_timingleaks_keypair_derand(b.pk, b.sk, b.seed); }, false},
-    {"timingleaks_enc", budget::kEnc,
+    {"timingleaks_enc", kTl.enc,
      [](Buffers &b) { return crypto_kem_sntrup761_avx_timingleaks_enc(b.ct, b.k, b.pk); }, true},
-    {"timingleaks_enc_derand", budget::kEnc,
+    {"timingleaks_enc_derand", kTl.enc,
      [](Buffers &b) { return crypto_kem_sntrup761_avx_timingleaks_enc_derand(b.ct, b.k, b.pk, b.seed); }, true},
-    {"timingleaks_dec", budget::kDec,
+    {"timingleaks_dec", kTl.dec,
      [](Buffers &b) { return crypto_kem_sntrup761_avx_timingleaks_dec(b.k, b.ct, b.sk); }, true},
-    {"timingleaks_keypair_batch", budget::kKeypairBatch,
+    {"timingleaks_keypair_batch", kTl.keypair_batch,
      [](Buffers &b) { return crypto_kem_sntrup761_avx_timingleaks_keypair_batch(b.batch_pk, b.batch_sk, kBatchKeys); },
      false},
-    {"timingleaks_keypair_batch_derand", budget::kKeypairBatch,
+    {"timingleaks_keypair_batch_derand", kTl.keypair_batch,
      [](Buffers &b) {
        return crypto_kem_sntrup761_avx_timingleaks_keypair_batch_derand(b.batch_pk, b.batch_sk, kBatchKeys, b.seed);
      },

@@ -266,14 +266,14 @@ int keypair_batch_seeded(unsigned char *pk, unsigned char *sk, unsigned long lon
 }  // namespace
 
 // Through the clearing routine, as the other entry points (kem.cpp).
-namespace budget = sntrup::kem::stack_budget;
 using sntrup::stack::call_wiped;
+constexpr auto kBudget = sntrup::kem::stack_budget::kThisBuild;
 
 extern "C" int CRYPTO_NAMESPACE(keypair_batch)(unsigned char *pk, unsigned char *sk, unsigned long long n) {
-  return call_wiped<keypair_batch_system, budget::kKeypairBatch>(pk, sk, n);
+  return call_wiped<keypair_batch_system, kBudget.keypair_batch>(pk, sk, n);
 }
 
 extern "C" int CRYPTO_NAMESPACE(keypair_batch_derand)(unsigned char *pk, unsigned char *sk, unsigned long long n,
                                                       const unsigned char *seed) {
-  return call_wiped<keypair_batch_seeded, budget::kKeypairBatch>(pk, sk, n, seed);
+  return call_wiped<keypair_batch_seeded, kBudget.keypair_batch>(pk, sk, n, seed);
 }

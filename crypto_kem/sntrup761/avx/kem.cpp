@@ -124,26 +124,26 @@ int dec(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
 
 // The entry points: each runs its body through the clearing routine, which
 // zeroes the entry point's stack budget and the registers once it returns.
-namespace budget = sntrup::kem::stack_budget;
+constexpr auto kBudget = sntrup::kem::stack_budget::kThisBuild;
 using sntrup::stack::call_wiped;
 
 extern "C" int CRYPTO_NAMESPACE(keypair)(unsigned char *pk, unsigned char *sk) {
-  return call_wiped<keypair_system, budget::kKeypair>(pk, sk);
+  return call_wiped<keypair_system, kBudget.keypair>(pk, sk);
 }
 
 extern "C" int CRYPTO_NAMESPACE(keypair_derand)(unsigned char *pk, unsigned char *sk, const unsigned char *seed) {
-  return call_wiped<keypair_seeded, budget::kKeypair>(pk, sk, seed);
+  return call_wiped<keypair_seeded, kBudget.keypair>(pk, sk, seed);
 }
 
 extern "C" int CRYPTO_NAMESPACE(enc)(unsigned char *c, unsigned char *k, const unsigned char *pk) {
-  return call_wiped<enc_system, budget::kEnc>(c, k, pk);
+  return call_wiped<enc_system, kBudget.enc>(c, k, pk);
 }
 
 extern "C" int CRYPTO_NAMESPACE(enc_derand)(unsigned char *c, unsigned char *k, const unsigned char *pk,
                                             const unsigned char *seed) {
-  return call_wiped<enc_seeded, budget::kEnc>(c, k, pk, seed);
+  return call_wiped<enc_seeded, kBudget.enc>(c, k, pk, seed);
 }
 
 extern "C" int CRYPTO_NAMESPACE(dec)(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
-  return call_wiped<dec, budget::kDec>(k, c, sk);
+  return call_wiped<dec, kBudget.dec>(k, c, sk);
 }

@@ -27,14 +27,37 @@ inline constexpr std::size_t kScale = 1;
 
 constexpr std::size_t kKiB = 1024;
 
-// keypair and keypair_derand.
-inline constexpr std::size_t kKeypair = 128 * kKiB * kScale;
-// enc and enc_derand.
-inline constexpr std::size_t kEnc = 32 * kKiB * kScale;
-// dec.
-inline constexpr std::size_t kDec = 32 * kKiB * kScale;
-// keypair_batch and keypair_batch_derand, for any number of keys.
-inline constexpr std::size_t kKeypairBatch = 128 * kKiB * kScale;
+// The budgets of one KEM build, each for its entry point in both forms
+// (with randombytes and _derand).
+struct Budgets {
+  std::size_t keypair;
+  std::size_t enc;
+  std::size_t dec;
+  std::size_t keypair_batch;  // for any number of keys
+};
+
+// The peaks measured with GCC 12 and clang 14 (README), plus room for lazy
+// binding at a first call; the Rq reciprocal takes most of key generation's.
+inline constexpr Budgets kConstbranchindex{
+    .keypair = 104 * kKiB * kScale,
+    .enc = 19 * kKiB * kScale,
+    .dec = 19 * kKiB * kScale,
+    .keypair_batch = 112 * kKiB * kScale,
+};
+inline constexpr Budgets kTimingleaks{
+    .keypair = 104 * kKiB * kScale,
+    .enc = 24 * kKiB * kScale,
+    .dec = 24 * kKiB * kScale,
+    .keypair_batch = 112 * kKiB * kScale,
+};
+
+// The budgets of the KEM build being compiled (SNTRUP_KEM_TIMINGLEAKS is
+// set for the timingleaks one).
+#ifdef SNTRUP_KEM_TIMINGLEAKS
+inline constexpr Budgets kThisBuild = kTimingleaks;
+#else
+inline constexpr Budgets kThisBuild = kConstbranchindex;
+#endif
 
 }  // namespace sntrup::kem::stack_budget
 
