@@ -9,7 +9,9 @@
 // chosen keys by a g that is not invertible in R3.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -17,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "crypto_core.h"
 #include "crypto_kem.h"
 #include "randombytes.h"
 #include "reference/kem.h"
+#include "crypto_kem/sntrup761/avx/ring_factors.h"
 #include "reference/ring.h"
 #include "sntrup761.h"
 
@@ -127,7 +131,7 @@ void expect_same(const Batch &batch, const Batch &singles, size_t n) {
 
 TEST(KemBatch, EqualsSuccessiveKeypairCalls) {
   for (const Namespace &ns : kNamespaces) {
-    for (size_t n : {0, 1, 2, 31, 32, 33, 100}) {
+    for (size_t n : {0, 1, 2, 31, 32, 33, 100, 129, 257}) {  // 129, 257: two and three blocks
       SCOPED_TRACE(std::string(ns.name) + " n=" + std::to_string(n));
       const Batch singles = run_singles(ns, n, 500 + n);
       const Batch batch = run_batch(ns, n, 500 + n);
@@ -148,26 +152,34 @@ Bytes words_of(const reference::Small &g, std::mt19937_64 &rng) {
   return bytes;
 }
 
-// The irreducible factors of x^761 - x - 1 modulo 3, of degrees 19, 60 and
-// 682: the first two as gcd(x^(3^d) - x, x^761 - x - 1), the last as the
-// quotient by both.
-reference::Poly frobenius_power(int d, const reference::Poly &m) {
-  // x^(3^d) mod m by d cubings; in characteristic 3, a(x)^3 = a(x^3).
-  reference::Poly power = {0, 1};
+// The irreducible factors of x^761 - x - 1 modulo 3, by distinct-degree
+// factorisation: gcd(x^(3^d) - x, x^761 - x - 1) is the product of the
+// factors whose degree divides d.
+//
+// x^(3^d) modulo the ring modulus by d cubings: in characteristic 3,
+// a(x)^3 = a(x^3), and x^761 = x + 1 folds the spread coefficients down.
+reference::Poly frobenius_power(int d) {
+  reference::Poly power(reference::kP, 0);
+  power[1] = 1;
   for (int k = 0; k < d; ++k) {
-    reference::Poly spread(3 * power.size(), 0);
-    for (size_t i = 0; i < power.size(); ++i) spread[3 * i] = power[i];
-    power = reference::poly_mod(spread, m, 3);
+    std::vector<int> spread(3 * reference::kP, 0);
+    for (int i = 0; i < reference::kP; ++i) spread[3 * i] = power[i];
+    for (int i = 3 * reference::kP - 1; i >= reference::kP; --i) {
+      spread[i - reference::kP] += spread[i];
+      spread[i - reference::kP + 1] += spread[i];
+      spread[i] = 0;
+    }
+    for (int i = 0; i < reference::kP; ++i) power[i] = spread[i] % 3;
   }
   return power;
 }
 
-reference::Poly distinct_degree_part(int d, const reference::Poly &m) {
-  reference::Poly p = frobenius_power(d, m);
-  p.resize(std::max<size_t>(p.size(), 2), 0);
+// gcd(x^(3^d) - x, a) for a dividing the ring modulus.
+reference::Poly gcd_with_frobenius(int d, const reference::Poly &a) {
+  reference::Poly p = frobenius_power(d);
   p[1] = (p[1] + 2) % 3;  // - x
   reference::trim(p);
-  return reference::poly_gcd(p, m, 3);
+  return reference::poly_gcd(p, a, 3);
 }
 
 // a / b for b dividing a exactly, over Z/3.
@@ -187,10 +199,45 @@ reference::Poly exact_quotient(reference::Poly a, const reference::Poly &b) {
 const std::array<reference::Poly, 3> &factors() {
   static const std::array<reference::Poly, 3> f = [] {
     const reference::Poly m = reference::ring_modulus(3);
-    const reference::Poly f19 = distinct_degree_part(19, m), f60 = distinct_degree_part(60, m);
+    const reference::Poly f19 = gcd_with_frobenius(19, m), f60 = gcd_with_frobenius(60, m);
     return std::array<reference::Poly, 3>{f19, f60, exact_quotient(m, reference::poly_mul(f19, f60, 3))};
   }();
   return f;
+}
+
+// Rabin's test: f of degree n is irreducible over Z/3 when it divides
+// x^(3^n) - x and gcd(x^(3^(n/r)) - x, f) = 1 for every prime r of n.
+bool irreducible(const reference::Poly &f) {
+  const int n = reference::degree(f);
+  if (reference::degree(gcd_with_frobenius(n, f)) != n) return false;
+  for (int r = 2; r <= n; ++r) {
+    bool prime = true;
+    for (int k = 2; k * k <= r; ++k) prime = prime && r % k != 0;
+    if (prime && n % r == 0 && reference::degree(gcd_with_frobenius(n / r, f)) != 0) return false;
+  }
+  return true;
+}
+
+reference::Poly poly_of(const sntrup::kem::Trits &t) {
+  reference::Poly p(t.c, t.c + t.degree + 1);
+  return p;
+}
+
+// The library's factors and cofactors (ring_factors.h) are the model's:
+// irreducible, of degrees 19, 60 and 682, with product x^761 - x - 1.
+TEST(KemBatch, FactorsOfTheRingModulusModuloThree) {
+  const auto &f = factors();
+  EXPECT_EQ(reference::degree(f[0]), 19);
+  EXPECT_EQ(reference::degree(f[1]), 60);
+  EXPECT_EQ(reference::degree(f[2]), 682);
+  for (const auto &factor : f) EXPECT_TRUE(irreducible(factor)) << "degree " << reference::degree(factor);
+  EXPECT_EQ(reference::poly_mul(reference::poly_mul(f[0], f[1], 3), f[2], 3), reference::ring_modulus(3));
+  EXPECT_EQ(poly_of(sntrup::kem::kPhi19), f[0]);
+  EXPECT_EQ(poly_of(sntrup::kem::kPhi60), f[1]);
+  EXPECT_EQ(poly_of(sntrup::kem::kPhi682), f[2]);
+  EXPECT_EQ(poly_of(sntrup::kem::kCofactor19), reference::poly_mul(f[1], f[2], 3));
+  EXPECT_EQ(poly_of(sntrup::kem::kCofactor60), reference::poly_mul(f[0], f[2], 3));
+  EXPECT_EQ(poly_of(sntrup::kem::kCofactor682), reference::poly_mul(f[0], f[1], 3));
 }
 
 // A ternary g of degree <= 760 that the factor divides: factor times a random cofactor.
@@ -199,13 +246,6 @@ reference::Small multiple_of(const reference::Poly &factor, std::mt19937_64 &rng
   for (int &x : c) x = int(rng() % 3);
   c.back() = 1;
   return reference::small_from_poly(reference::poly_mul(factor, c, 3));
-}
-
-TEST(KemBatch, FactorsOfTheRingModulusModuloThree) {
-  const auto &f = factors();
-  EXPECT_EQ(reference::degree(f[0]), 19);
-  EXPECT_EQ(reference::degree(f[1]), 60);
-  EXPECT_EQ(reference::degree(f[2]), 682);
 }
 
 // A g that one of the three factors divides, at the first, a middle and the
@@ -225,6 +265,92 @@ TEST(KemBatch, NonInvertibleGAtAnyKeyIsDrawnAgain) {
       const Batch batch = run_batch(ns, n, 900 + which, script);
       EXPECT_GE(batch.draws.size(), 3 * n + 3) << "one more attempt at g for each of the three keys";
       expect_same(batch, singles, n);
+    }
+  }
+}
+
+extern "C" unsigned char crypto_kem_sntrup761_avx_constbranchindex_r3_invertible_flag(const unsigned char *g);
+extern "C" unsigned char crypto_kem_sntrup761_avx_timingleaks_r3_invertible_flag(const unsigned char *g);
+extern "C" void crypto_kem_sntrup761_avx_constbranchindex_rq_mult(int16_t *out, const int16_t *a, const int16_t *b);
+extern "C" void crypto_kem_sntrup761_avx_timingleaks_rq_mult(int16_t *out, const int16_t *a, const int16_t *b);
+
+// The invertibility test by the factors gives the R3 reciprocal's flag and
+// the model's answer: on random g, on multiples of each factor (of low and
+// of full degree), on 0, on 1 and -1 times the factors' product with the
+// other factor, and on bytes read through their two low bits.
+TEST(KemBatch, InvertibilityTestAgreesWithTheReciprocal) {
+  std::mt19937_64 rng(761);
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
+  const auto add = [&](const std::string &name, const reference::Small &g) {
+    cases.emplace_back(name, std::vector<uint8_t>(g.begin(), g.end()));
+  };
+  for (int i = 0; i < 8; ++i) {
+    reference::Small g;
+    for (auto &c : g) c = int8_t(int(rng() % 3) - 1);
+    add("random " + std::to_string(i), g);
+  }
+  for (const auto &factor : factors()) {
+    const std::string d = std::to_string(reference::degree(factor));
+    add("phi_" + d, reference::small_from_poly(factor));
+    add("phi_" + d + " times a random cofactor", multiple_of(factor, rng));
+    add("-phi_" + d + " shifted", reference::small_from_poly(reference::poly_mul(factor, {0, 0, 2}, 3)));
+  }
+  add("0", reference::Small{});
+  reference::Small one{};
+  one[0] = 1;
+  add("1", one);
+  std::vector<uint8_t> raw(reference::kP);
+  for (auto &b : raw) b = uint8_t(rng());
+  cases.emplace_back("raw bytes", raw);
+  std::vector<uint8_t> aliases = raw;  // 2 and 0xFE read as 0, 3 as -1, like 0 and 0xFF
+  for (auto &b : aliases) b = uint8_t((b & 3) == 0 ? 0xFE : (b & 3) == 3 ? 3 : b);
+  cases.emplace_back("byte aliases", aliases);
+
+  for (const auto &[name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> g(768, 0);
+    std::copy(bytes.begin(), bytes.end(), g.begin());
+    reference::Small model;
+    for (int i = 0; i < reference::kP; ++i) model[i] = int8_t((g[i] & 3) == 1 ? 1 : (g[i] & 3) == 3 ? -1 : 0);
+    const uint8_t expected = reference::r3_recip(model).has_value() ? 0 : 0xFF;
+    uint8_t reciprocal[762];
+    crypto_core_inv3sntrup761_avx_constbranchindex(reciprocal, g.data(), nullptr, nullptr);
+    EXPECT_EQ(reciprocal[761], expected);
+    EXPECT_EQ(crypto_kem_sntrup761_avx_constbranchindex_r3_invertible_flag(g.data()), expected);
+    EXPECT_EQ(crypto_kem_sntrup761_avx_timingleaks_r3_invertible_flag(g.data()), expected);
+  }
+}
+
+// The exact Rq product of the batch against the model, in place too: random
+// elements and the extremes of the centred range.
+TEST(KemBatch, RqProductEqualsTheModel) {
+  using MultFn = void (*)(int16_t *, const int16_t *, const int16_t *);
+  const MultFn fns[] = {crypto_kem_sntrup761_avx_constbranchindex_rq_mult, crypto_kem_sntrup761_avx_timingleaks_rq_mult};
+  std::mt19937_64 rng(4591);
+  const auto random_rq = [&] {
+    reference::Rq a;
+    for (auto &c : a) c = int16_t(int(rng() % 4591) - 2295);
+    return a;
+  };
+  reference::Rq top, bottom, x760{};
+  top.fill(2295);
+  bottom.fill(-2295);
+  x760[760] = 1;
+  const std::vector<std::pair<reference::Rq, reference::Rq>> pairs = {
+      {top, top}, {top, bottom}, {bottom, bottom}, {x760, x760}, {x760, top},
+      {random_rq(), random_rq()}, {random_rq(), random_rq()}, {random_rq(), top}};
+  for (size_t n = 0; n < pairs.size(); ++n) {
+    const auto &[a, b] = pairs[n];
+    const reference::Rq expected = reference::rq_mult(a, b);
+    for (const MultFn fn : fns) {
+      alignas(32) int16_t pa[768] = {}, pb[768] = {}, out[768];
+      std::copy(a.begin(), a.end(), pa);
+      std::copy(b.begin(), b.end(), pb);
+      fn(out, pa, pb);
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out)) << "pair " << n;
+      for (int k = reference::kP; k < 768; ++k) EXPECT_EQ(out[k], 0) << "pair " << n << " pad " << k;
+      fn(pa, pa, pb);
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), pa)) << "pair " << n << " in place";
     }
   }
 }
@@ -289,6 +415,58 @@ TEST(KemBatch, SeededFormIsOneKeystreamForTheBatch) {
       EXPECT_EQ(k, k2) << "key " << i;
     }
   }
+}
+
+// The peak stack of a call: it runs in a thread whose stack is painted
+// with a known byte, and the deepest byte that no longer holds the paint
+// marks how far the call reached.
+size_t peak_stack(void (*call)()) {
+  constexpr size_t kStack = 1 << 20;
+  constexpr uint8_t kPaint = 0x5C;
+  std::vector<uint8_t> stack(kStack + 4096);
+  uint8_t *base = stack.data() + (4096 - reinterpret_cast<uintptr_t>(stack.data()) % 4096);
+  std::fill(base, base + kStack, kPaint);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstack(&attr, base, kStack);
+  pthread_t thread;
+  EXPECT_EQ(pthread_create(&thread, &attr, [](void *c) -> void * {
+    reinterpret_cast<void (*)()>(c)();
+    return nullptr;
+  }, reinterpret_cast<void *>(call)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  size_t untouched = 0;
+  while (untouched < kStack && base[untouched] == kPaint) ++untouched;
+  return kStack - untouched;
+}
+
+// The batch, which keeps its scratch in the output arrays and a frame of
+// about 5 KB, reaches no deeper than a single key generation: for one key
+// and for two blocks.
+TEST(KemBatch, StackPeakIsNoMoreThanOneKeyPairs) {
+  static std::vector<uint8_t> pk(200 * kPk), sk(200 * kSk);
+  // Every routine once on this thread first: a symbol resolved late would
+  // have the resolver's frame counted in the first call only.
+  crypto_kem_sntrup761_avx_constbranchindex_keypair(pk.data(), sk.data());
+  crypto_kem_sntrup761_avx_constbranchindex_keypair_batch(pk.data(), sk.data(), 2);
+  const size_t single = peak_stack([] { crypto_kem_sntrup761_avx_constbranchindex_keypair(pk.data(), sk.data()); });
+  const size_t one = peak_stack([] { crypto_kem_sntrup761_avx_constbranchindex_keypair_batch(pk.data(), sk.data(), 1); });
+  const size_t many = peak_stack([] { crypto_kem_sntrup761_avx_constbranchindex_keypair_batch(pk.data(), sk.data(), 200); });
+  const size_t single_seeded = peak_stack([] {
+    static const unsigned char seed[32] = {9};
+    crypto_kem_sntrup761_avx_constbranchindex_keypair_derand(pk.data(), sk.data(), seed);
+  });
+  const size_t seeded = peak_stack([] {
+    static const unsigned char seed[32] = {9};
+    crypto_kem_sntrup761_avx_constbranchindex_keypair_batch_derand(pk.data(), sk.data(), 200, seed);
+  });
+  std::printf("peak stack: keypair %zu bytes, batch of 1 %zu, of 200 %zu; keypair_derand %zu, batch_derand of 200 %zu\n",
+              single, one, many, single_seeded, seeded);
+  EXPECT_GT(single, 0u);
+  EXPECT_LE(one, single);
+  EXPECT_LE(many, single);
+  EXPECT_LE(seeded, single_seeded);
 }
 
 }  // namespace

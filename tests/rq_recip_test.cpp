@@ -193,6 +193,51 @@ TEST(RqReciprocal, AgreesWithEuclid) {
   }
 }
 
+// The reciprocal of any element of Rq (the batch key generation's), in the
+// generic build and both KEM instances, out of place and in place: every
+// nonzero element is invertible (x^761 - x - 1 is irreducible modulo 4591),
+// 0 is reported.
+extern "C" int crypto_core_invsntrup761_jumpdivsteps_constbranchindex_rq_recip(int16_t *, const int16_t *);
+extern "C" int crypto_kem_sntrup761_avx_constbranchindex_crypto_core_invsntrup761_rq_recip(int16_t *, const int16_t *);
+extern "C" int crypto_kem_sntrup761_avx_timingleaks_crypto_core_invsntrup761_rq_recip(int16_t *, const int16_t *);
+
+TEST(RqReciprocal, AnyElementAgreesWithEuclid) {
+  using RecipFn = int (*)(int16_t *, const int16_t *);
+  const std::pair<const char *, RecipFn> instances[] = {
+      {"generic", crypto_core_invsntrup761_jumpdivsteps_constbranchindex_rq_recip},
+      {"constbranchindex KEM", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_invsntrup761_rq_recip},
+      {"timingleaks KEM", crypto_kem_sntrup761_avx_timingleaks_crypto_core_invsntrup761_rq_recip}};
+  std::vector<Rq> inputs;
+  Rq top{}, bottom{}, highest{};
+  top.fill(int16_t((kQ - 1) / 2));
+  bottom.fill(int16_t(-(kQ - 1) / 2));
+  highest[kP - 1] = -1;
+  inputs = {one(), top, bottom, highest};
+  for (int i = 0; i < 6; ++i) {
+    Rq a;
+    for (auto &c : a) c = int16_t(int(rng()() % kQ) - (kQ - 1) / 2);
+    inputs.push_back(a);
+  }
+  for (size_t n = 0; n < inputs.size(); ++n) {
+    SCOPED_TRACE("input " + std::to_string(n));
+    const auto inverse = reference::rq_recip(inputs[n]);
+    ASSERT_TRUE(inverse.has_value());
+    for (const auto &[name, fn] : instances) {
+      SCOPED_TRACE(name);
+      Rq out, in_place = inputs[n];
+      EXPECT_EQ(fn(out.data(), inputs[n].data()), 0);
+      EXPECT_EQ(out, *inverse);
+      EXPECT_EQ(fn(in_place.data(), in_place.data()), 0);
+      EXPECT_EQ(in_place, *inverse);
+    }
+  }
+  const Rq zero{};
+  for (const auto &[name, fn] : instances) {
+    Rq out;
+    EXPECT_EQ(fn(out.data(), zero.data()), -1) << name;
+  }
+}
+
 // The scalar reduction of the driver's inverse and output steps, for every
 // product of two centred values.
 TEST(RqReciprocal, WideReductionCentresEveryProduct) {

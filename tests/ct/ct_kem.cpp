@@ -95,3 +95,29 @@ CT_CASE(kem_keypair_derand) {
   ct::declassify(pk, sizeof pk);
   ct::declassify(sk, sizeof sk);
 }
+
+// Batch key generation of three keys with every random byte secret: the
+// retries of non-invertible g, on the declassified flags of the test by the
+// factors, are again the only branches on derived values; the products and
+// the two reciprocals of Montgomery's trick depend on nothing secret.
+CT_CASE(kem_keypair_batch) {
+  constexpr int n = 3;
+  static unsigned char pk[n * 1158], sk[n * 1763];
+  random_bytes_secret = true;
+  crypto_kem_sntrup761_avx_constbranchindex_keypair_batch(pk, sk, n);
+  random_bytes_secret = false;
+  ct::declassify(pk, sizeof pk);
+  ct::declassify(sk, sizeof sk);
+}
+
+CT_CASE(kem_keypair_batch_derand) {
+  constexpr int n = 3;
+  static unsigned char pk[n * 1158], sk[n * 1763];
+  unsigned char seed[32];
+  crypto_kem_sntrup761_avx_constbranchindex_crypto_stream_aes256ctr_use_aesni_only();
+  for (int i = 0; i < 32; ++i) seed[i] = static_cast<unsigned char>(i * 37 + 3);
+  ct::secret(seed, sizeof seed);
+  crypto_kem_sntrup761_avx_constbranchindex_keypair_batch_derand(pk, sk, n, seed);
+  ct::declassify(pk, sizeof pk);
+  ct::declassify(sk, sizeof sk);
+}

@@ -3,7 +3,7 @@
 // of one reciprocal in Rq and one in R3 per block of keys instead of one of
 // each per key.
 //
-// The keys are made in blocks of kBlock.  First every random draw of the
+// The keys are made in blocks of at most kBlock.  First every random draw of the
 // block, key by key in keypair's order (g until it is invertible in R3, f,
 // rho), so that the source sees exactly keypair's calls: whether g is
 // invertible is decided by its factors (ring_factors.h), far cheaper than
@@ -44,8 +44,10 @@ constexpr int kHalf = (kQ - 1) / 2;  // 2295: the centred range
 constexpr int kPadded = 768;         // an Rq element as the 768-by-768 product reads it
 constexpr int kProduct = 2 * kPadded;
 
-// Keys per block: the reciprocal is shared by this many keys.
-constexpr int kBlock = 32;
+// Keys per block at most: the two reciprocals are shared by this many keys.
+// The block's scratch lives in its keys' output arrays (2921 bytes a key),
+// which stay in the level-2 cache through the block's three passes.
+constexpr int kBlock = 128;
 
 // Montgomery constant of the product's scale: mont(x, 2721) = 64x, companion -913.
 constexpr int16_t kTimes64 = 2721, kTimes64c = -913;
@@ -125,8 +127,9 @@ namespace {
 
 // out = a * s in Rq for a of 768 int16 (761 centred, then zeros) and a small
 // s (761 bytes); out as a.  Through the KEM's Rq-by-small product, on
-// Rq761 bytes.  out may be a.
-void rq_mult_small(int16_t *out, const int16_t *a, const unsigned char *s) {
+// Rq761 bytes.  out may be a.  Its byte buffer lives in a frame of its own,
+// not in the batch's.
+[[gnu::noinline]] void rq_mult_small(int16_t *out, const int16_t *a, const unsigned char *s) {
   alignas(32) unsigned char bytes[kRqBytes];
   crypto_encode_761xint16(bytes, a);
   crypto_core_multsntrup761(bytes, bytes, s, nullptr);
@@ -144,18 +147,23 @@ void times3(int16_t *a) {
   }
 }
 
-// The working state of one block, beside what waits in the output arrays.
+// The working state of one block, beside what waits in the output arrays:
+// kept small, so that the batch's frame stays within keypair's.  The random
+// words of an attempt at g are needed only while the block's draws are
+// made, the two elements of Rq only afterwards.
 struct Work {
-  alignas(32) int16_t inverse[kPadded];  // I = 1/P_j in Rq while key j is finished
-  alignas(32) int16_t prefix[kPadded];   // P_j while the prefixes are formed; P_(j-1) while key j is finished
-  alignas(32) int16_t share[kPadded];    // 1/(3 f_j), then h_j
-  alignas(32) unsigned char f[kP + 7];
-  alignas(32) unsigned char g[kP + 7];
+  union {
+    alignas(32) uint32_t words[kSortedWords];
+    struct {
+      alignas(32) int16_t inverse[kPadded];  // I = 1/P_j in Rq while key j is finished
+      alignas(32) int16_t product[kPadded];  // P_j, P_(j-1) I = 1/(3 f_j), h_j
+    } rq;
+  };
   alignas(32) unsigned char inverse3[kP + 7];  // the same for the g_j in R3
-  alignas(32) unsigned char prefix3[kP + 7];
-  alignas(32) unsigned char ginv[kP + 7];
-  alignas(32) uint32_t words[kSortedWords];  // the random words of each attempt at g
+  alignas(32) unsigned char small[kP + 7];     // f_j, Q_j, ginv_j
+  alignas(32) unsigned char g[kP + 7];
 };
+static_assert(sizeof(Work) == 4 * kSortedWords + 3 * kPadded);
 
 unsigned char *secret_key(unsigned char *sk, int j) { return sk + size_t(j) * kSecretKeyBytes; }
 unsigned char *public_key(unsigned char *pk, int j) { return pk + size_t(j) * kPublicKeyBytes; }
@@ -168,9 +176,11 @@ constexpr int kSkPrefix3 = kSkPublicKey;
 static_assert(kSkPrefix3 + kSmallBytes <= kSkRho);
 
 // Every draw of key j, in keypair's order: g until it is invertible, then
-// f, then rho.  Stores f (final) and g (waiting) in its secret key.
+// f, then rho.  Stores f (final) and g (waiting) in its secret key.  A frame
+// of its own: Short_random's words stay out of the frame that is live while
+// the reciprocals run.
 template <class Random>
-void draw_key(unsigned char *sk, Work &w, Random &random) {
+[[gnu::noinline]] void draw_key(unsigned char *sk, Work &w, Random &random) {
   for (;;) {
     draw_ternary(w.g, w.words, random);
     // Whether this g is invertible becomes public: only the retry depends on it.
@@ -179,8 +189,8 @@ void draw_key(unsigned char *sk, Work &w, Random &random) {
     if (flag == 0) break;
   }
   crypto_encode_761x3(sk + kSkWaitingG, w.g);
-  Short_random(w.f, random);
-  crypto_encode_761x3(sk + kSkF, w.f);
+  Short_random(w.small, random);
+  crypto_encode_761x3(sk + kSkF, w.small);
   random.draw(sk + kSkRho, kSmallBytes);
 }
 
@@ -189,61 +199,71 @@ template <class Random>
 void keypair_block(unsigned char *pk, unsigned char *sk, int m, Work &w, Random &random) {
   for (int j = 0; j < m; ++j) draw_key(secret_key(sk, j), w, random);
 
-  // The prefix products: P_j = 3^(j+1) f_0 ... f_j in key j's public-key
-  // slot, Q_j = g_0 ... g_j in its secret key.
+  // The prefix products: Q_j = g_0 ... g_j in key j's secret key, P_j =
+  // 3^(j+1) f_0 ... f_j in its public-key slot.  w.inverse3 holds Q_j.
+  int16_t *const P = w.rq.product;
   for (int j = 0; j < m; ++j) {
     unsigned char *const skj = secret_key(sk, j);
-    crypto_decode_761x3(w.f, skj + kSkF);
     crypto_decode_761x3(w.g, skj + kSkWaitingG);
     if (j == 0) {
-      for (int k = 0; k < kPadded; ++k) w.prefix[k] = k < kP ? int16_t(3 * int8_t(w.f[k])) : 0;
-      std::memcpy(w.prefix3, w.g, sizeof w.prefix3);
+      std::memcpy(w.inverse3, w.g, sizeof w.inverse3);
     } else {
-      rq_mult_small(w.prefix, w.prefix, w.f);
-      times3(w.prefix);
-      crypto_core_mult3sntrup761(w.prefix3, w.prefix3, w.g, nullptr);
+      crypto_core_mult3sntrup761(w.inverse3, w.inverse3, w.g, nullptr);
     }
-    crypto_encode_761x4591(public_key(pk, j), w.prefix);
-    crypto_encode_761x3(skj + kSkPrefix3, w.prefix3);
+    crypto_encode_761x3(skj + kSkPrefix3, w.inverse3);
+    crypto_decode_761x3(w.small, skj + kSkF);
+    if (j == 0) {
+      for (int k = 0; k < kPadded; ++k) P[k] = k < kP ? int16_t(3 * int8_t(w.small[k])) : 0;
+    } else {
+      rq_mult_small(P, P, w.small);
+      times3(P);
+    }
+    crypto_encode_761x4591(public_key(pk, j), P);
   }
 
-  // The two reciprocals of the last prefixes, still in prefix and prefix3.
-  // Every g_j is invertible, so their product is; every 3 f_j is, since
-  // x^761 - x - 1 is irreducible modulo 4591 and f_j is not 0.  The flags
-  // are not read.
-  CRYPTO_NAMESPACE(crypto_core_invsntrup761_rq_recip)(w.inverse, w.prefix);
-  for (int k = kP; k < kPadded; ++k) w.inverse[k] = 0;
-  crypto_core_inv3sntrup761(w.inverse3, w.prefix3, nullptr, nullptr);
+  // The two reciprocals of the last prefixes.  Every g_j is invertible, so
+  // their product is; every 3 f_j is, since x^761 - x - 1 is irreducible
+  // modulo 4591 and f_j is not 0.  The flags are not read.
+  crypto_core_inv3sntrup761(w.inverse3, w.inverse3, nullptr, nullptr);
+  CRYPTO_NAMESPACE(crypto_core_invsntrup761_rq_recip)(w.rq.inverse, P);
+  for (int k = kP; k < kPadded; ++k) w.rq.inverse[k] = 0;
 
-  // Walking back: key j gets 1/(3 f_j) = P_(j-1) I (I itself for j = 0),
-  // and I becomes 1/P_(j-1) = I 3 f_j; the same in R3 with the g_j.
+  // Walking back: key j gets 1/g_j = Q_(j-1) J in R3 (J itself for j = 0)
+  // and J becomes 1/Q_(j-1) = J g_j; the same in Rq with I and the 3 f_j.
   for (int j = m - 1; j >= 0; --j) {
     unsigned char *const skj = secret_key(sk, j);
-    crypto_decode_761x3(w.f, skj + kSkF);
     crypto_decode_761x3(w.g, skj + kSkWaitingG);
     if (j > 0) {
-      crypto_decode_761x4591(w.prefix, public_key(pk, j - 1));
-      CRYPTO_NAMESPACE(rq_mult)(w.share, w.prefix, w.inverse);
-      rq_mult_small(w.inverse, w.inverse, w.f);
-      times3(w.inverse);
-      crypto_decode_761x3(w.prefix3, secret_key(sk, j - 1) + kSkPrefix3);
-      crypto_core_mult3sntrup761(w.ginv, w.prefix3, w.inverse3, nullptr);
+      crypto_decode_761x3(w.small, secret_key(sk, j - 1) + kSkPrefix3);
+      crypto_core_mult3sntrup761(w.small, w.small, w.inverse3, nullptr);
       crypto_core_mult3sntrup761(w.inverse3, w.inverse3, w.g, nullptr);
     } else {
-      std::memcpy(w.share, w.inverse, sizeof w.share);
-      std::memcpy(w.ginv, w.inverse3, sizeof w.ginv);
+      std::memcpy(w.small, w.inverse3, sizeof w.small);
     }
-    rq_mult_small(w.share, w.share, w.g);
-    crypto_encode_761x3(skj + kSkGinv, w.ginv);
-    store_public_key(public_key(pk, j), skj, w.share);
+    crypto_encode_761x3(skj + kSkGinv, w.small);  // g is in w.g from here on
+
+    if (j > 0) {
+      crypto_decode_761x4591(P, public_key(pk, j - 1));
+      CRYPTO_NAMESPACE(rq_mult)(P, P, w.rq.inverse);
+      crypto_decode_761x3(w.small, skj + kSkF);
+      rq_mult_small(w.rq.inverse, w.rq.inverse, w.small);
+      times3(w.rq.inverse);
+    } else {
+      std::memcpy(P, w.rq.inverse, sizeof w.rq.product);
+    }
+    rq_mult_small(P, P, w.g);
+    store_public_key(public_key(pk, j), skj, P);
   }
 }
 
 template <class Random>
 int keypair_batch(unsigned char *pk, unsigned char *sk, unsigned long long n, Random &random) {
   Work w;
-  while (n > 0) {
-    const int m = n < kBlock ? int(n) : kBlock;
+  // The fewest blocks of at most kBlock keys, their sizes differing by at
+  // most one: no block is left with a lone key to pay both reciprocals.
+  const unsigned long long blocks = (n + kBlock - 1) / kBlock;
+  for (unsigned long long b = 0; b < blocks; ++b) {
+    const int m = int(n / (blocks - b) + (n % (blocks - b) != 0));
     keypair_block(pk, sk, m, w, random);
     pk += size_t(m) * kPublicKeyBytes;
     sk += size_t(m) * kSecretKeyBytes;
