@@ -33,7 +33,7 @@ struct Budgets {
   std::size_t keypair;
   std::size_t enc;
   std::size_t dec;
-  std::size_t keypair_batch;  // for any number of keys
+  std::size_t keypair_batch;  // for any number of keys: no more than one key pair
 };
 
 // The peaks measured with GCC 12 and clang 14 (README), plus room for lazy
@@ -42,13 +42,13 @@ inline constexpr Budgets kConstbranchindex{
     .keypair = 104 * kKiB * kScale,
     .enc = 19 * kKiB * kScale,
     .dec = 19 * kKiB * kScale,
-    .keypair_batch = 112 * kKiB * kScale,
+    .keypair_batch = 104 * kKiB * kScale,
 };
 inline constexpr Budgets kTimingleaks{
     .keypair = 104 * kKiB * kScale,
     .enc = 24 * kKiB * kScale,
     .dec = 24 * kKiB * kScale,
-    .keypair_batch = 112 * kKiB * kScale,
+    .keypair_batch = 104 * kKiB * kScale,
 };
 
 // The budgets of the KEM build being compiled (SNTRUP_KEM_TIMINGLEAKS is
