@@ -4,7 +4,8 @@
 // Wipe: each entry point runs in a thread whose stack below the calling
 // frame is painted with one byte; afterwards that region holds only paint
 // and zeros, apart from the few words directly below the caller's stack
-// pointer that the calls themselves leave (kSlotWindow, below).  Each entry
+// pointer that the calls themselves leave (kSlotWindow, below), and the
+// vector registers are zero.  Each entry
 // point has been called once before on the main thread, so that lazy
 // binding, which saves the vector registers on the stack at a symbol's first
 // call, has run for everything it calls.
@@ -166,6 +167,7 @@ struct Scan {
   std::size_t lowest_dirty;   // offset below sp of the lowest of them
   std::size_t slots;          // such words inside the slot window
   bool session_key_found;     // a copy of the 32-byte session key in the region
+  bool vector_registers_nonzero;  // ymm0..15 on return
 };
 
 // Paints [lo, sp), calls the entry point, and reads the region before
@@ -181,7 +183,19 @@ struct Scan {
   }
   Scan s{};
   s.result = entry.call(b);
-  asm volatile("" : : : "memory");
+  // The vector registers as the call left them: no vector instruction can
+  // come between (none is live across a call).
+  alignas(32) unsigned char ymm[16][32];
+  asm volatile(
+      "vmovdqa %%ymm0, 0(%0)\n vmovdqa %%ymm1, 32(%0)\n vmovdqa %%ymm2, 64(%0)\n vmovdqa %%ymm3, 96(%0)\n"
+      "vmovdqa %%ymm4, 128(%0)\n vmovdqa %%ymm5, 160(%0)\n vmovdqa %%ymm6, 192(%0)\n vmovdqa %%ymm7, 224(%0)\n"
+      "vmovdqa %%ymm8, 256(%0)\n vmovdqa %%ymm9, 288(%0)\n vmovdqa %%ymm10, 320(%0)\n vmovdqa %%ymm11, 352(%0)\n"
+      "vmovdqa %%ymm12, 384(%0)\n vmovdqa %%ymm13, 416(%0)\n vmovdqa %%ymm14, 448(%0)\n vmovdqa %%ymm15, 480(%0)\n"
+      :
+      : "r"(&ymm[0][0])
+      : "memory");
+  for (const auto &reg : ymm)
+    for (unsigned char c : reg) s.vector_registers_nonzero |= c != 0;
   s.depth = 0;
   for (char *p = lo; p < sp; ++p)
     if (static_cast<unsigned char>(*p) != kPaint) {
@@ -253,6 +267,7 @@ TEST_P(KemStack, LeavesOnlyPaintAndZerosBelowTheCallersFrame) {
   EXPECT_EQ(s.dirty_words, 0u) << "the lowest at " << s.lowest_dirty << " bytes below the caller's stack pointer";
   EXPECT_LE(s.slots, kMaxSlots);
   EXPECT_FALSE(s.session_key_found);
+  EXPECT_FALSE(s.vector_registers_nonzero);
   // The wipe itself reaches the whole budget: the region is written that deep.
   EXPECT_GE(s.depth, entry.budget);
 }
