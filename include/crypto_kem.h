@@ -17,7 +17,8 @@
    SECRETKEYBYTES): exactly the pairs that n successive keypair calls make,
    with the same randombytes calls, of the same sizes, in the same order,
    decided key by key; only the arithmetic is shared among the keys.  n = 0
-   writes nothing.  keypair_batch_derand(pk, sk, n, seed) draws the same way
+   writes nothing.  While the call runs, both arrays hold secret
+   intermediate values: read them only after it has returned.  keypair_batch_derand(pk, sk, n, seed) draws the same way
    from one keystream of the seed for the whole batch: key 0 starts at
    keystream byte 0 and key i + 1 where key i ends, so that n = 1 equals
    keypair_derand.

@@ -444,7 +444,18 @@ size_t peak_stack(void (*call)()) {
 // The batch, which keeps its scratch in the output arrays and a frame of
 // about 5 KB, reaches no deeper than a single key generation: for one key
 // and for two blocks.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZED_STACK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SANITIZED_STACK 1
+#endif
+#endif
+
 TEST(KemBatch, StackPeakIsNoMoreThanOneKeyPairs) {
+#if defined(SANITIZED_STACK)
+  GTEST_SKIP() << "the sanitizers' redzones and fake stacks change every frame";
+#endif
   static std::vector<uint8_t> pk(200 * kPk), sk(200 * kSk);
   // Every routine once on this thread first: a symbol resolved late would
   // have the resolver's frame counted in the first call only.

@@ -11,18 +11,18 @@
 // Then the reciprocals of the block by Montgomery's trick, in Rq for the
 // a_j = 3 f_j and in R3 for the g_j: the prefix products P_j = a_0 ... a_j,
 // one reciprocal I = 1/P_last, and walking back 1/a_j = P_(j-1) I and then
-// I <- I a_j = 1/P_(j-1).  The prefix products wait in the output arrays:
-// in Rq in the public-key slots (in the public-key format, exact for any
-// element of Rq), in R3 in the field of the public key's copy, until each
-// key's own public key replaces them.
+// I <- I a_j = 1/P_(j-1).  The prefix products wait in the output arrays,
+// in the public-key slots and in the field of the public key's copy in the
+// secret keys, until each key's own public key replaces them.
 //
 // Constant time: the only branch on secret-derived data is keypair's retry
 // of a non-invertible g, on the declassified flag.
+#include "common/barrett4591.h"
+#include "common/ct_mask.h"
 #include "common/modular.h"
 #include "common/vector16.h"
-#include "common/wipe.h"
-#include "common/ct_mask.h"
 #include "common/stack_wipe.h"
+#include "common/wipe.h"
 #include "keygen.h"
 #include "ring_factors.h"
 #include "stack_budget.h"
@@ -48,6 +48,12 @@ constexpr int kProduct = 2 * kPadded;
 // The block's scratch lives in its keys' output arrays (2921 bytes a key),
 // which stay in the level-2 cache through the block's three passes.
 constexpr int kBlock = 128;
+
+// The range of the 768-by-768 product's coefficients (Barrett-7), and of
+// the sums of three of them that the fold below forms.
+constexpr int kProductRange = sntrup::modular::kBarrett4591Range;
+constexpr int kFoldRange = 3 * kProductRange;
+static_assert(kProductRange == 2881 && kFoldRange < 32768);
 
 // Montgomery constant of the product's scale: mont(x, 2721) = 64x, companion -913.
 constexpr int16_t kTimes64 = 2721, kTimes64c = -913;
@@ -77,7 +83,7 @@ static_assert(kTimes64c == sntrup::modular::companion(kTimes64, kQ));
 extern "C" void CRYPTO_NAMESPACE(rq_mult)(int16_t *out, const int16_t *a, const int16_t *b) {
   alignas(32) int16_t c[kProduct];
   CRYPTO_NAMESPACE(crypto_core_invsntrup761_mult768_over64)(c, a, b);
-  static_assert(3 * 2881 < 32768 && 8643LL * kTimes64 / 65536 + 2296 < kQ + kHalf);
+  static_assert(sntrup::modular::montgomery_bound(kFoldRange, kTimes64, kQ) <= kQ + kHalf);
   const int16_t not_folded = c[kP - 1];
   for (int j = 0; j < kPadded; j += 16) {
     i16x16 r = load16(c + j) + load16(c + j + kP) + load16(c + j + kP - 1);
@@ -175,6 +181,25 @@ constexpr int kSkWaitingG = kSkGinv;
 constexpr int kSkPrefix3 = kSkPublicKey;
 static_assert(kSkPrefix3 + kSmallBytes <= kSkRho);
 
+// The Rq prefix product P_j waits as it is, 1522 bytes of int16: its first
+// 1158 bytes in key j's public-key slot, the rest after Q_j in the same
+// field of the secret key.
+constexpr int kPrefixInPk = kPublicKeyBytes;
+constexpr int kPrefixRest = kRqBytes - kPrefixInPk;
+constexpr int kSkPrefixRest = kSkPrefix3 + kSmallBytes;
+static_assert(kSkPrefixRest + kPrefixRest <= kSkRho);
+
+void store_prefix(unsigned char *pk, unsigned char *sk, const int16_t *P) {
+  std::memcpy(pk, P, kPrefixInPk);
+  std::memcpy(sk + kSkPrefixRest, reinterpret_cast<const unsigned char *>(P) + kPrefixInPk, kPrefixRest);
+}
+
+void load_prefix(int16_t *P, const unsigned char *pk, const unsigned char *sk) {
+  std::memcpy(P, pk, kPrefixInPk);
+  std::memcpy(reinterpret_cast<unsigned char *>(P) + kPrefixInPk, sk + kSkPrefixRest, kPrefixRest);
+  for (int k = kP; k < kPadded; ++k) P[k] = 0;
+}
+
 // Every draw of key j, in keypair's order: g until it is invertible, then
 // f, then rho.  Stores f (final) and g (waiting) in its secret key.  A frame
 // of its own: Short_random's words stay out of the frame that is live while
@@ -199,8 +224,8 @@ template <class Random>
 void keypair_block(unsigned char *pk, unsigned char *sk, int m, Work &w, Random &random) {
   for (int j = 0; j < m; ++j) draw_key(secret_key(sk, j), w, random);
 
-  // The prefix products: Q_j = g_0 ... g_j in key j's secret key, P_j =
-  // 3^(j+1) f_0 ... f_j in its public-key slot.  w.inverse3 holds Q_j.
+  // The prefix products of key j, waiting in its output arrays: Q_j =
+  // g_0 ... g_j and P_j = 3^(j+1) f_0 ... f_j.  w.inverse3 holds Q_j.
   int16_t *const P = w.rq.product;
   for (int j = 0; j < m; ++j) {
     unsigned char *const skj = secret_key(sk, j);
@@ -218,7 +243,7 @@ void keypair_block(unsigned char *pk, unsigned char *sk, int m, Work &w, Random 
       rq_mult_small(P, P, w.small);
       times3(P);
     }
-    crypto_encode_761x4591(public_key(pk, j), P);
+    store_prefix(public_key(pk, j), skj, P);
   }
 
   // The two reciprocals of the last prefixes.  Every g_j is invertible, so
@@ -243,7 +268,7 @@ void keypair_block(unsigned char *pk, unsigned char *sk, int m, Work &w, Random 
     crypto_encode_761x3(skj + kSkGinv, w.small);  // g is in w.g from here on
 
     if (j > 0) {
-      crypto_decode_761x4591(P, public_key(pk, j - 1));
+      load_prefix(P, public_key(pk, j - 1), secret_key(sk, j - 1));
       CRYPTO_NAMESPACE(rq_mult)(P, P, w.rq.inverse);
       crypto_decode_761x3(w.small, skj + kSkF);
       rq_mult_small(w.rq.inverse, w.rq.inverse, w.small);

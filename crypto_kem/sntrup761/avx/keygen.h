@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/crypto_namespace.h"
+#include "common/wipe.h"
 #include "crypto_core.h"
 #include "crypto_declassify.h"
 #include "crypto_decode.h"
@@ -158,6 +159,7 @@ void Short_random(unsigned char *out, Random &random) {
   for (int i = 0; i < kSortedWords; i += 8) store(L + i, tag_words(load(L + i), i));
   crypto_sort_uint32(L, kSortedWords);
   words_to_coefficients<untag_32>(out, L);
+  sntrup::wipe(L, sizeof L);  // the positions and signs of out
 }
 
 // g: a uniform ternary draw (3044 random bytes read as 761 words) into g
