@@ -26,21 +26,21 @@ SPEED_GROUP(stack_wipe) {
   crypto_kem_sntrup761_avx_constbranchindex_keypair(pk, sk);
   crypto_kem_sntrup761_avx_constbranchindex_enc(ct, k, pk);
 
-  const std::string enc = "wipe of the enc budget, constbranchindex (" +
+  const std::string enc = "wipe of the constbranchindex enc budget (" +
                           std::to_string(budget::kConstbranchindex.enc) + " bytes)";
   s.measure(enc, [] { wipe_of(budget::kConstbranchindex.enc); }, double(budget::kConstbranchindex.enc));
   s.peer("crypto_kem_sntrup761_avx_constbranchindex_enc (vs the wipe of its budget)", enc, [] {
     crypto_kem_sntrup761_avx_constbranchindex_enc(ct, k, pk);
     speed::keep(k[0]);
   });
-  const std::string dec = "wipe of the dec budget, constbranchindex (" +
+  const std::string dec = "wipe of the constbranchindex dec budget (" +
                           std::to_string(budget::kConstbranchindex.dec) + " bytes)";
   s.measure(dec, [] { wipe_of(budget::kConstbranchindex.dec); }, double(budget::kConstbranchindex.dec));
   s.peer("crypto_kem_sntrup761_avx_constbranchindex_dec (vs the wipe of its budget)", dec, [] {
     crypto_kem_sntrup761_avx_constbranchindex_dec(k, ct, sk);
     speed::keep(k[0]);
   });
-  const std::string tl_enc = "wipe of the enc budget, timingleaks (" + std::to_string(budget::kTimingleaks.enc) +
+  const std::string tl_enc = "wipe of the timingleaks enc budget (" + std::to_string(budget::kTimingleaks.enc) +
                              " bytes)";
   s.measure(tl_enc, [] { wipe_of(budget::kTimingleaks.enc); }, double(budget::kTimingleaks.enc));
   s.peer("crypto_kem_sntrup761_avx_timingleaks_enc (vs the wipe of its budget)", tl_enc, [] {
