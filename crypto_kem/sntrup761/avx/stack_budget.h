@@ -41,13 +41,13 @@ struct Budgets {
 inline constexpr Budgets kConstbranchindex{
     .keypair = 104 * kKiB * kScale,
     .enc = 19 * kKiB * kScale,
-    .dec = 19 * kKiB * kScale,
+    .dec = 37 * kKiB / 2 * kScale,
     .keypair_batch = 104 * kKiB * kScale,
 };
 inline constexpr Budgets kTimingleaks{
     .keypair = 104 * kKiB * kScale,
-    .enc = 24 * kKiB * kScale,
-    .dec = 24 * kKiB * kScale,
+    .enc = 18 * kKiB * kScale,
+    .dec = 37 * kKiB / 2 * kScale,
     .keypair_batch = 104 * kKiB * kScale,
 };
 
