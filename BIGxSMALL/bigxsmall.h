@@ -58,6 +58,9 @@ void BIGxSMALL_twist_transpose_post(int16_t *dst, const int16_t *src, const int1
 // f within -2295..2295, g within -1..1, both zero from element 761 on; h
 // may be f.
 void BIGxSMALL_mulcore(int16_t *h, const int16_t *f, const int16_t *g);
+// The same product, 6 KB less stack: f and g (1536 int16 each, aligned to
+// 32) serve as its working space and hold no operand on return; h may be f.
+void BIGxSMALL_mulcore_consuming(int16_t *h, int16_t *f, int16_t *g);
 // BIGxSMALL_mulcore, then the reduction modulo x^761 - x - 1 and the
 // removal of the factor 1751: h_0..h_760 = f g in Rq, within -4590..4590
 // (h_761..h_767 are computed as well).

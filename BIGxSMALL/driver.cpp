@@ -41,10 +41,12 @@ void operand_tiles(int16_t tiles[kTiles][kTile], int16_t *rows, const int16_t *x
   }
 }
 
-void mulcore(int16_t *h, const int16_t *f, const int16_t *g) {
+// The product with the operands' tiles in ft and gt.  Each operand has
+// been read whole into rows before its tiles are written, and the tiles of
+// f have been read back into rows before h is written: ft may be f, gt may
+// be g, and h may be f.
+void mulcore_with(int16_t *h, const int16_t *f, const int16_t *g, int16_t (*ft)[kTile], int16_t (*gt)[kTile]) {
   alignas(32) int16_t rows[kRowBuffer];
-  alignas(32) int16_t ft[kTiles][kTile];
-  alignas(32) int16_t gt[kTiles][kTile];
   const int16_t *c = BIGxSMALL_const_buff.v;
 
   operand_tiles(ft, rows, f);
@@ -64,6 +66,16 @@ void mulcore(int16_t *h, const int16_t *f, const int16_t *g) {
                                        BIGxSMALL_twiddle_irader17_qinv_full.v, c);
 }
 
+void mulcore(int16_t *h, const int16_t *f, const int16_t *g) {
+  alignas(32) int16_t ft[kTiles][kTile];
+  alignas(32) int16_t gt[kTiles][kTile];
+  mulcore_with(h, f, g, ft, gt);
+}
+
+// An operand buffer of 1536 int16 is exactly the six tiles of its operand.
+static_assert(kTiles * kTile == kRowBuffer);
+int16_t (*as_tiles(int16_t *x))[kTile] { return reinterpret_cast<int16_t (*)[kTile]>(x); }
+
 }  // namespace
 
 // Bounds along the chain: the forward transform gives at most 17836 (any
@@ -74,6 +86,10 @@ void mulcore(int16_t *h, const int16_t *f, const int16_t *g) {
 // its twist keeps the inverse transform's input within 3445, and that
 // transform's output is within 7749 < 2*4591.
 extern "C" void BIGxSMALL_mulcore(int16_t *h, const int16_t *f, const int16_t *g) { mulcore(h, f, g); }
+
+extern "C" void BIGxSMALL_mulcore_consuming(int16_t *h, int16_t *f, int16_t *g) {
+  mulcore_with(h, f, g, as_tiles(f), as_tiles(g));
+}
 
 extern "C" void BIGxSMALL_polymul(int16_t *h, const int16_t *f, const int16_t *g) {
   mulcore(h, f, g);

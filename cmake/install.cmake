@@ -26,6 +26,13 @@ set(SNTRUP_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 file(GLOB _public_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/*.h)
 install(FILES ${_public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sntrup761avx COMPONENT Development)
+# The same layout in the build tree: build/include/sntrup761avx/*.h, so that
+# a program built against the build tree includes <sntrup761avx/sntrup761.h>
+# as it does against an installation (copied again whenever a header changes).
+foreach(_header IN LISTS _public_headers)
+  get_filename_component(_name ${_header} NAME)
+  configure_file(${_header} ${PROJECT_BINARY_DIR}/include/sntrup761avx/${_name} COPYONLY)
+endforeach()
 
 install(TARGETS sntrup761avx_shared
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development)

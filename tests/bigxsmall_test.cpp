@@ -4,6 +4,7 @@
 // transpositions, and the whole product against the schoolbook product.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -360,6 +361,16 @@ TEST(Mulcore, IsTheFullProductTimes1751) {
     Rows same = f;
     BIGxSMALL_mulcore(same.data(), same.data(), g.data());
     EXPECT_EQ(same, h);
+    // The form that works in its operands' buffers, in place and not.
+    alignas(32) int16_t fa[1536], ga[1536], ha[1536];
+    std::copy(f.begin(), f.end(), fa);
+    std::copy(g.begin(), g.end(), ga);
+    BIGxSMALL_mulcore_consuming(ha, fa, ga);
+    EXPECT_EQ(Rows(ha, ha + 1536), h);
+    std::copy(f.begin(), f.end(), fa);
+    std::copy(g.begin(), g.end(), ga);
+    BIGxSMALL_mulcore_consuming(fa, fa, ga);
+    EXPECT_EQ(Rows(fa, fa + 1536), h);
   }
 }
 

@@ -39,7 +39,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
     sntrup::store16(f + i, sntrup::freeze_centred(sntrup::load16(f + i), m.v, m.q, half_up));
   sntrup::small_from_key<0>(g, key);
 
-  BIGxSMALL_mulcore(f, f, g);
+  BIGxSMALL_mulcore_consuming(f, f, g);  // f and g are not needed after it
   bx::reduce_ring<true>(f);
   crypto_encode_761xint16(out, f);
   return 0;

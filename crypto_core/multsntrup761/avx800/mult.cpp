@@ -113,7 +113,10 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   // The product modulo 7681 in Good's blocks at area[0..1535], modulo
   // 10753 at area[1536..3071]; each prime works on six blocks from its start.
   alignas(32) int16_t area[9 * kBlock];
-  alignas(32) int16_t h[kFull];  // the combined product
+  // The combined product, in place of the residues modulo 7681: position k
+  // of h's three blocks is written only after position k of all six
+  // residue blocks has been read.
+  int16_t *const h = area;
 
   std::memset(f + 752, 0, 16 * sizeof f[0]);
   crypto_decode_761xint16(f, in);

@@ -21,9 +21,11 @@
 #include "common/ct_mask.h"
 #include "common/modular.h"
 #include "common/vector16.h"
+#include "common/stack_wipe.h"
 #include "common/wipe.h"
 #include "keygen.h"
 #include "ring_factors.h"
+#include "stack_budget.h"
 
 // The Rq reciprocal's own layers, through this namespace's instance of it.
 extern "C" int CRYPTO_NAMESPACE(crypto_core_invsntrup761_rq_recip)(int16_t *out, const int16_t *in);
@@ -296,15 +298,27 @@ int keypair_batch(unsigned char *pk, unsigned char *sk, unsigned long long n, Ra
   return 0;
 }
 
-}  // namespace
-
-extern "C" int CRYPTO_NAMESPACE(keypair_batch)(unsigned char *pk, unsigned char *sk, unsigned long long n) {
+int keypair_batch_system(unsigned char *pk, unsigned char *sk, unsigned long long n) {
   SystemRandom random;
   return keypair_batch(pk, sk, n, random);
 }
 
-extern "C" int CRYPTO_NAMESPACE(keypair_batch_derand)(unsigned char *pk, unsigned char *sk, unsigned long long n,
-                                                      const unsigned char *seed) {
+int keypair_batch_seeded(unsigned char *pk, unsigned char *sk, unsigned long long n, const unsigned char *seed) {
   SeededRandom random(seed);
   return keypair_batch(pk, sk, n, random);
+}
+
+}  // namespace
+
+// Through the clearing routine, as the other entry points (kem.cpp).
+using sntrup::stack::call_wiped;
+constexpr auto kBudget = sntrup::kem::stack_budget::kThisBuild;
+
+extern "C" int CRYPTO_NAMESPACE(keypair_batch)(unsigned char *pk, unsigned char *sk, unsigned long long n) {
+  return call_wiped<keypair_batch_system, kBudget.keypair_batch>(pk, sk, n);
+}
+
+extern "C" int CRYPTO_NAMESPACE(keypair_batch_derand)(unsigned char *pk, unsigned char *sk, unsigned long long n,
+                                                      const unsigned char *seed) {
+  return call_wiped<keypair_batch_seeded, kBudget.keypair_batch>(pk, sk, n, seed);
 }

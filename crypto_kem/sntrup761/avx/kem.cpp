@@ -8,16 +8,20 @@
 // process's randombytes, or the seeded source, which hands out the
 // AES-256-CTR keystream under a caller's 32-byte seed in the same sizes and
 // order (the _derand entry points).
+#include "common/stack_wipe.h"
 #include "keygen.h"
+#include "stack_budget.h"
 
 namespace {
 
 // Hide: the ciphertext of the short r under public key pk (with pkhash =
 // Hash_4(pk)) into ct; rencoded = 3 || encoding of r; the r-hash into
-// scratch[1..32] (scratch[33..64] hold pkhash on return).
+// scratch[1..32] (scratch[33..64] hold pkhash on return).  scratch, of
+// kRqBytes and aligned to 32, first serves as the buffer of h*r: the callers
+// have nothing there yet, and the frame of the product stays smaller.
 void Hide(unsigned char *scratch, unsigned char *ct, unsigned char *rencoded, const unsigned char *r,
           const unsigned char *pk, const unsigned char *pkhash) {
-  alignas(32) unsigned char hr[kRqBytes];
+  unsigned char *const hr = scratch;
   crypto_encode_761x3(rencoded + 1, r);
   crypto_decode_761x4591(hr, pk);
   crypto_encode_761xint16(hr, hr);
@@ -36,9 +40,10 @@ void Hide(unsigned char *scratch, unsigned char *ct, unsigned char *rencoded, co
 template <class Random>
 int enc(unsigned char *c, unsigned char *k, const unsigned char *pk, Random &random) {
   // x holds every hash input: first 4 || pk (1159 bytes), then the
-  // confirmation input, then 1 || r-hash || ciphertext (1072 bytes).
-  unsigned char x[1 + kPublicKeyBytes];
-  static_assert(sizeof x >= kSessionInputBytes);
+  // confirmation input, then 1 || r-hash || ciphertext (1072 bytes); and
+  // h*r inside Hide.
+  alignas(32) unsigned char x[kRqBytes];
+  static_assert(sizeof x >= 1 + kPublicKeyBytes && sizeof x >= kSessionInputBytes);
   unsigned char pkhash[kHashBytes];
   alignas(32) unsigned char r[kP + 7];
   unsigned char rencoded[1 + kSmallBytes];
@@ -54,32 +59,30 @@ int enc(unsigned char *c, unsigned char *k, const unsigned char *pk, Random &ran
   return 0;
 }
 
-}  // namespace
-
-extern "C" int CRYPTO_NAMESPACE(keypair)(unsigned char *pk, unsigned char *sk) {
+int keypair_system(unsigned char *pk, unsigned char *sk) {
   SystemRandom random;
   return keypair(pk, sk, random);
 }
 
-extern "C" int CRYPTO_NAMESPACE(keypair_derand)(unsigned char *pk, unsigned char *sk, const unsigned char *seed) {
+int keypair_seeded(unsigned char *pk, unsigned char *sk, const unsigned char *seed) {
   SeededRandom random(seed);
   return keypair(pk, sk, random);
 }
 
-extern "C" int CRYPTO_NAMESPACE(enc)(unsigned char *c, unsigned char *k, const unsigned char *pk) {
+int enc_system(unsigned char *c, unsigned char *k, const unsigned char *pk) {
   SystemRandom random;
   return enc(c, k, pk, random);
 }
 
-extern "C" int CRYPTO_NAMESPACE(enc_derand)(unsigned char *c, unsigned char *k, const unsigned char *pk,
-                                            const unsigned char *seed) {
+int enc_seeded(unsigned char *c, unsigned char *k, const unsigned char *pk, const unsigned char *seed) {
   SeededRandom random(seed);
   return enc(c, k, pk, random);
 }
 
-extern "C" int CRYPTO_NAMESPACE(dec)(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
+int dec(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
   const unsigned char *rho = sk + kSkRho;
-  // The Rq buffer holds cpoly, cpoly*f, 3*cpoly*f, and finally the session-key input.
+  // The Rq buffer holds cpoly, cpoly*f, 3*cpoly*f, then h*r inside Hide,
+  // and finally the session-key input.
   alignas(32) unsigned char t[kRqBytes];
   static_assert(sizeof t >= kSessionInputBytes);
   // f, then ginv, then the re-encryption c2.
@@ -115,4 +118,32 @@ extern "C" int CRYPTO_NAMESPACE(dec)(unsigned char *k, const unsigned char *c, c
   static_assert(kHashSession == 1 && kHashSessionRejected == 0);
   hash32(k, t, kSessionInputBytes);
   return 0;
+}
+
+}  // namespace
+
+// The entry points: each runs its body through the clearing routine, which
+// zeroes the entry point's stack budget and the registers once it returns.
+constexpr auto kBudget = sntrup::kem::stack_budget::kThisBuild;
+using sntrup::stack::call_wiped;
+
+extern "C" int CRYPTO_NAMESPACE(keypair)(unsigned char *pk, unsigned char *sk) {
+  return call_wiped<keypair_system, kBudget.keypair>(pk, sk);
+}
+
+extern "C" int CRYPTO_NAMESPACE(keypair_derand)(unsigned char *pk, unsigned char *sk, const unsigned char *seed) {
+  return call_wiped<keypair_seeded, kBudget.keypair>(pk, sk, seed);
+}
+
+extern "C" int CRYPTO_NAMESPACE(enc)(unsigned char *c, unsigned char *k, const unsigned char *pk) {
+  return call_wiped<enc_system, kBudget.enc>(c, k, pk);
+}
+
+extern "C" int CRYPTO_NAMESPACE(enc_derand)(unsigned char *c, unsigned char *k, const unsigned char *pk,
+                                            const unsigned char *seed) {
+  return call_wiped<enc_seeded, kBudget.enc>(c, k, pk, seed);
+}
+
+extern "C" int CRYPTO_NAMESPACE(dec)(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
+  return call_wiped<dec, kBudget.dec>(k, c, sk);
 }
