@@ -39,16 +39,16 @@ struct Budgets {
 // The peaks measured with GCC 12 and clang 14 (README), plus room for lazy
 // binding at a first call; the Rq reciprocal takes most of key generation's.
 inline constexpr Budgets kConstbranchindex{
-    .keypair = 104 * kKiB * kScale,
+    .keypair = 56 * kKiB * kScale,
     .enc = 19 * kKiB * kScale,
     .dec = 37 * kKiB / 2 * kScale,
-    .keypair_batch = 104 * kKiB * kScale,
+    .keypair_batch = 56 * kKiB * kScale,
 };
 inline constexpr Budgets kTimingleaks{
-    .keypair = 104 * kKiB * kScale,
+    .keypair = 56 * kKiB * kScale,
     .enc = 18 * kKiB * kScale,
     .dec = 37 * kKiB / 2 * kScale,
-    .keypair_batch = 104 * kKiB * kScale,
+    .keypair_batch = 56 * kKiB * kScale,
 };
 
 // The budgets of the KEM build being compiled (SNTRUP_KEM_TIMINGLEAKS is
