@@ -264,7 +264,7 @@ struct PaintedCall {
     return nullptr;
   }
 };
-size_t painted_depth(CoreFn fn) {
+[[maybe_unused]] size_t painted_depth(CoreFn fn) {  // unused where the test is skipped
   constexpr size_t kSize = 1 << 20;
   constexpr unsigned char kPaint = 0xC3;
   auto *stack = static_cast<unsigned char *>(std::aligned_alloc(4096, kSize));
