@@ -108,7 +108,6 @@ static_assert(modular::barrett_factor(kQ) == 7 && kOperandBound <= kQ - 1);
 
 extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *key,
                                    const unsigned char *) {
-  alignas(32) int16_t f[kPadded];
   alignas(32) int16_t g[kPadded];
   // The product modulo 7681 in Good's blocks at area[0..1535], modulo
   // 10753 at area[1536..3071]; each prime works on six blocks from its start.
@@ -117,17 +116,27 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   // of h's three blocks is written only after position k of all six
   // residue blocks has been read.
   int16_t *const h = area;
+  // The reduced input, once for each prime in the half of its working
+  // space that holds the key's transforms, which overwrite it only after
+  // the input's are done: f7681 lies beyond what the product modulo 7681
+  // touches, f10753 beyond area[0..1535].
+  int16_t *const f7681 = area + kFull, *const f10753 = area + 2 * kFull;
+  static_assert(2 * kFull + kPadded <= 9 * kBlock);
 
-  std::memset(f + 752, 0, 16 * sizeof f[0]);
-  crypto_decode_761xint16(f, in);
+  std::memset(f7681 + 752, 0, 16 * sizeof f7681[0]);
+  crypto_decode_761xint16(f7681, in);
   // Any int16 is accepted: reduced first, so |f| <= 2881 as the transforms
   // need; the representative does not matter, the output is frozen.
   const i16x16 q = sntrup::broadcast16(int16_t(kQ)), vq = sntrup::broadcast16(modular::barrett_factor(kQ));
-  for (int i = 0; i < kPadded; i += 16) store16(f + i, sntrup::barrett(load16(f + i), vq, q));
+  for (int i = 0; i < kPadded; i += 16) {
+    const i16x16 r = sntrup::barrett(load16(f7681 + i), vq, q);
+    store16(f7681 + i, r);
+    store16(f10753 + i, r);
+  }
   sntrup::small_from_key<kKeyShift>(g, key);  // key bytes by their two low bits, times 2^7
 
-  CRYPTO_NAMESPACE(cyclic_product_7681)(area, f, g);
-  CRYPTO_NAMESPACE(cyclic_product_10753)(area + kFull, f, g);
+  CRYPTO_NAMESPACE(cyclic_product_7681)(area, f7681, g);
+  CRYPTO_NAMESPACE(cyclic_product_10753)(area + kFull, f10753, g);
 
   // Recombination: with A = h mod 10753 and B = h mod 7681,
   //   A1 = Barrett(A) = h mod 10753 (|A1| <= 5800),
@@ -161,9 +170,10 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   // x^761 = x + 1: r_j = h_j + h_(j+760) + h_(j+761), except r_0 = h_0 + h_761;
   // h_1521.. are zero and one step suffices since deg h <= 1520.  The sums
   // stay below 3 * 8143 < 2^15.
+  // The result goes to g, dead by now.
   h[0] = int16_t(h[0] - h[760]);
   for (int j = 0; j < kPadded; j += 16)
-    store16(f + j, freeze(load16(h + j) + load16(h + j + 760) + load16(h + j + 761)));
-  crypto_encode_761xint16(out, f);
+    store16(g + j, freeze(load16(h + j) + load16(h + j + 760) + load16(h + j + 761)));
+  crypto_encode_761xint16(out, g);
   return 0;
 }
