@@ -599,7 +599,10 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
   // would wait for them to reach the cache).  The scalar multiples are 16-bit
   // lane products of bytes <= 2 by a[0] or b[0] <= 2: each byte product is
   // <= 4 and never carries; U and V end at coefficient 255, the first 8 windows.
-  Product c2, e;
+  // E and c2 overwrite P-1 and P1 in place: window i of each is read only
+  // in the step that stores window i of E and c2 (beyond coefficient 511
+  // nothing is stored and the pads stay).
+  Product &e = pm1, &c2 = p1;
   alignas(32) v256 d[kDWindows + 1];
   v256 c2_before = _mm256_setzero_si256();
   for (int w = 0; w < kDWindows; ++w) {

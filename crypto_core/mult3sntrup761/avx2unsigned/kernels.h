@@ -15,7 +15,8 @@ extern "C" {
 // out[0..63] = a[0..31] * b[0..31].  Unaligned arrays are fine.
 void mult3_32x32(unsigned char *out, const unsigned char *a, const unsigned char *b);
 // out[0..1535] = a[0..767] * b[0..767], provided a[767] = b[767] = 0.
-// out may be a (or b); unaligned arrays are fine.
+// out may be a or b, or overlap both: the factors are read before out is
+// written.  Unaligned arrays are fine.
 void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b);
 // out[0..1535] = a[0..767] * b[0..767] for any factors; out may be a (or b).
 void mult3_768_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b);

@@ -55,7 +55,10 @@ void unsigned_factor(uint8_t *f, const unsigned char *s) {
 
 extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *key,
                                    const unsigned char *) {
-  alignas(32) uint8_t a[kPadded], b[kPadded], c[2 * kPadded];
+  // The kernel reads both factors before it writes the product, which
+  // therefore takes their place.
+  alignas(32) uint8_t c[2 * kPadded];
+  uint8_t *const a = c, *const b = c + kPadded;
   unsigned_factor(a, in);
   unsigned_factor(b, key);
   // Coefficients 761..767 are zero, as the refined kernel requires; the
