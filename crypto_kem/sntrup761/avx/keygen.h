@@ -148,9 +148,11 @@ void words_to_coefficients(unsigned char *out, const uint32_t *L) {
 
 // Short_random: a random short polynomial into out (761 bytes), from one
 // draw of 3044 random bytes.  The sort of the tagged words places the 286
-// nonzero tags at positions chosen by the words' random upper bits.
+// nonzero tags at positions chosen by the words' random upper bits.  Kept
+// out of line: inlined, its 3 KB of words would sit in the caller's frame
+// for the whole call, beside the product's.
 template <class Random>
-void Short_random(unsigned char *out, Random &random) {
+[[gnu::noinline]] void Short_random(unsigned char *out, Random &random) {
   alignas(32) uint32_t L[kSortedWords];
   random.draw(reinterpret_cast<unsigned char *>(L), kRandomBytes);
   crypto_decode_761xint32(L, reinterpret_cast<unsigned char *>(L));
