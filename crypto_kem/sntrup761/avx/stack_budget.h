@@ -36,18 +36,19 @@ struct Budgets {
   std::size_t keypair_batch;  // for any number of keys: no more than one key pair
 };
 
-// The peaks measured with GCC 12 and clang 14 (README), plus room for lazy
-// binding at a first call; the Rq reciprocal takes most of key generation's.
+// The peaks measured with GCC and clang (README) plus about 1 KB; the Rq
+// reciprocal takes most of key generation's, the products in Rq and R3
+// most of encapsulation's and decapsulation's.
 inline constexpr Budgets kConstbranchindex{
     .keypair = 56 * kKiB * kScale,
-    .enc = 19 * kKiB * kScale,
-    .dec = 37 * kKiB / 2 * kScale,
+    .enc = 14 * kKiB * kScale,
+    .dec = 16 * kKiB * kScale,
     .keypair_batch = 56 * kKiB * kScale,
 };
 inline constexpr Budgets kTimingleaks{
     .keypair = 56 * kKiB * kScale,
-    .enc = 18 * kKiB * kScale,
-    .dec = 37 * kKiB / 2 * kScale,
+    .enc = 16 * kKiB * kScale,
+    .dec = 17 * kKiB * kScale,
     .keypair_batch = 56 * kKiB * kScale,
 };
 
