@@ -11,20 +11,14 @@
 
 namespace sntrup {
 
-// 16 key bytes to 16 int16 lanes.
+// 16 key bytes to 16 int16.
 template <int Shift>
-[[gnu::always_inline]] inline __m256i small_lanes_from_bytes16(const unsigned char *src) {
+[[gnu::always_inline]] inline void small_from_bytes16(int16_t *dst, const unsigned char *src) {
   const __m128i one = _mm_set1_epi8(1);
   __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
   __m128i low = _mm_and_si128(b, one);
   __m128i c = _mm_sub_epi8(low, _mm_and_si128(_mm_add_epi8(low, low), b));
-  return _mm256_slli_epi16(_mm256_cvtepi8_epi16(c), Shift);
-}
-
-// 16 key bytes to 16 int16.
-template <int Shift>
-[[gnu::always_inline]] inline void small_from_bytes16(int16_t *dst, const unsigned char *src) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), small_lanes_from_bytes16<Shift>(src));
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), _mm256_slli_epi16(_mm256_cvtepi8_epi16(c), Shift));
 }
 
 // The 761 key bytes into dst[0..767], zero at 761..767: the last 9 bytes go

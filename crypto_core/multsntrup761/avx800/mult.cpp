@@ -13,6 +13,7 @@
 
 #include "common/crypto_namespace.h"
 #include "common/modular.h"
+#include "common/small_key.h"
 #include "common/vector16.h"
 #include "crypto_core.h"
 #include "crypto_decode.h"
@@ -49,8 +50,7 @@ constexpr ScalarConstant constant(int64_t value, int32_t q) {
 // The key enters the transforms as 2^7 g: the products come back as 2^-7
 // (2^9 from the inverse transforms, 2^-16 from the Montgomery products of
 // the pointwise step) times 2^7 h, that is as h itself, modulo each prime.
-constexpr int kKeyShift = sntrup::ntt::kKeyShift;
-static_assert(kKeyShift == 7);
+constexpr int kKeyShift = 7;
 // 2^16 / 10753 modulo 7681: v = mont(u, this) = u / 10753.
 constexpr ScalarConstant kInvQ2 = constant(65536LL * modular::inverse(kQ2, kQ1), kQ1);
 // 2^16 * 10753 modulo 4591: mont(v, this) = 10753 v modulo 4591.
@@ -108,6 +108,7 @@ static_assert(modular::barrett_factor(kQ) == 7 && kOperandBound <= kQ - 1);
 
 extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *key,
                                    const unsigned char *) {
+  alignas(32) int16_t g[kPadded];
   // The product modulo 7681 in Good's blocks at area[0..1535], modulo
   // 10753 at area[1536..3071]; each prime works on six blocks from its start.
   alignas(32) int16_t area[9 * kBlock];
@@ -132,10 +133,10 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
     store16(f7681 + i, r);
     store16(f10753 + i, r);
   }
-  // The key is read in place by both products, as its bytes by their two
-  // low bits, times 2^7.
-  CRYPTO_NAMESPACE(cyclic_product_key_7681)(area, f7681, key);
-  CRYPTO_NAMESPACE(cyclic_product_key_10753)(area + kFull, f10753, key);
+  sntrup::small_from_key<kKeyShift>(g, key);  // key bytes by their two low bits, times 2^7
+
+  CRYPTO_NAMESPACE(cyclic_product_7681)(area, f7681, g);
+  CRYPTO_NAMESPACE(cyclic_product_10753)(area + kFull, f10753, g);
 
   // Recombination: with A = h mod 10753 and B = h mod 7681,
   //   A1 = Barrett(A) = h mod 10753 (|A1| <= 5800),
@@ -169,11 +170,10 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   // x^761 = x + 1: r_j = h_j + h_(j+760) + h_(j+761), except r_0 = h_0 + h_761;
   // h_1521.. are zero and one step suffices since deg h <= 1520.  The sums
   // stay below 3 * 8143 < 2^15.
-  // The result goes past h's blocks, to the residues modulo 10753 read by now.
-  int16_t *const r = area + kFull;
+  // The result goes to g, dead by now.
   h[0] = int16_t(h[0] - h[760]);
   for (int j = 0; j < kPadded; j += 16)
-    store16(r + j, freeze(load16(h + j) + load16(h + j + 760) + load16(h + j + 761)));
-  crypto_encode_761xint16(out, r);
+    store16(g + j, freeze(load16(h + j) + load16(h + j + 760) + load16(h + j + 761)));
+  crypto_encode_761xint16(out, g);
   return 0;
 }

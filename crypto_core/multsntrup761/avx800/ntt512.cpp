@@ -22,9 +22,7 @@
 #include "ntt512.h"
 
 #include <cstdint>
-#include <cstring>
 
-#include "common/small_key.h"
 #include "common/vector16.h"
 #include "ntt_tables.h"
 #include "residue_masks.h"
@@ -224,15 +222,14 @@ void forward_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
 // src[k], src[k + 512], src[k + 256] or its negative (|.| <= 2881), made
 // by blends.  mask holds the masks of the vector at element 16g; the vector
 // at 16g + 64i is 4i vectors on, and 4 = 1 (mod 3).
-// src(k) gives the vector of elements k..k+15 (k a multiple of 16, <= 752).
-template <int s, class Source>
-[[gnu::always_inline]] inline void forward_columns_good(int16_t *block, const Source &src, int g, RotatingMasks mask,
+template <int s>
+[[gnu::always_inline]] inline void forward_columns_good(int16_t *block, const int16_t *src, int g, RotatingMasks mask,
                                                         const int16_t *qd, const Modulus &m) {
   i16x16 u[4], d[4];
   for (int i = 0; i < 4; ++i, mask.next()) {
     int at = 64 * i + 16 * g;
-    i16x16 low = sntrup::select(mask.m[(s + 1) % 3], src(at), src(at + 512));
-    i16x16 high = src(at + 256);
+    i16x16 low = sntrup::select(mask.m[(s + 1) % 3], load16(src + at), load16(src + at + 512));
+    i16x16 high = load16(src + at + 256);
     u[i] = sntrup::select(mask.m[(s + 2) % 3], low, high);
     d[i] = sntrup::select(mask.m[(s + 2) % 3], low, sntrup::broadcast16(0) - high);
   }
@@ -456,37 +453,12 @@ void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv
   for (int k = 0; k < 512; k += 16) multiply_points(f + k, g + k, m, qinv);
 }
 
-// The operands' vectors for forward_columns_good: int16 coefficients, or
-// the 761 bytes of a small key as 2^kKeyShift times their values -1, 0, 1
-// (small_key.h), read in place; the vector at 752 holds the key's last 9
-// bytes and 7 zeros, from a copy.
-struct Int16Source {
-  const int16_t *p;
-  [[gnu::always_inline]] i16x16 operator()(int at) const { return load16(p + at); }
-};
-class KeySource {
- public:
-  static constexpr int kP = 761, kLast = kP / 16 * 16;
-  static_assert(kLast == 752 && kLast + 16 == 768);
-  explicit KeySource(const unsigned char *key) : key_(key) { std::memcpy(tail_, key + kLast, kP - kLast); }
-  // at < 752 reads key[at..at+15], within the 761 bytes; at is public.
-  [[gnu::always_inline]] i16x16 operator()(int at) const {
-    return {sntrup::small_lanes_from_bytes16<sntrup::ntt::kKeyShift>(at < kLast ? key_ + at : tail_)};
-  }
-
- private:
-  const unsigned char *key_;
-  alignas(16) unsigned char tail_[16] = {};
-};
-
 // The cyclic product modulo q of two 768-coefficient operands f and g
 // (|.| <= 2881), as polynomials modulo x^1536 - 1, times 2^-7 (2^9 from the
 // inverse, 2^-16 from the pointwise products), left in Good's blocks at
 // area[0..1535]; area holds six blocks, f's three then g's.  f's blocks
 // are all written before g's, so f may lie in g's half, area[1536..3071].
-template <class SourceG>
-void cyclic_product(int16_t *area, const int16_t *f_int16, const SourceG &g, const Tables &t, int32_t q) {
-  const Int16Source f{f_int16};
+void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tables &t, int32_t q) {
   const Modulus m(t.qdata);
   // Pass 1 of the six blocks straight from the operands, f's before g's,
   // then passes 2 and 3 over the 24 chunks, as ntt512 does.
@@ -510,16 +482,10 @@ void cyclic_product(int16_t *area, const int16_t *f_int16, const SourceG &g, con
 }  // namespace
 
 extern "C" void CRYPTO_NAMESPACE(cyclic_product_7681)(int16_t *area, const int16_t *f, const int16_t *g) {
-  cyclic_product(area, f, Int16Source{g}, layout::kTables7681, layout::kQ7681);
+  cyclic_product(area, f, g, layout::kTables7681, layout::kQ7681);
 }
 extern "C" void CRYPTO_NAMESPACE(cyclic_product_10753)(int16_t *area, const int16_t *f, const int16_t *g) {
-  cyclic_product(area, f, Int16Source{g}, layout::kTables10753, layout::kQ10753);
-}
-extern "C" void CRYPTO_NAMESPACE(cyclic_product_key_7681)(int16_t *area, const int16_t *f, const unsigned char *key) {
-  cyclic_product(area, f, KeySource(key), layout::kTables7681, layout::kQ7681);
-}
-extern "C" void CRYPTO_NAMESPACE(cyclic_product_key_10753)(int16_t *area, const int16_t *f, const unsigned char *key) {
-  cyclic_product(area, f, KeySource(key), layout::kTables10753, layout::kQ10753);
+  cyclic_product(area, f, g, layout::kTables10753, layout::kQ10753);
 }
 
 extern "C" void CRYPTO_NAMESPACE(ntt512_7681)(int16_t *f, int n) { ntt512(f, n, layout::kTables7681); }

@@ -21,9 +21,6 @@ namespace sntrup::ntt {
 // Barrett reduction modulo 4591 leaves over every int16.
 constexpr int kOperandBound = modular::kBarrett4591Range;
 static_assert(kOperandBound == 2881);
-// The small operand of the key forms below enters as 2^kKeyShift g.
-constexpr int kKeyShift = 7;
-static_assert((1 << kKeyShift) <= kOperandBound);
 
 }  // namespace sntrup::ntt
 
@@ -40,10 +37,6 @@ void CRYPTO_NAMESPACE(invntt512_10753)(int16_t *f, int n);
 // (area[1536..3071]), which the transforms of g overwrite.
 void CRYPTO_NAMESPACE(cyclic_product_7681)(int16_t *area, const int16_t *f, const int16_t *g);
 void CRYPTO_NAMESPACE(cyclic_product_10753)(int16_t *area, const int16_t *f, const int16_t *g);
-// The same with g = 2^kKeyShift times the small polynomial of the 761 key
-// bytes (each by its two low bits, as small_from_key), read from key itself.
-void CRYPTO_NAMESPACE(cyclic_product_key_7681)(int16_t *area, const int16_t *f, const unsigned char *key);
-void CRYPTO_NAMESPACE(cyclic_product_key_10753)(int16_t *area, const int16_t *f, const unsigned char *key);
 }
 
 #endif
