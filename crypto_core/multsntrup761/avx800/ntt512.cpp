@@ -456,20 +456,21 @@ void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv
 // The cyclic product modulo q of two 768-coefficient operands f and g
 // (|.| <= 2881), as polynomials modulo x^1536 - 1, times 2^-7 (2^9 from the
 // inverse, 2^-16 from the pointwise products), left in Good's blocks at
-// area[0..1535]; area holds six blocks, f's three then g's.  f's blocks
-// are all written before g's, so f may lie in g's half, area[1536..3071].
+// area[0..1535]; area holds six blocks, f's three then g's.
+//
+// f may lie in g's half, area[1536..3071]: column group grp of pass 1
+// reads only f's positions = 16 grp (mod 64), 16 at a time, and writes only
+// the positions of each block = 16 grp (mod 64); f's blocks are done before
+// g's in each group, so what g's blocks overwrite of f has been read.
 void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tables &t, int32_t q) {
   const Modulus m(t.qdata);
-  // Pass 1 of the six blocks straight from the operands, f's before g's,
-  // then passes 2 and 3 over the 24 chunks, as ntt512 does.
+  // Pass 1 of the six blocks straight from the operands, then passes 2
+  // and 3 over the 24 chunks, as ntt512 does.
   RotatingMasks mask;
   for (int grp = 0; grp < 4; ++grp, mask.next()) {
     forward_columns_good<0>(area, f, grp, mask, t.qdata, m);
     forward_columns_good<1>(area + 512, f, grp, mask, t.qdata, m);
     forward_columns_good<2>(area + 1024, f, grp, mask, t.qdata, m);
-  }
-  mask = RotatingMasks();
-  for (int grp = 0; grp < 4; ++grp, mask.next()) {
     forward_columns_good<0>(area + 1536, g, grp, mask, t.qdata, m);
     forward_columns_good<1>(area + 2048, g, grp, mask, t.qdata, m);
     forward_columns_good<2>(area + 2560, g, grp, mask, t.qdata, m);
