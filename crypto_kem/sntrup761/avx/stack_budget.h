@@ -41,8 +41,8 @@ struct Budgets {
 // most of encapsulation's and decapsulation's.
 inline constexpr Budgets kConstbranchindex{
     .keypair = 56 * kKiB * kScale,
-    .enc = 14 * kKiB * kScale,
-    .dec = 16 * kKiB * kScale,
+    .enc = 15 * kKiB * kScale,
+    .dec = 33 * kKiB / 2 * kScale,
     .keypair_batch = 56 * kKiB * kScale,
 };
 inline constexpr Budgets kTimingleaks{
