@@ -126,8 +126,9 @@ TEST(R3Kernels, MatchSchoolbookForSparseFactors) {
     }
 }
 
-// The 768 kernels write their product over the first factor's buffer.
-TEST(R3Kernels, ProductOverTheFirstFactor) {
+// The 768 kernels write their product over either factor's buffer, the
+// refined one also over both laid out in it.
+TEST(R3Kernels, ProductOverTheFactors) {
   for (const Kernel &k : kKernels) {
     if (k.n != 768) continue;
     SCOPED_TRACE(k.name);
@@ -139,6 +140,12 @@ TEST(R3Kernels, ProductOverTheFirstFactor) {
     std::copy(b.begin(), b.end(), buf.begin());
     k.fn(buf.data(), a.data(), buf.data());
     EXPECT_EQ(buf, schoolbook(a, b)) << "over the second factor";
+    // The R3 product lays both factors out in the product's own buffer.
+    if (!k.top_must_be_zero) continue;
+    std::copy(a.begin(), a.end(), buf.begin());
+    std::copy(b.begin(), b.end(), buf.begin() + k.n);
+    k.fn(buf.data(), buf.data(), buf.data() + k.n);
+    EXPECT_EQ(buf, schoolbook(a, b)) << "over both factors";
   }
 }
 
