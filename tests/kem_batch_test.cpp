@@ -9,7 +9,6 @@
 // chosen keys by a g that is not invertible in R3.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <array>
@@ -417,67 +416,10 @@ TEST(KemBatch, SeededFormIsOneKeystreamForTheBatch) {
   }
 }
 
-// The peak stack of a call: it runs in a thread whose stack is painted
-// with a known byte, and the deepest byte that no longer holds the paint
-// marks how far the call reached.
-size_t peak_stack(void (*call)()) {
-  constexpr size_t kStack = 1 << 20;
-  constexpr uint8_t kPaint = 0x5C;
-  std::vector<uint8_t> stack(kStack + 4096);
-  uint8_t *base = stack.data() + (4096 - reinterpret_cast<uintptr_t>(stack.data()) % 4096);
-  std::fill(base, base + kStack, kPaint);
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstack(&attr, base, kStack);
-  pthread_t thread;
-  EXPECT_EQ(pthread_create(&thread, &attr, [](void *c) -> void * {
-    reinterpret_cast<void (*)()>(c)();
-    return nullptr;
-  }, reinterpret_cast<void *>(call)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-  size_t untouched = 0;
-  while (untouched < kStack && base[untouched] == kPaint) ++untouched;
-  return kStack - untouched;
-}
-
-// The batch, which keeps its scratch in the output arrays and a frame of
-// about 5 KB, reaches no deeper than a single key generation: for one key
-// and for two blocks.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SANITIZED_STACK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SANITIZED_STACK 1
-#endif
-#endif
-
-TEST(KemBatch, StackPeakIsNoMoreThanOneKeyPairs) {
-#if defined(SANITIZED_STACK)
-  GTEST_SKIP() << "the sanitizers' redzones and fake stacks change every frame";
-#endif
-  static std::vector<uint8_t> pk(200 * kPk), sk(200 * kSk);
-  // Every routine once on this thread first: a symbol resolved late would
-  // have the resolver's frame counted in the first call only.
-  crypto_kem_sntrup761_avx_constbranchindex_keypair(pk.data(), sk.data());
-  crypto_kem_sntrup761_avx_constbranchindex_keypair_batch(pk.data(), sk.data(), 2);
-  const size_t single = peak_stack([] { crypto_kem_sntrup761_avx_constbranchindex_keypair(pk.data(), sk.data()); });
-  const size_t one = peak_stack([] { crypto_kem_sntrup761_avx_constbranchindex_keypair_batch(pk.data(), sk.data(), 1); });
-  const size_t many = peak_stack([] { crypto_kem_sntrup761_avx_constbranchindex_keypair_batch(pk.data(), sk.data(), 200); });
-  const size_t single_seeded = peak_stack([] {
-    static const unsigned char seed[32] = {9};
-    crypto_kem_sntrup761_avx_constbranchindex_keypair_derand(pk.data(), sk.data(), seed);
-  });
-  const size_t seeded = peak_stack([] {
-    static const unsigned char seed[32] = {9};
-    crypto_kem_sntrup761_avx_constbranchindex_keypair_batch_derand(pk.data(), sk.data(), 200, seed);
-  });
-  std::printf("peak stack: keypair %zu bytes, batch of 1 %zu, of 200 %zu; keypair_derand %zu, batch_derand of 200 %zu\n",
-              single, one, many, single_seeded, seeded);
-  EXPECT_GT(single, 0u);
-  EXPECT_LE(one, single);
-  EXPECT_LE(many, single);
-  EXPECT_LE(seeded, single_seeded);
-}
+// How deep the batch reaches is checked by the stack suite
+// (kem_stack_test.cpp): every KEM entry point clears its whole budget before
+// it returns, so a painted stack shows the budget, not the reach; there the
+// batch runs, across two blocks, on a guarded stack of its budget, which is
+// no larger than one key pair's (stack_budget.h).
 
 }  // namespace

@@ -61,7 +61,7 @@ constexpr std::size_t kMaxSlots = 8;
 // The stack the guarded call has beyond the budget: the frame of the small
 // lambda between the test and the entry point.
 constexpr std::size_t kMargin = 512;
-constexpr std::size_t kBatchKeys = 33;  // one whole block of 32 and one more
+constexpr std::size_t kBatchKeys = 129;  // two blocks (65 and 64 keys)
 
 struct Buffers {
   unsigned char pk[SNTRUP761_PUBLICKEYBYTES], sk[SNTRUP761_SECRETKEYBYTES];

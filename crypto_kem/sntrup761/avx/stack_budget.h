@@ -52,6 +52,10 @@ inline constexpr Budgets kTimingleaks{
     .keypair_batch = 56 * kKiB * kScale,
 };
 
+// The batch reaches no deeper than one key pair, for any number of keys.
+static_assert(kConstbranchindex.keypair_batch <= kConstbranchindex.keypair);
+static_assert(kTimingleaks.keypair_batch <= kTimingleaks.keypair);
+
 // The budgets of the KEM build being compiled (SNTRUP_KEM_TIMINGLEAKS is
 // set for the timingleaks one).
 #ifdef SNTRUP_KEM_TIMINGLEAKS
