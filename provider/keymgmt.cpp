@@ -299,6 +299,7 @@ int key_match(const void *keydata1, const void *keydata2, int selection) {
 // The secret key's cached hash is that of the public key inside it.
 bool secret_hash_consistent(const unsigned char *sk) {
   unsigned char input[1 + SNTRUP761_PUBLICKEYBYTES], digest[crypto_hash_sha512_blocksplusavx_constbranchindex_BYTES];
+  static_assert(kHashBytes <= sizeof digest, "the cached hash is a prefix of the digest");
   input[0] = kPublicKeyHashPrefix;
   memcpy(input + 1, sk + kSecretKeyPublicOffset, SNTRUP761_PUBLICKEYBYTES);
   crypto_hash_sha512_blocksplusavx_constbranchindex(digest, input, sizeof input);

@@ -233,6 +233,12 @@ Bytes handshake(int type, const Bytes &body) {
   h.insert(h.end(), body.begin(), body.end());
   return h;
 }
+// One key share entry: `group`, then `share` bytes of filler.
+void key_share_entry(Bytes &b, unsigned group, size_t share) {
+  put16(b, group);
+  put16(b, share);
+  b.insert(b.end(), share, 0x5a);
+}
 
 // A TLS 1.3 ClientHello offering `group` alone, with a key share of `share`
 // bytes.
@@ -251,9 +257,7 @@ Bytes client_hello(unsigned group, size_t share) {
   for (unsigned s : {0x0403u, 0x0804u, 0x0401u, 0x0807u}) put16(sigalgs, s);
   extension(ext, 0x0d, sigalgs);
   put16(shares, share + 4);
-  put16(shares, group);
-  put16(shares, share);
-  shares.insert(shares.end(), share, 0x5a);
+  key_share_entry(shares, group, share);
   extension(ext, 0x33, shares);
   put16(body, ext.size());
   body.insert(body.end(), ext.begin(), ext.end());
@@ -272,9 +276,7 @@ Bytes server_hello(const Bytes &client_hello_body, unsigned group, size_t share)
   body.insert(body.end(), {0x13, 0x01, 0});
   Bytes ext, v{3, 4}, ks;
   extension(ext, 0x2b, v);
-  put16(ks, group);
-  put16(ks, share);
-  ks.insert(ks.end(), share, 0x5a);
+  key_share_entry(ks, group, share);
   extension(ext, 0x33, ks);
   put16(body, ext.size());
   body.insert(body.end(), ext.begin(), ext.end());
