@@ -18,9 +18,10 @@
    with the same randombytes calls, of the same sizes, in the same order,
    decided key by key; only the arithmetic is shared among the keys.  n = 0
    writes nothing.  While the call runs, both arrays hold secret
-   intermediate values: read them only after it has returned.  keypair_batch_derand(pk, sk, n, seed) draws the same way
-   from one keystream of the seed for the whole batch: key 0 starts at
-   keystream byte 0 and key i + 1 where key i ends, so that n = 1 equals
+   intermediate values: read them only after it has returned.
+   keypair_batch_derand(pk, sk, n, seed) draws the same way from one
+   keystream of the seed for the whole batch: key 0 starts at keystream
+   byte 0 and key i + 1 where key i ends, so that n = 1 equals
    keypair_derand.
    The seeded calls keep no state between calls and touch no global state:
    they are reentrant, and the same seed always gives the same result.  The

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "crypto_core.h"
 #include "crypto_kem.h"
 #include "randombytes.h"
@@ -356,10 +357,11 @@ TEST(KemBatch, RqProductEqualsTheModel) {
 
 using Seed = std::array<uint8_t, SNTRUP761_SEEDBYTES>;
 
+// The seed of test i: the bytes of tests/bytes.h's generator under seed i.
 Seed seed_of(uint64_t i) {
-  std::mt19937_64 g(i);
+  const test_bytes::Bytes b = test_bytes::random_bytes(SNTRUP761_SEEDBYTES, i);
   Seed s;
-  for (auto &b : s) b = uint8_t(g());
+  std::copy(b.begin(), b.end(), s.begin());
   return s;
 }
 

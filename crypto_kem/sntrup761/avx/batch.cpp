@@ -147,6 +147,7 @@ namespace {
 // a <- 3 a in Rq, a of 768 int16 (761 centred, then zeros): |3a| <= 6885,
 // within centre's range.
 void times3(int16_t *a) {
+  static_assert(3 * kHalf <= kQ + kHalf, "3a stays within centre's input range");
   for (int k = 0; k < kPadded; k += 16) {
     const i16x16 x = load16(a + k);
     store16(a + k, centre(x + x + x));
