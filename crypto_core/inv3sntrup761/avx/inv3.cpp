@@ -314,10 +314,14 @@ INV3_INLINE void relayout(const __m256i (&source)[from], __m256i (&target)[to]) 
 }
 template <int from, int to>
 INV3_INLINE Poly<to> relayout(const Poly<from> &p) {
-  Poly<to> q;
-  relayout<from, to>(p.nz, q.nz);
-  relayout<from, to>(p.sign, q.sign);
-  return q;
+  if constexpr (from == to) {
+    return p;  // the same layout
+  } else {
+    Poly<to> q;
+    relayout<from, to>(p.nz, q.nz);
+    relayout<from, to>(p.sign, q.sign);
+    return q;
+  }
 }
 
 // The state of the steps.  g and r are kept up to one common factor +-1
@@ -420,20 +424,10 @@ template <int n>
 INV3_INLINE auto next_state(const State<kStretches[n].fg_width, kStretches[n].vr_width> &s) {
   constexpr Stretch a = kStretches[n], b = kStretches[n + 1];
   State<b.fg_width, b.vr_width> t;
-  if constexpr (a.fg_width == b.fg_width) {
-    t.f = s.f;
-    t.g = s.g;
-  } else {
-    t.f = relayout<a.fg_width, b.fg_width>(s.f);
-    t.g = relayout<a.fg_width, b.fg_width>(s.g);
-  }
-  if constexpr (a.vr_width == b.vr_width) {
-    t.v = s.v;
-    t.r = s.r;
-  } else {
-    t.v = relayout<a.vr_width, b.vr_width>(s.v);
-    t.r = relayout<a.vr_width, b.vr_width>(s.r);
-  }
+  t.f = relayout<a.fg_width, b.fg_width>(s.f);
+  t.g = relayout<a.fg_width, b.fg_width>(s.g);
+  t.v = relayout<a.vr_width, b.vr_width>(s.v);
+  t.r = relayout<a.vr_width, b.vr_width>(s.r);
   t.minus_delta = s.minus_delta;
   t.g0_nz = s.g0_nz;
   t.g0_sign = s.g0_sign;

@@ -422,6 +422,20 @@ Sets update768(State &s, int jump, Wrap &w, int16_t *area) {
   return m;
 }
 
+// (out_v, out_r) = the jump's matrix times (v, r): both prepared by `prepare`
+// into the two sets at scratch, multiplied in one matrix pass and brought
+// back in place.
+template <auto prepare>
+[[gnu::always_inline]] inline void column_product(int16_t *out_v, int16_t *out_r, const int16_t *v, const int16_t *r,
+                                                  const Sets &m, int16_t *scratch) {
+  int16_t *const a = scratch, *const b = scratch + k768;
+  prepare(a, v);
+  prepare(b, r);
+  Set768::mul_matrix(a, b, m.u, m.v, m.q, m.r);
+  Set768::finale(out_v, a);
+  Set768::finale(out_r, b);
+}
+
 // Jump 3: the right column of jumps 1-3 (768 slots: u_3 V12 + v_3 R12 has
 // degree at most 767 but for x^256 x^512, kept in slot 0 as x^768 = 1).
 [[gnu::noinline]] void after_jump3(State &s) {
@@ -429,13 +443,8 @@ Sets update768(State &s, int jump, Wrap &w, int16_t *area) {
   const Sets m = update768(s, 3, s.wrap3, area);
   const Wrap w = s.wrap3;
   const int16_t *const v12 = s.composed, *const r12 = s.composed + kFg;
-  int16_t *const a = area + 2 * k768, *const b = area + 3 * k768;
-  Set768::prepare_chunk(a, v12);
-  Set768::prepare_chunk(b, r12);
-  Set768::mul_matrix(a, b, m.u, m.v, m.q, m.r);
   int16_t *const v123 = s.column, *const r123 = s.column + kFg;
-  Set768::finale(v123, a);
-  Set768::finale(r123, b);
+  column_product<Set768::prepare_chunk>(v123, r123, v12, r12, m, area + 2 * k768);
   add_masked(v123 + kN, v12, w.u, 2 * kN);                              // u_3 x^256 V12
   add_masked(v123 + kN, r12, w.v, 2 * kN);                              // v_3 x^256 R12
   add_masked(v123 + 2 * kN, s.record + entry(kU), s.v12_is_x512, kN);   // V12 x^512 u_3
@@ -457,13 +466,8 @@ void add_masked_rotated(int16_t *to, const int16_t *x, int16_t mask) {
   alignas(32) int16_t area[4 * k768];
   const Sets m = update768(s, 4, s.wrap4, area);
   const int16_t *const v123 = s.column, *const r123 = s.column + kFg;
-  int16_t *const a = area + 2 * k768, *const b = area + 3 * k768;
-  Set768::prepare_full(a, v123);
-  Set768::prepare_full(b, r123);
-  Set768::mul_matrix(a, b, m.u, m.v, m.q, m.r);
   int16_t *const v14 = s.composed, *const r14 = s.composed + kFg;
-  Set768::finale(v14, a);
-  Set768::finale(r14, b);
+  column_product<Set768::prepare_full>(v14, r14, v123, r123, m, area + 2 * k768);
   add_masked_rotated(v14, v123, s.wrap4.u);  // u_4 x^256 v123
   add_masked_rotated(v14, r123, s.wrap4.v);  // v_4 x^256 r123
 }
