@@ -5,6 +5,7 @@
 // real call part of it has been pushed out by the call's other data, so
 // the wipe costs somewhat more there.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "common/stack_wipe.h"
@@ -18,6 +19,18 @@ int empty_body(sntrup::stack::Word, sntrup::stack::Word, sntrup::stack::Word, sn
 
 void wipe_of(std::size_t bytes) { speed::keep(sntrup_stack_wiped_call(0, 0, 0, 0, &empty_body, bytes)); }
 
+// The wipe of bytes as the row named row, and beside it the entry point
+// (call) as its peer.
+void wipe_beside(speed::Session &s, const std::string &row, std::size_t bytes, const std::string &entry,
+                 const std::function<void()> &call) {
+  s.measure(row, [bytes] { wipe_of(bytes); }, double(bytes));
+  s.peer(entry + " (vs the wipe of its budget)", row, call);
+}
+
+std::string budget_row(const std::string &what, std::size_t bytes) {
+  return "wipe of the " + what + " budget (" + std::to_string(bytes) + " bytes)";
+}
+
 }  // namespace
 
 SPEED_GROUP(stack_wipe) {
@@ -26,32 +39,24 @@ SPEED_GROUP(stack_wipe) {
   crypto_kem_sntrup761_avx_constbranchindex_keypair(pk, sk);
   crypto_kem_sntrup761_avx_constbranchindex_enc(ct, k, pk);
 
-  const std::string enc = "wipe of the constbranchindex enc budget (" +
-                          std::to_string(budget::kConstbranchindex.enc) + " bytes)";
-  s.measure(enc, [] { wipe_of(budget::kConstbranchindex.enc); }, double(budget::kConstbranchindex.enc));
-  s.peer("crypto_kem_sntrup761_avx_constbranchindex_enc (vs the wipe of its budget)", enc, [] {
-    crypto_kem_sntrup761_avx_constbranchindex_enc(ct, k, pk);
-    speed::keep(k[0]);
-  });
-  const std::string dec = "wipe of the constbranchindex dec budget (" +
-                          std::to_string(budget::kConstbranchindex.dec) + " bytes)";
-  s.measure(dec, [] { wipe_of(budget::kConstbranchindex.dec); }, double(budget::kConstbranchindex.dec));
-  s.peer("crypto_kem_sntrup761_avx_constbranchindex_dec (vs the wipe of its budget)", dec, [] {
-    crypto_kem_sntrup761_avx_constbranchindex_dec(k, ct, sk);
-    speed::keep(k[0]);
-  });
-  const std::string tl_enc = "wipe of the timingleaks enc budget (" + std::to_string(budget::kTimingleaks.enc) +
-                             " bytes)";
-  s.measure(tl_enc, [] { wipe_of(budget::kTimingleaks.enc); }, double(budget::kTimingleaks.enc));
-  s.peer("crypto_kem_sntrup761_avx_timingleaks_enc (vs the wipe of its budget)", tl_enc, [] {
-    crypto_kem_sntrup761_avx_timingleaks_enc(ct, k, pk);
-    speed::keep(k[0]);
-  });
-  const std::string keypair = "wipe of the keypair budget (" + std::to_string(budget::kConstbranchindex.keypair) +
-                              " bytes)";
-  s.measure(keypair, [] { wipe_of(budget::kConstbranchindex.keypair); }, double(budget::kConstbranchindex.keypair));
-  s.peer("crypto_kem_sntrup761_avx_constbranchindex_keypair (vs the wipe of its budget)", keypair, [] {
-    crypto_kem_sntrup761_avx_constbranchindex_keypair(pk, sk);
-    speed::keep(sk[0]);
-  });
+  wipe_beside(s, budget_row("constbranchindex enc", budget::kConstbranchindex.enc), budget::kConstbranchindex.enc,
+              "crypto_kem_sntrup761_avx_constbranchindex_enc", [] {
+                crypto_kem_sntrup761_avx_constbranchindex_enc(ct, k, pk);
+                speed::keep(k[0]);
+              });
+  wipe_beside(s, budget_row("constbranchindex dec", budget::kConstbranchindex.dec), budget::kConstbranchindex.dec,
+              "crypto_kem_sntrup761_avx_constbranchindex_dec", [] {
+                crypto_kem_sntrup761_avx_constbranchindex_dec(k, ct, sk);
+                speed::keep(k[0]);
+              });
+  wipe_beside(s, budget_row("timingleaks enc", budget::kTimingleaks.enc), budget::kTimingleaks.enc,
+              "crypto_kem_sntrup761_avx_timingleaks_enc", [] {
+                crypto_kem_sntrup761_avx_timingleaks_enc(ct, k, pk);
+                speed::keep(k[0]);
+              });
+  wipe_beside(s, budget_row("keypair", budget::kConstbranchindex.keypair), budget::kConstbranchindex.keypair,
+              "crypto_kem_sntrup761_avx_constbranchindex_keypair", [] {
+                crypto_kem_sntrup761_avx_constbranchindex_keypair(pk, sk);
+                speed::keep(sk[0]);
+              });
 }
