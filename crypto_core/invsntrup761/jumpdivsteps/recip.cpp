@@ -2,28 +2,27 @@
 // 1521 division steps, in constant time.
 //
 // The steps run on the reversed pair f = 1 - x^760 - x^761, g = 3*in
-// reversed, in six jumps (five of 256 steps, one of 241).  A jump sees only
-// the lowest 256 coefficients of f and g and returns the matrix M_j of its
-// steps, (x^256 f', x^256 g') = M_j (f, g).  Between the jumps everything
-// lives in one transform domain modulo q itself, the ring
+// reversed, in twelve jumps (eleven of 128 steps, one of 113).  A jump sees
+// only the lowest 128 coefficients of f and g and returns the matrix M_j of
+// its steps, (x^128 f', x^128 g') = M_j (f, g).  Between the jumps
+// everything lives in one transform domain modulo q itself, the ring
 // Z/q[x]/(x^765 - 1) as its values at the 765 powers of a root of order 765
 // (dft765.h), where every product is pointwise:
 //
-// - the pair: (F_j, G_j) = M_j (F_j-1, G_j-1), starting from the values of
-//   f and g.  Without the divisions by x^256 they are the values of
-//   x^256j (f_j, g_j), which the ring holds exactly: f_j and g_j have
-//   degree at most 761 < 765 (a step never raises the larger degree), and
-//   x is a unit, x^765 = 1.  The next jump's 256 low coefficients of f_j
-//   are those of the inverse transform from position 256j mod 765 on,
-//   cyclically.
+// - the pair: (F_j, G_j) = M_j (F_j-1, G_j-1), from the values of f and g.
+//   Without the divisions by x^128 they are the values of x^128j (f_j,
+//   g_j), which the ring holds exactly: f_j and g_j have degree at most
+//   761 < 765 (a step never raises the larger degree), and x is a unit,
+//   x^765 = 1.  The next jump's 128 low coefficients of f_j are those of
+//   the inverse transform from position 128j mod 765 on, cyclically.
 // - the right column of the whole matrix: (V_j, R_j) = M_j (V_j-1, R_j-1),
-//   from (V_1, R_1) = jump 1's (v, r).  Its v after jump 6 has degree at
-//   most 761 (the cofactor of g has degree below 761, times x), so the
-//   ring holds it exactly too: one inverse transform gives it, and its
-//   reversal divided by f's last constant term is the reciprocal.
+//   from (V_1, R_1) = jump 1's (v, r).  Its v after the last jump has
+//   degree at most 761 (the cofactor of g has degree below 761, times x),
+//   so the ring holds it exactly too: one inverse transform gives it, and
+//   its reversal divided by f's last constant term is the reciprocal.
 //
-// Per jump: the four entries transformed (u and v with their x^256 term,
-// which a record keeps in slot 0, moved back to slot 256), eight pointwise
+// Per jump: the four entries transformed (u and v with their x^128 term,
+// which a record keeps in slot 0, moved back to slot 128), eight pointwise
 // products, and the inverse transforms of F and G; the last jump needs only
 // its top row and no pair.  The masks of the steps, like the final delta,
 // are never a branch or an index; every offset is public.
@@ -95,27 +94,44 @@ void apply(const Matrix &m, Spectrum &a, Spectrum &b) {
   }
 }
 
+// The jumps the driver makes: kJump divsteps each (the lowest kJump
+// coefficients of f and g seen), the last one the rest.
+constexpr int kJump = 128;
+constexpr int kJumps = (kSteps + kJump - 1) / kJump;
+constexpr int kLast = kSteps - (kJumps - 1) * kJump;
+static_assert(kJumps == 12 && kLast == 113);
+constexpr int kJumpRecord = 6 * kJump;
+enum JumpEntry { kJu = 0, kJv = 1, kJq = 2, kJr = 3, kJf = 4 };
+constexpr int jump_entry(JumpEntry e) { return e * kJump; }
+int full_jump(int delta, const int16_t *f, const int16_t *g, int16_t *record) {
+  return CRYPTO_NAMESPACE(jump128divsteps)(delta, f, g, record);
+}
+int last_jump(int delta, const int16_t *f, const int16_t *g, int16_t *record) {
+  return CRYPTO_NAMESPACE(jump128xdivsteps)(delta, f, g, record, kLast);
+}
+
 // The four entries of a record transformed, times 2^16.  u and v hold their
-// x^256 term in slot 0 (they have no constant term): it goes back to slot
-// 256, a 257-coefficient operand.  in: the record's Barrett-7 values (|.| <=
-// 2881); times 2^16 they lie within 2881*433/2^16 + 2296 < 4591.
+// x^kJump term in slot 0 (they have no constant term): it goes back to slot
+// kJump.  in: the record's Barrett-7 values (|.| <= 2881); times 2^16 they
+// lie within 2881*433/2^16 + 2296 < 4591.
 static_assert(kR2 == -433 && modular::kBarrett4591Range * 433 / 65536 + kHalf + 1 < kQ);
 void transform_scaled(Spectrum &out, const int16_t *entry, bool top) {
-  alignas(32) int16_t a[kN + 16];
-  for (int k = 0; k < kN; k += 16) store16(a + k, sntrup::montmul(load16(entry + k), broadcast16(kR2), broadcast16(kR2c), vq()));
-  std::memset(a + kN, 0, 16 * sizeof(int16_t));
+  alignas(32) int16_t a[kJump + 16];
+  for (int k = 0; k < kJump; k += 16)
+    store16(a + k, sntrup::montmul(load16(entry + k), broadcast16(kR2), broadcast16(kR2c), vq()));
+  std::memset(a + kJump, 0, 16 * sizeof(int16_t));
   if (top) {
-    // x^256 times 2^16: slot 0's value (1 or 0), scaled like the rest.
-    a[kN] = a[0];
+    // x^kJump times 2^16: slot 0's value (1 or 0), scaled like the rest.
+    a[kJump] = a[0];
     a[0] = 0;
   }
-  CRYPTO_NAMESPACE(dft765_forward)(out.s, a, top ? kN + 1 : kN);
+  CRYPTO_NAMESPACE(dft765_forward)(out.s, a, top ? kJump + 1 : kJump);
 }
 void transform_record(Matrix &m, const int16_t *record) {
-  transform_scaled(m.u, record + entry(kU), true);
-  transform_scaled(m.v, record + entry(kV), true);
-  transform_scaled(m.q, record + entry(kQe), false);
-  transform_scaled(m.r, record + entry(kR), false);
+  transform_scaled(m.u, record + jump_entry(kJu), true);
+  transform_scaled(m.v, record + jump_entry(kJv), true);
+  transform_scaled(m.q, record + jump_entry(kJq), false);
+  transform_scaled(m.r, record + jump_entry(kJr), false);
 }
 
 // Plain values from values times 2^16: Montgomery products by 1.
@@ -124,14 +140,14 @@ void unscale(Spectrum &x) {
   for (int k = 0; k < kSpectrum; k += 16) store16(x.s + k, centre(mont(load16(x.s + k), one, onec)));
 }
 
-// to[0..255] = the coefficients of the inverse transform of x from position
-// at on, cyclically modulo 765 (at public).
+// to[0..kJump-1] = the coefficients of the inverse transform of x from
+// position at on, cyclically modulo 765 (at public).
 void low_coefficients(int16_t *to, const Spectrum &x, int at) {
   alignas(32) int16_t c[kCoefficients];
   CRYPTO_NAMESPACE(dft765_inverse)(c, x.s);
-  const int first = kPoints - at < kN ? kPoints - at : kN;
+  const int first = kPoints - at < kJump ? kPoints - at : kJump;
   std::memcpy(to, c + at, first * sizeof(int16_t));
-  std::memcpy(to + first, c, (kN - first) * sizeof(int16_t));
+  std::memcpy(to + first, c, (kJump - first) * sizeof(int16_t));
 }
 
 // 3*in reversed: g[k] = 3*in[760 - k], k < 761, the signed bytes read 16 at
@@ -194,11 +210,11 @@ int result_of(int delta) {
 struct State {
   Spectrum F, G, V, R;
   Matrix m;
-  alignas(32) int16_t f[kN], g[kN], record[kRecord];
+  alignas(32) int16_t f[kJump], g[kJump], record[kJumpRecord];
 };
 
-// The pair and column after jump j < 6 (its record in s.record), and the
-// low coefficients of f_j and g_j for the next jump.
+// The pair and column after jump j < kJumps (its record in s.record), and
+// the low coefficients of f_j and g_j for the next jump.
 [[gnu::noinline]] void after_jump(State &s, int j) {
   transform_record(s.m, s.record);
   if (j == 1) {
@@ -211,17 +227,17 @@ struct State {
     apply(s.m, s.V, s.R);
   }
   apply(s.m, s.F, s.G);
-  const int at = kN * j % kPoints;
+  const int at = kJump * j % kPoints;
   low_coefficients(s.f, s.F, at);
   low_coefficients(s.g, s.G, at);
 }
 
 // After the last jump: v of the whole matrix into v (kCoefficients), from
-// the top row (u_6, v_6) and the column; u_6 and v_6 have degree at most
-// 241, so no x^256 term.
+// the last top row (u, v) and the column; u and v have degree at most
+// kLast < kJump, so no x^kJump term.
 [[gnu::noinline]] void after_last_jump(State &s, int16_t *v) {
-  transform_scaled(s.m.u, s.record + entry(kU), false);
-  transform_scaled(s.m.v, s.record + entry(kV), false);
+  transform_scaled(s.m.u, s.record + jump_entry(kJu), false);
+  transform_scaled(s.m.v, s.record + jump_entry(kJv), false);
   for (int k = 0; k < kSpectrum; k += 16) {
     const i16x16 x = load16(s.V.s + k), y = load16(s.R.s + k);
     const i16x16 t = mont(load16(s.m.u.s + k), x, companion(x)) + mont(load16(s.m.v.s + k), y, companion(y));
@@ -247,12 +263,12 @@ int reciprocal(int16_t *out, LoadG load_g) {
     std::memcpy(s.g, g, sizeof s.g);
   }
   int delta = 1;
-  for (int j = 1; j <= 5; ++j) {
-    delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, s.f, s.g, s.record);
+  for (int j = 1; j < kJumps; ++j) {
+    delta = full_jump(delta, s.f, s.g, s.record);
     after_jump(s, j);
   }
-  delta = CRYPTO_NAMESPACE(jump256xdivsteps)(delta, s.f, s.g, s.record, kLastJump);
-  const int32_t f_final0 = s.record[entry(kF)];
+  delta = last_jump(delta, s.f, s.g, s.record);
+  const int32_t f_final0 = s.record[jump_entry(kJf)];
   alignas(32) int16_t v[kCoefficients];
   after_last_jump(s, v);
 
