@@ -83,15 +83,26 @@ struct Matrix {
   Spectrum u, v, q, r;
 };
 
-// (a, b) <- (u a + v b, q a + r b) pointwise: the matrix times a column.
-void apply(const Matrix &m, Spectrum &a, Spectrum &b) {
+// (a, b) <- (u a + v b, q a + r b) pointwise, the matrix times a column, at
+// the 16 values from k on.
+[[gnu::always_inline]] inline void apply_at(int k, i16x16 u, i16x16 v, i16x16 q, i16x16 r, Spectrum &a, Spectrum &b) {
+  const i16x16 x = load16(a.s + k), y = load16(b.s + k);
+  const i16x16 xc = companion(x), yc = companion(y);
+  store16(a.s + k, centre(mont(u, x, xc) + mont(v, y, yc)));
+  store16(b.s + k, centre(mont(q, x, xc) + mont(r, y, yc)));
+}
+
+// The matrix times the two columns (a, b) and (c, d), in one pass.
+void apply(const Matrix &m, Spectrum &a, Spectrum &b, Spectrum &c, Spectrum &d) {
   for (int k = 0; k < kSpectrum; k += 16) {
     const i16x16 u = load16(m.u.s + k), v = load16(m.v.s + k), q = load16(m.q.s + k), r = load16(m.r.s + k);
-    const i16x16 x = load16(a.s + k), y = load16(b.s + k);
-    const i16x16 xc = companion(x), yc = companion(y);
-    store16(a.s + k, centre(mont(u, x, xc) + mont(v, y, yc)));
-    store16(b.s + k, centre(mont(q, x, xc) + mont(r, y, yc)));
+    apply_at(k, u, v, q, r, a, b);
+    apply_at(k, u, v, q, r, c, d);
   }
+}
+void apply(const Matrix &m, Spectrum &a, Spectrum &b) {
+  for (int k = 0; k < kSpectrum; k += 16)
+    apply_at(k, load16(m.u.s + k), load16(m.v.s + k), load16(m.q.s + k), load16(m.r.s + k), a, b);
 }
 
 // The jumps the driver makes: kJump divsteps each (the lowest kJump
@@ -223,10 +234,10 @@ struct State {
     s.R = s.m.r;
     unscale(s.V);
     unscale(s.R);
+    apply(s.m, s.F, s.G);
   } else {
-    apply(s.m, s.V, s.R);
+    apply(s.m, s.F, s.G, s.V, s.R);
   }
-  apply(s.m, s.F, s.G);
   const int at = kJump * j % kPoints;
   low_coefficients(s.f, s.F, at);
   low_coefficients(s.g, s.G, at);
