@@ -76,36 +76,39 @@ JUMPS_INLINE bool fused_path() { return CRYPTO_NAMESPACE(jumps_path)() == kWideF
 // sum is reduced first.  Recombination: |L| + |S| + |L| + |T| <= 4 kReduced
 // before the final reduction.
 static_assert(2 * kReduced <= 5762 && 4 * kReduced < 32768 && kTimesRBound <= kReduced);
-template <int Rows, bool Fused>
+template <int Rows, bool Fused, bool Low>
 JUMPS_INLINE void psum32_body(int16_t *const *out, const int16_t *const *rows, const int16_t *b, const int16_t *d) {
-  pairsum32<Rows, Fused, true>(out, rows, b, d);  // Barrett-7 reduced as they are stored
+  pairsum32<Rows, Fused, true, Low>(out, rows, b, d);  // Barrett-7 reduced as they are stored
 }
-template <int Rows>
+template <int Rows, bool Low>
 [[gnu::noinline]] void psum32_avx2(int16_t *const *out, const int16_t *const *rows, const int16_t *b,
                                    const int16_t *d) {
-  psum32_body<Rows, false>(out, rows, b, d);
+  psum32_body<Rows, false, Low>(out, rows, b, d);
 }
 // Compiled for AVX-512 processors, so that the sums may use all 32 registers.
-template <int Rows>
+template <int Rows, bool Low>
 [[gnu::target("avx512f,avx512vl,avx512bw")]] [[gnu::noinline]] void psum32_fused(int16_t *const *out,
                                                                                  const int16_t *const *rows,
                                                                                  const int16_t *b,
                                                                                  const int16_t *d) {
-  psum32_body<Rows, true>(out, rows, b, d);
+  psum32_body<Rows, true, Low>(out, rows, b, d);
 }
 
 // Fused: the kernel of the fused multiply-adds (the path is looked up once
-// per matrix product, in psum_path).
-template <int n, int Rows, bool Fused>
+// per matrix product, in psum_path).  Low: only out[r][0..n-1], the sums
+// modulo x^n (the same values as without Low): L whole, and the low halves
+// of S and T, which are all that reach slots h..n-1.
+template <int n, int Rows, bool Fused, bool Low = false>
 [[gnu::noinline]] void psum(int16_t *const *out, const int16_t *const *rows, const int16_t *b, const int16_t *d) {
   if constexpr (n == 32) {
     if constexpr (Fused)
-      psum32_fused<Rows>(out, rows, b, d);
+      psum32_fused<Rows, Low>(out, rows, b, d);
     else
-      psum32_avx2<Rows>(out, rows, b, d);
+      psum32_avx2<Rows, Low>(out, rows, b, d);
   } else {
     constexpr int h = n / 2;
-    alignas(32) int16_t srow[2 * Rows][h], sb[h], sd[h], sout[Rows][n];
+    constexpr int kHigh = Low ? h : n;  // the coefficients of S and T that are formed
+    alignas(32) int16_t srow[2 * Rows][h], sb[h], sd[h], sout[Rows][n], tout[Rows][Low ? h : 1];
     for (int i = 0; i < h; i += 16) {
       for (int k = 0; k < 2 * Rows; ++k) {
         __m256i x = _mm256_add_epi16(loadv(rows[k] + i), loadv(rows[k] + h + i));
@@ -122,36 +125,38 @@ template <int n, int Rows, bool Fused>
       sum_rows[k] = srow[k];
     }
     for (int r = 0; r < Rows; ++r) {
-      hi_out[r] = out[r] + n;
+      hi_out[r] = Low ? tout[r] : out[r] + n;
       sum_out[r] = sout[r];
     }
-    psum<h, Rows, Fused>(out, rows, b, d);                 // L at [0..n-1]
-    psum<h, Rows, Fused>(hi_out, hi_rows, b + h, d + h);   // T at [n..2n-1]
-    psum<h, Rows, Fused>(sum_out, sum_rows, sb, sd);
+    psum<h, Rows, Fused>(out, rows, b, d);                      // L at [0..n-1]
+    psum<h, Rows, Fused, Low>(hi_out, hi_rows, b + h, d + h);   // T at [n..2n-1] (Low: in tout)
+    psum<h, Rows, Fused, Low>(sum_out, sum_rows, sb, sd);
     for (int r = 0; r < Rows; ++r) {
       int16_t *o = out[r], *s = sout[r];
-      for (int i = 0; i < n; i += 16)
-        storev(s + i, _mm256_sub_epi16(loadv(s + i), _mm256_add_epi16(loadv(o + i), loadv(o + n + i))));
-      for (int i = 0; i < n; i += 16) storev(o + h + i, barrett7(_mm256_add_epi16(loadv(o + h + i), loadv(s + i))));
+      const int16_t *t = hi_out[r];
+      for (int i = 0; i < kHigh; i += 16)
+        storev(s + i, _mm256_sub_epi16(loadv(s + i), _mm256_add_epi16(loadv(o + i), loadv(t + i))));
+      for (int i = 0; i < kHigh; i += 16)
+        storev(o + h + i, barrett7(_mm256_add_epi16(loadv(o + h + i), loadv(s + i))));
     }
   }
 }
 
-template <int n, int Rows>
+template <int n, int Rows, bool Low = false>
 JUMPS_INLINE void psum_path(int16_t *const *out, const int16_t *const *rows, const int16_t *b, const int16_t *d) {
   if (fused_path())
-    psum<n, Rows, true>(out, rows, b, d);
+    psum<n, Rows, true, Low>(out, rows, b, d);
   else
-    psum<n, Rows, false>(out, rows, b, d);
+    psum<n, Rows, false, Low>(out, rows, b, d);
 }
 
 // The two-row product of a matrix's rows (u, v), (q, r) by a column (b, d).
-template <int n>
+template <int n, bool Low = false>
 JUMPS_INLINE void psum_matrix(int16_t *X, int16_t *Y, const int16_t *u, const int16_t *v, const int16_t *q,
                               const int16_t *r, const int16_t *b, const int16_t *d) {
   int16_t *const out[2] = {X, Y};
   const int16_t *const rows[4] = {u, v, q, r};
-  psum_path<n, 2>(out, rows, b, d);
+  psum_path<n, 2, Low>(out, rows, b, d);
 }
 
 // The wrap mask of a top-row entry: all ones when its slot 0 is 1.
@@ -182,15 +187,17 @@ JUMPS_INLINE void add_masked(int16_t *out, const int16_t *x, int16_t mask, const
 // exchange, v = x^H when it exchanged at its first step only (from delta >=
 // H - 1).  The slots are cleared for the products, and x^H f and x^H g
 // added under their masks.
-template <int H>
+// With Low, only F and G modulo x^H (the same values; the x^H f, x^H g
+// terms lie above).
+template <int H, bool Low = false>
 void uvqr_fg(int16_t *F, int16_t *G, const int16_t *M, const int16_t *f, const int16_t *g) {
   alignas(32) int16_t fr[H], gr[H], fs[H], gs[H], uc[H], vc[H];
   reduce_scale_r<H>(fr, fs, f);
   reduce_scale_r<H>(gr, gs, g);
   cleared<H>(uc, M);
   cleared<H>(vc, M + H);
-  psum_matrix<H>(F, G, uc, vc, M + 2 * H, M + 3 * H, fs, gs);
-  add_masked<H>(F + H, fr, wrap_mask(M), gr, wrap_mask(M + H));
+  psum_matrix<H, Low>(F, G, uc, vc, M + 2 * H, M + 3 * H, fs, gs);
+  if constexpr (!Low) add_masked<H>(F + H, fr, wrap_mask(M), gr, wrap_mask(M + H));
 }
 
 // T = u a + v b, B = q a + r b for a column (a, b) of an earlier record of
@@ -254,9 +261,11 @@ struct Record {
 
 // (F, G) = M1's (f, g) + x^H M1 (f_hi, g_hi): the N coefficients of f and g
 // after M1's steps.
-template <int H>
+// With Low, only the first H coefficients (all that a jump of H steps on
+// F, G reads), the same values.
+template <int H, bool Low = false>
 JUMPS_INLINE void update(int16_t *F, int16_t *G, Record<H> m1, const int16_t *f_hi, const int16_t *g_hi) {
-  uvqr_fg<H>(F, G, m1.p, f_hi, g_hi);
+  uvqr_fg<H, Low>(F, G, m1.p, f_hi, g_hi);
   add_reduce<H>(F, F, m1.f());
   add_reduce<H>(G, G, m1.g());
 }
@@ -340,11 +349,11 @@ int jump_matrix(int delta, const int16_t *f, const int16_t *g, int16_t *out) {
     return jump<32>(delta, f, g, out);
   } else {
     constexpr int H = N / 2;
-    alignas(32) int16_t m1p[6 * H], m2p[6 * H], F[N], G[N];
+    alignas(32) int16_t m1p[6 * H], m2p[6 * H], F[H], G[H];
     const Record<H> m1{m1p};
     const Record<N> o{out};
     delta = jump<H>(delta, f, g, m1p);
-    update<H>(F, G, m1, f + H, g + H);
+    update<H, true>(F, G, m1, f + H, g + H);  // M2 reads F, G modulo x^H
     delta = jump_matrix<H>(delta, F, G, m2p);
     uvqr_vr<H>(o.u(), o.q(), m2p, m1.u(), m1.q());
     uvqr_vr<H>(o.v(), o.r(), m2p, m1.v(), m1.r());
@@ -365,11 +374,11 @@ int jumpx_top(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n
     return jumpx<32>(delta, f, g, out, n);
   } else {
     if (n >= N || n <= H) return jumpx<N>(delta, f, g, out, n);
-    alignas(32) int16_t m1p[6 * H], m2p[6 * H], F[N], G[N];
+    alignas(32) int16_t m1p[6 * H], m2p[6 * H], F[H], G[H];
     const Record<H> m1{m1p}, m2{m2p};
     const Record<N> o{out};
     delta = jump<H>(delta, f, g, m1p);
-    update<H>(F, G, m1, f + H, g + H);
+    update<H, true>(F, G, m1, f + H, g + H);  // M2 reads F, G modulo x^H
     delta = jumpx_top<H>(delta, F, G, m2p, n - H);
     storev(o.f(), barrett7(loadv(m2.f())));
     uvqr_vr<H, false>(o.u(), nullptr, m2p, m1.u(), m1.q());
