@@ -397,6 +397,12 @@ int CRYPTO_NAMESPACE(jump256divsteps_matrix)(int delta, const int16_t *f, const 
 int CRYPTO_NAMESPACE(jump256xdivsteps_top)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n) {
   return jumpx_top<256>(delta, f, g, out, n);
 }
+int CRYPTO_NAMESPACE(jump128divsteps_matrix)(int delta, const int16_t *f, const int16_t *g, int16_t *out) {
+  return jump_matrix<128>(delta, f, g, out);
+}
+int CRYPTO_NAMESPACE(jump128xdivsteps_top)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n) {
+  return jumpx_top<128>(delta, f, g, out, n);
+}
 
 int CRYPTO_NAMESPACE(jump64divsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out) {
   return jump<64>(delta, f, g, out);

@@ -54,6 +54,10 @@ int CRYPTO_NAMESPACE(jump256xdivsteps)(int delta, const int16_t *f, const int16_
 // record (1536 int16) whose q, r, g and f[1..255] are unspecified.
 int CRYPTO_NAMESPACE(jump256divsteps_matrix)(int delta, const int16_t *f, const int16_t *g, int16_t *out);
 int CRYPTO_NAMESPACE(jump256xdivsteps_top)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n);
+// The same for N = 128: out[0..511] and out[0..255] with f_new[0] at
+// out[512] in a whole record of 768 int16.
+int CRYPTO_NAMESPACE(jump128divsteps_matrix)(int delta, const int16_t *f, const int16_t *g, int16_t *out);
+int CRYPTO_NAMESPACE(jump128xdivsteps_top)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n);
 
 // The code path of this process, chosen on the first call by the processor
 // alone, with the same results on every path: kAvx2; kWide where AVX512F,

@@ -114,11 +114,13 @@ static_assert(kJumps == 12 && kLast == 113);
 constexpr int kJumpRecord = 6 * kJump;
 enum JumpEntry { kJu = 0, kJv = 1, kJq = 2, kJr = 3, kJf = 4 };
 constexpr int jump_entry(JumpEntry e) { return e * kJump; }
+// Only the matrix of a full jump, and of the last its top row and f[0]:
+// the driver forms the pair after a jump itself.
 int full_jump(int delta, const int16_t *f, const int16_t *g, int16_t *record) {
-  return CRYPTO_NAMESPACE(jump128divsteps)(delta, f, g, record);
+  return CRYPTO_NAMESPACE(jump128divsteps_matrix)(delta, f, g, record);
 }
 int last_jump(int delta, const int16_t *f, const int16_t *g, int16_t *record) {
-  return CRYPTO_NAMESPACE(jump128xdivsteps)(delta, f, g, record, kLast);
+  return CRYPTO_NAMESPACE(jump128xdivsteps_top)(delta, f, g, record, kLast);
 }
 
 // The four entries of a record transformed, times 2^16.  u and v hold their
