@@ -72,10 +72,17 @@ constexpr int16_t kR2c = modular::companion(kR2, kQ);
 
 // Spectra.  An entry's values are kept times 2^16 (its coefficients are
 // scaled before the transform), so that each Montgomery product by one
-// gives the plain product.  Bounds: spectra centred; a product of two
-// centred values lies within 2295^2/2^16 + 2296 = 2376, a sum of two
-// within 4752 < 6886, which centre takes.
-static_assert(kHalf * kHalf / 65536 + kHalf + 1 == 2376 && 2 * 2376 <= kCentreInput);
+// gives the plain product.  Bounds: an entry's values are centred (the
+// transform's output); those of the pair and the column are centred or
+// Barrett-7 reduced (|.| <= 2881).  A product of the two lies within
+// 2295*2881/2^16 + 2296 = 2396, a sum of two within 4792, which Barrett-7
+// brings back within 2881: the bound holds from jump to jump, and it is
+// within what the inverse transform takes.
+constexpr int kReduced = modular::kBarrett4591Range;
+static_assert(kHalf * kReduced / 65536 + kHalf + 1 == 2396 && kReduced <= kQ);
+[[gnu::always_inline]] inline i16x16 barrett7(i16x16 x) {
+  return sntrup::barrett(x, broadcast16(int16_t(modular::barrett_factor(kQ))), vq());
+}
 struct alignas(32) Spectrum {
   int16_t s[kSpectrum];
 };
@@ -88,8 +95,8 @@ struct Matrix {
 [[gnu::always_inline]] inline void apply_at(int k, i16x16 u, i16x16 v, i16x16 q, i16x16 r, Spectrum &a, Spectrum &b) {
   const i16x16 x = load16(a.s + k), y = load16(b.s + k);
   const i16x16 xc = companion(x), yc = companion(y);
-  store16(a.s + k, centre(mont(u, x, xc) + mont(v, y, yc)));
-  store16(b.s + k, centre(mont(q, x, xc) + mont(r, y, yc)));
+  store16(a.s + k, barrett7(mont(u, x, xc) + mont(v, y, yc)));
+  store16(b.s + k, barrett7(mont(q, x, xc) + mont(r, y, yc)));
 }
 
 // The matrix times the two columns (a, b) and (c, d), in one pass.
@@ -147,10 +154,11 @@ void transform_record(Matrix &m, const int16_t *record) {
   transform_scaled(m.r, record + jump_entry(kJr), false);
 }
 
-// Plain values from values times 2^16: Montgomery products by 1.
+// Plain values from values times 2^16: Montgomery products by 1, within
+// 2295/2^16 + 2296 < 2881.
 void unscale(Spectrum &x) {
   const i16x16 one = broadcast16(1), onec = companion(one);
-  for (int k = 0; k < kSpectrum; k += 16) store16(x.s + k, centre(mont(load16(x.s + k), one, onec)));
+  for (int k = 0; k < kSpectrum; k += 16) store16(x.s + k, mont(load16(x.s + k), one, onec));
 }
 
 // to[0..kJump-1] = the coefficients of the inverse transform of x from
@@ -254,7 +262,7 @@ struct State {
   for (int k = 0; k < kSpectrum; k += 16) {
     const i16x16 x = load16(s.V.s + k), y = load16(s.R.s + k);
     const i16x16 t = mont(load16(s.m.u.s + k), x, companion(x)) + mont(load16(s.m.v.s + k), y, companion(y));
-    store16(s.V.s + k, centre(t));
+    store16(s.V.s + k, barrett7(t));
   }
   CRYPTO_NAMESPACE(dft765_inverse)(v, s.V.s);
 }
