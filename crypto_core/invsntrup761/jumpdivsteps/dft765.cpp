@@ -3,17 +3,25 @@
 // Forward: 51 vectors of 15 coefficients (unaligned loads 15 apart; lane
 // 15 carries the next vector's first coefficient and is ignored), the
 // 51-point transform across the vectors in every lane, the twiddles, then
-// per block of 16 vectors a 16 x 16 transpose, the 15-point transform
-// across the (now) vectors and the transpose back.  The inverse runs the
-// same steps backwards with the inverse roots; its twiddles carry 1/765.
+// per block of 16 vectors a 16 x 16 transpose and the 15-point transform
+// across the (now) vectors; the last, partial block is transposed back.
+// The inverse runs the same steps backwards with the inverse roots; its
+// twiddles carry 1/765.
 //
-// Bounds are planned at compile time: every small transform knows the
-// bound of its inputs, reduces where a sum would leave int16 and passes
-// its output bound on (OddPlan).
+// The 17-point transforms, most of the work, sum their products exactly in
+// 32 bits and reduce once per output; the 3- and 5-point ones use
+// Montgomery products by constants.  Bounds are planned at compile time:
+// every small transform knows the bound of its inputs, reduces where a sum
+// would leave int16 and passes its output bound on.
+//
+// Every loop runs over public indices only (most are unrolled at compile
+// time); no branch or address depends on the values.
 #include "dft765.h"
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "common/barrett4591.h"
 #include "common/vector16.h"
@@ -26,10 +34,23 @@ using namespace sntrup::dft765;
 
 #define SNTRUP_DFT [[gnu::always_inline]] inline
 
+// f(integral_constant<int, i>) for i = 0 .. N-1, unrolled: the indices of
+// the tables and of the vectors become constants.
+template <int N, class F>
+SNTRUP_DFT void unroll(F &&f) {
+  [&]<int... i>(std::integer_sequence<int, i...>) { (f(std::integral_constant<int, i>{}), ...); }
+  (std::make_integer_sequence<int, N>{});
+}
+template <class I>
+constexpr int value_of = I::value;
+
 constexpr int32_t kInt16 = 32767;
+constexpr int32_t kInt32 = 2147483647;
 constexpr int32_t kBarrett = modular::kBarrett4591Range;  // |barrett(a)| for every int16 a
 constexpr int32_t kMaxConstant = (kQ - 1) / 2;             // |z| of a centred constant
+constexpr int16_t kQinv = modular::qinv16(kQ);
 
+SNTRUP_DFT i16x16 zero16() { return broadcast16(0); }
 SNTRUP_DFT i16x16 q16() { return broadcast16(int16_t(kQ)); }
 SNTRUP_DFT i16x16 reduce(i16x16 a) { return barrett(a, broadcast16(modular::barrett_factor(kQ)), q16()); }
 SNTRUP_DFT i16x16 mul(i16x16 a, MontConstant c) { return montmul(a, broadcast16(c.z), broadcast16(c.zc), q16()); }
@@ -40,6 +61,9 @@ static_assert(kBarrett <= kQ - 1, "freeze_centred needs the Barrett result withi
 
 // A Montgomery product of a (|a| <= x) by a centred constant.
 constexpr int32_t mul_bound(int32_t x) { return modular::montgomery_bound(x, kMaxConstant, kQ); }
+
+// ---------------------------------------------------------------------------
+// Odd transforms by Montgomery products (3 and 5 points).
 
 // The plan of an odd N-point transform of inputs within x: reduce the
 // inputs first when s_j = x_j + x_-j could leave int16; sum y_0 directly
@@ -73,26 +97,26 @@ SNTRUP_DFT void odd_dft(const i16x16 (&in)[N], i16x16 (&y)[N]) {
   static_assert(plan.ok);
   constexpr int h = (N - 1) / 2;
   i16x16 x[N];
-  for (int j = 0; j < N; ++j) x[j] = plan.reduce_inputs ? reduce(in[j]) : in[j];
+  unroll<N>([&](auto j) { x[j] = plan.reduce_inputs ? reduce(in[j]) : in[j]; });
   i16x16 s[h], d[h];
-  for (int j = 1; j <= h; ++j) {
-    s[j - 1] = x[j] + x[N - j];
-    d[j - 1] = x[j] - x[N - j];
-  }
+  unroll<h>([&](auto j) {
+    s[j] = x[j + 1] + x[N - 1 - j];
+    d[j] = x[j + 1] - x[N - 1 - j];
+  });
   i16x16 y0 = x[0];
-  for (int j = 0; j < h; ++j) y0 = y0 + (plan.y0_direct ? s[j] : mul(s[j], t.one));
+  unroll<h>([&](auto j) { y0 = y0 + (plan.y0_direct ? s[j] : mul(s[j], t.one)); });
   y[0] = y0;
-  for (int k = 1; k <= h; ++k) {
-    i16x16 a = x[0], b = mul(d[0], t.s[k - 1][0]);
-    for (int j = 0; j < h; ++j) a = a + mul(s[j], t.c[k - 1][j]);
-    for (int j = 1; j < h; ++j) b = b + mul(d[j], t.s[k - 1][j]);
+  unroll<h>([&](auto k) {
+    i16x16 a = x[0], b = mul(d[0], t.s[k][0]);
+    unroll<h>([&](auto j) { a = a + mul(s[j], t.c[k][j]); });
+    unroll<h - 1>([&](auto j) { b = b + mul(d[j + 1], t.s[k][j + 1]); });
     if constexpr (plan.reduce_halves) {
       a = reduce(a);
       b = reduce(b);
     }
-    y[k] = a + b;
-    y[N - k] = a - b;
-  }
+    y[k + 1] = a + b;
+    y[N - 1 - k] = a - b;
+  });
 }
 
 // The Good-Thomas transform of N1 N2 points in place on v[0..N1 N2 - 1]
@@ -101,87 +125,307 @@ SNTRUP_DFT void odd_dft(const i16x16 (&in)[N], i16x16 (&y)[N]) {
 template <int N1, int N2, const OddConstants<N1> &t1, const OddConstants<N2> &t2, int32_t X>
 SNTRUP_DFT void good_thomas(i16x16 *v) {
   i16x16 y[N1][N2];
-  for (int i = 0; i < N1; ++i) {
+  unroll<N1>([&](auto i) {
     i16x16 x[N2];
-    for (int j = 0; j < N2; ++j) x[j] = v[gt_input(N1, N2, i, j)];
+    unroll<N2>([&](auto j) { x[j] = v[gt_input(N1, N2, i, j)]; });
     odd_dft<N2, t2, X>(x, y[i]);
-  }
-  for (int k2 = 0; k2 < N2; ++k2) {
+  });
+  unroll<N2>([&](auto k2) {
     i16x16 x[N1], z[N1];
-    for (int i = 0; i < N1; ++i) x[i] = y[i][k2];
+    unroll<N1>([&](auto i) { x[i] = y[i][k2]; });
     odd_dft<N1, t1, odd_plan(N2, X).out>(x, z);
-    for (int k1 = 0; k1 < N1; ++k1) v[gt_output(N1, N2, k1, k2)] = z[k1];
-  }
+    unroll<N1>([&](auto k1) { v[gt_output(N1, N2, k1, k2)] = z[k1]; });
+  });
 }
 constexpr int32_t good_thomas_bound(int n1, int n2, int32_t x) { return odd_plan(n1, odd_plan(n2, x).out).out; }
+
+// ---------------------------------------------------------------------------
+// The 17-point transform with exact 32-bit sums.
+//
+// With s_j = x_j + x_-j, d_j = x_j - x_-j (j = 1..8), y_(+-k) = x_0 + A_k
+// +- B_k, A_k = sum_j C_jk s_j, B_k = sum_j S_jk d_j.  The terms of A (and
+// of B) go in pairs: unpacklo/unpackhi interleave two term vectors, and
+// one vpmaddwd by the interleaved pair of constants (Montgomery forms,
+// c 2^16 mod q) adds both products into 32 bits.  A_k +- B_k is reduced
+// once (Montgomery, 2^-16), into the lane order sigma.  Inputs known to be
+// zero (the pruned forward transform) drop out of the terms at compile
+// time.
+
+// The terms of an odd transform whose inputs outside `present` are zero:
+// term j (1..h) exists when x_j or x_-j is present; s_j = x_j + x_-j
+// (kind 0), x_j (kind 1) or x_-j (kind 2), and d_j = x_j - x_-j, x_j or
+// -x_-j (the sign taken into B's constants).
+struct Terms {
+  int count, j[8], kind[8];
+  bool x0;
+};
+constexpr Terms terms(int n, uint32_t present) {
+  Terms t{};
+  t.x0 = present & 1;
+  for (int j = 1; j <= (n - 1) / 2; ++j) {
+    const bool a = present >> j & 1, b = present >> (n - j) & 1;
+    if (!a && !b) continue;
+    t.j[t.count] = j;
+    t.kind[t.count] = a && b ? 0 : a ? 1 : 2;
+    ++t.count;
+  }
+  return t;
+}
+
+// Two int16 constants interleaved in a 32-bit lane, lo first.
+constexpr int32_t pair32(int16_t lo, int16_t hi) { return int32_t(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16); }
+
+// The lane order sigma as a byte shuffle (within each 128-bit half).
+struct SigmaMask {
+  alignas(32) int8_t b[32];
+};
+constexpr SigmaMask sigma_mask() {
+  SigmaMask m{};
+  for (int p = 0; p < 16; ++p) {
+    const int e = sigma(p) & 7;
+    m.b[2 * p] = int8_t(2 * e);
+    m.b[2 * p + 1] = int8_t(2 * e + 1);
+  }
+  return m;
+}
+inline constexpr SigmaMask kSigmaMask = sigma_mask();
+SNTRUP_DFT i16x16 to_sigma(i16x16 a) {
+  return {_mm256_shuffle_epi8(a.v, _mm256_load_si256(reinterpret_cast<const __m256i *>(kSigmaMask.b)))};
+}
+
+// The Montgomery reduction of the 32-bit sums lo (from unpacklo) and hi
+// (from unpackhi) into int16 lanes in the order sigma: the low halves and
+// the high halves of the sums interleaved by blends, then
+// high - hi(lo(low q^-1) q), exactly (sum - t q) / 2^16 for t = low q^-1
+// mod 2^16.  |out| <= |sum| / 2^16 + (q+1)/2.
+SNTRUP_DFT i16x16 reduce32(__m256i lo, __m256i hi) {
+  const i16x16 low = {_mm256_blend_epi16(lo, _mm256_slli_epi32(hi, 16), 0xaa)};
+  const i16x16 high = {_mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xaa)};
+  return high - mulhi(mullo(low, broadcast16(kQinv)), q16());
+}
+
+// The bound of y_0 and of every output of dft17 for inputs within x.
+constexpr int32_t dft17_bound(int32_t x) {
+  const int32_t sums = 16 * 2 * x * kMaxConstant;  // at most 16 products of |s|, |d| <= 2x
+  const int32_t r = (sums + 65535) / 65536 + (kQ + 1) / 2;
+  return x + r > kBarrett ? x + r : kBarrett;
+}
+constexpr bool dft17_fits(int32_t x) {
+  return 2 * x <= kInt16 && int64_t{16} * 2 * x * kMaxConstant <= kInt32 && dft17_bound(x) <= kInt16;
+}
+
+// y[k] = sum_j x[j] r^(jk), x[j] = 0 for j outside present, inputs within
+// X; output lanes in the order sigma of the input lanes.
+template <const OddConstants<17> &t, int32_t X, uint32_t present>
+SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
+  static_assert(dft17_fits(X));
+  constexpr int N = 17, h = 8;
+  static constexpr Terms T = terms(N, present);
+  constexpr int pairs = (T.count + 1) / 2;
+  i16x16 s[8], d[8];
+  unroll<T.count>([&](auto i) {
+    constexpr int j = T.j[value_of<decltype(i)>], kind = T.kind[value_of<decltype(i)>];
+    if constexpr (kind == 0) {
+      s[i] = x[j] + x[N - j];
+      d[i] = x[j] - x[N - j];
+    } else {
+      s[i] = d[i] = kind == 1 ? x[j] : x[N - j];
+    }
+  });
+  if constexpr (T.count % 2) s[T.count] = d[T.count] = zero16();
+  // y_0 = x_0 + sum s_j, reduced whenever the next term could leave int16.
+  {
+    i16x16 y0 = T.x0 ? x[0] : zero16();
+    int32_t bound = T.x0 ? X : 0;
+    unroll<T.count>([&](auto i) {
+      constexpr int32_t term = T.kind[value_of<decltype(i)>] == 0 ? 2 * X : X;
+      // bound is a compile-time quantity; the branch is on it alone.
+      if (bound + term > kInt16) {
+        y0 = reduce(y0);
+        bound = kBarrett;
+      }
+      y0 = y0 + s[i];
+      bound += term;
+    });
+    y[0] = to_sigma(reduce(y0));
+  }
+  __m256i sl[4], sh[4], dl[4], dh[4];
+  unroll<pairs>([&](auto p) {
+    sl[p] = _mm256_unpacklo_epi16(s[2 * p].v, s[2 * p + 1].v);
+    sh[p] = _mm256_unpackhi_epi16(s[2 * p].v, s[2 * p + 1].v);
+    dl[p] = _mm256_unpacklo_epi16(d[2 * p].v, d[2 * p + 1].v);
+    dh[p] = _mm256_unpackhi_epi16(d[2 * p].v, d[2 * p + 1].v);
+  });
+  const i16x16 x0 = T.x0 ? to_sigma(x[0]) : zero16();
+  unroll<h>([&](auto k) {
+    // The constants of term i at this k: C (s) and S (d, negated for kind 2).
+    constexpr auto c = [](int i) -> int16_t { return i < T.count ? t.c[value_of<decltype(k)>][T.j[i] - 1].z : 0; };
+    constexpr auto sn = [](int i) -> int16_t {
+      if (i >= T.count) return 0;
+      const int16_t z = t.s[value_of<decltype(k)>][T.j[i] - 1].z;
+      return T.kind[i] == 2 ? int16_t(-z) : z;
+    };
+    __m256i al = _mm256_setzero_si256(), ah = al, bl = al, bh = al;
+    unroll<pairs>([&](auto p) {
+      constexpr int i = 2 * value_of<decltype(p)>;
+      const __m256i cs = _mm256_set1_epi32(pair32(c(i), c(i + 1)));
+      const __m256i cd = _mm256_set1_epi32(pair32(sn(i), sn(i + 1)));
+      al = _mm256_add_epi32(al, _mm256_madd_epi16(sl[p], cs));
+      ah = _mm256_add_epi32(ah, _mm256_madd_epi16(sh[p], cs));
+      bl = _mm256_add_epi32(bl, _mm256_madd_epi16(dl[p], cd));
+      bh = _mm256_add_epi32(bh, _mm256_madd_epi16(dh[p], cd));
+    });
+    y[k + 1] = x0 + reduce32(_mm256_add_epi32(al, bl), _mm256_add_epi32(ah, bh));
+    y[N - 1 - k] = x0 + reduce32(_mm256_sub_epi32(al, bl), _mm256_sub_epi32(ah, bh));
+  });
+}
+
+// The inputs of 17-point transform i of the 51-point split that are among
+// the first `inputs` vectors.
+constexpr uint32_t present17(int i, int inputs) {
+  uint32_t m = 0;
+  for (int j = 0; j < 17; ++j)
+    if (gt_input(3, 17, i, j) < inputs) m |= 1u << j;
+  return m;
+}
+
+// The 51-point transform (Good-Thomas 3 x 17) of v, inputs within X and
+// zero from vector `inputs` on: out(c, value c) for each output c, lanes in
+// the order sigma.  Every input is read before the first out.
+template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, class Out>
+SNTRUP_DFT void dft51(const i16x16 *v, Out &&out) {
+  i16x16 y[3][17];
+  unroll<3>([&](auto i) {
+    i16x16 x[17];
+    unroll<17>([&](auto j) {
+      constexpr int n = gt_input(3, 17, value_of<decltype(i)>, value_of<decltype(j)>);
+      x[j] = n < inputs ? v[n] : zero16();
+    });
+    dft17<t17, X, present17(i, inputs)>(x, y[i]);
+  });
+  unroll<17>([&](auto k2) {
+    i16x16 x[3], z[3];
+    unroll<3>([&](auto i) { x[i] = y[i][k2]; });
+    odd_dft<3, t3, dft17_bound(X)>(x, z);
+    unroll<3>([&](auto k1) { out(std::integral_constant<int, gt_output(3, 17, k1, k2)>{}, z[k1]); });
+  });
+}
+constexpr int32_t dft51_bound(int32_t x) { return odd_plan(3, dft17_bound(x)).out; }
+
+// ---------------------------------------------------------------------------
+// Transposes.
 
 // 16 x 16 transpose of int16: lane l of vector r goes to lane r of vector
 // l.  Within each half of 8 vectors an 8 x 8 transpose per 128-bit half,
 // then the halves exchanged across the two groups.
 SNTRUP_DFT void transpose16(i16x16 (&x)[16]) {
   i16x16 lo[8], hi[8];
-  for (int i = 0; i < 8; ++i) {
+  unroll<8>([&](auto i) {
     lo[i] = x[i];
     hi[i] = x[8 + i];
-  }
+  });
   transpose8(lo);
   transpose8(hi);
-  for (int i = 0; i < 8; ++i) {
+  unroll<8>([&](auto i) {
     x[i] = low_halves(lo[i], hi[i]);
     x[8 + i] = high_halves(lo[i], hi[i]);
-  }
+  });
 }
 
-SNTRUP_DFT void twiddle(i16x16 *v, const Twiddles &t) {
-  for (int c = 0; c < kVectors; ++c) v[c] = montmul(v[c], load16(t.z[c]), load16(t.zc[c]), q16());
-}
+// ---------------------------------------------------------------------------
+// Forward.
 
 // The bounds through the forward transform: inputs within q.
-constexpr int32_t kForward51Out = good_thomas_bound(3, 17, kQ);
-constexpr int32_t kForwardTwiddled = mul_bound(kForward51Out);
-static_assert(kForward51Out <= kInt16 && good_thomas_bound(3, 5, kForwardTwiddled) <= kInt16);
+constexpr int32_t kForwardTwiddled = mul_bound(dft51_bound(kQ));
+static_assert(dft51_bound(kQ) <= kInt16 && good_thomas_bound(3, 5, kForwardTwiddled) <= kInt16);
 
-void forward(int16_t *spectrum, const int16_t *a, int n) {
-  // The coefficients, zero beyond n, in a buffer the 51 loads may read
-  // whole (the last one reaches 16 past 750).
-  alignas(32) int16_t padded[kVectors * kLanes + 1] = {};
-  std::memcpy(padded, a, sizeof(int16_t) * unsigned(n));
-  i16x16 v[kVectors];
-  for (int c = 0; c < kVectors; ++c) v[c] = load16(padded + kLanes * c);
-  good_thomas<3, 17, kForward51_3, kForward17, kQ>(v);
-  twiddle(v, kForwardTwiddles);
-  for (int block = 0; block < kVectors; block += 16) {
-    i16x16 x[16];
-    for (int r = 0; r < 16; ++r) x[r] = block + r < kVectors ? v[block + r] : broadcast16(0);
-    transpose16(x);
-    good_thomas<3, 5, kForward15_3, kForward5, kForwardTwiddled>(x);
-    for (int r = 0; r < kLanes; ++r) x[r] = centre(x[r]);
-    x[15] = broadcast16(0);
-    transpose16(x);
-    for (int r = 0; r < 16 && block + r < kVectors; ++r) store16(spectrum + 16 * (block + r), x[r]);
-  }
+// The vectors of the coefficients a[0..n-1], zero from n on, into v[0..
+// inputs - 1] (n <= 15 inputs): vectors that lie inside a are loaded from
+// it, the rest from a zero-padded copy of the tail.
+template <int inputs>
+SNTRUP_DFT void load_vectors(i16x16 *v, const int16_t *a, int n) {
+  int first = 0;  // the first vector whose 16 lanes reach past n
+  while (first < inputs && kLanes * first + 16 <= n) ++first;
+  for (int c = 0; c < first; ++c) v[c] = load16(a + kLanes * c);
+  alignas(32) int16_t tail[3 * 16] = {};
+  if (first < inputs) std::memcpy(tail, a + kLanes * first, sizeof(int16_t) * unsigned(n - kLanes * first));
+  for (int c = first; c < inputs; ++c) v[c] = kLanes * (c - first) + 16 <= 3 * 16 ? load16(tail + kLanes * (c - first)) : zero16();
 }
 
-// The bounds through the inverse: values within q.
-constexpr int32_t kInverse15Out = good_thomas_bound(3, 5, kQ);
-constexpr int32_t kInverseTwiddled = mul_bound(kInverse15Out);
-static_assert(kInverse15Out <= kInt16 && good_thomas_bound(3, 17, kInverseTwiddled) <= kInt16);
+// The 15-point transforms of one block of 16 columns (x: 16 vectors of the
+// 51-point output, lanes in the order sigma), centred, transposed: x[r]
+// holds X[c + 51 r] at lane c - 16 block.  x[15] = 0.
+SNTRUP_DFT void forward_block(i16x16 (&x)[16]) {
+  transpose16(x);
+  i16x16 u[15];
+  unroll<15>([&](auto l) { u[l] = x[sigma_inverse(l)]; });
+  good_thomas<3, 5, kForward15_3, kForward5, kForwardTwiddled>(u);
+  unroll<15>([&](auto r) { x[r] = centre(u[r]); });
+  x[15] = zero16();
+}
 
-void inverse(int16_t *a, const int16_t *spectrum) {
+template <int inputs>
+[[gnu::flatten]] void forward(int16_t *spectrum, const int16_t *a, int n) {
   i16x16 v[kVectors];
-  for (int block = 0; block < kVectors; block += 16) {
+  load_vectors<inputs>(v, a, n);
+  dft51<kForward17, kForward51_3, kQ, inputs>(v, [&](auto c, i16x16 z) {
+    v[c] = montmul(z, load16(kForwardTwiddles.z[c]), load16(kForwardTwiddles.zc[c]), q16());
+  });
+  for (int b = 0; b < kFullBlocks; ++b) {
     i16x16 x[16];
-    for (int r = 0; r < 16; ++r) x[r] = block + r < kVectors ? load16(spectrum + 16 * (block + r)) : broadcast16(0);
-    transpose16(x);
-    good_thomas<3, 5, kInverse15_3, kInverse5, kQ>(x);
-    x[15] = broadcast16(0);
-    transpose16(x);
-    for (int r = 0; r < 16 && block + r < kVectors; ++r) v[block + r] = x[r];
+    unroll<16>([&](auto r) { x[r] = v[16 * b + r]; });
+    forward_block(x);
+    unroll<16>([&](auto r) { store16(spectrum + 256 * b + 16 * r, x[r]); });
   }
-  twiddle(v, kInverseTwiddles);
-  good_thomas<3, 17, kInverse51_3, kInverse17, kInverseTwiddled>(v);
-  // Every spectrum slot is read above, so a may be the spectrum.  Lane 15
-  // of each store is overwritten by the next; the last one's by zero.
+  i16x16 x[16];
+  unroll<16>([&](auto r) { x[r] = 16 * kFullBlocks + r < kVectors ? v[16 * kFullBlocks + r] : zero16(); });
+  forward_block(x);
+  transpose16(x);
+  unroll<kVectors - 16 * kFullBlocks>([&](auto r) { store16(spectrum + kTailSlot + 16 * r, x[r]); });
+}
+
+// ---------------------------------------------------------------------------
+// Inverse.
+
+// The bounds through the inverse: values within q.
+constexpr int32_t kInverseTwiddled = mul_bound(good_thomas_bound(5, 3, kQ));
+static_assert(good_thomas_bound(5, 3, kQ) <= kInt16 && dft51_bound(kInverseTwiddled) <= kInt16);
+
+// The inverse 15-point transforms of one block: x[r] holds the value
+// X[c + 51 r] at lane c - 16 block (r < 15); out, x[c - 16 block] holds
+// the 15 results in the lanes sigma^-1 (lane 15 zero).
+SNTRUP_DFT void inverse_block(i16x16 (&x)[16]) {
+  i16x16 u[15];
+  unroll<15>([&](auto r) { u[r] = x[r]; });
+  good_thomas<5, 3, kInverse5, kInverse15_3, kQ>(u);
+  unroll<15>([&](auto l) { x[sigma(l)] = u[l]; });
+  x[15] = zero16();
+  transpose16(x);
+}
+
+[[gnu::flatten]] void inverse(int16_t *a, const int16_t *spectrum) {
+  i16x16 v[kVectors];
+  for (int b = 0; b < kFullBlocks; ++b) {
+    i16x16 x[16];
+    unroll<16>([&](auto r) { x[r] = load16(spectrum + 256 * b + 16 * r); });
+    inverse_block(x);
+    unroll<16>([&](auto r) { v[16 * b + r] = x[r]; });
+  }
+  {
+    i16x16 x[16];
+    unroll<16>([&](auto r) {
+      x[r] = 16 * kFullBlocks + r < kVectors ? load16(spectrum + kTailSlot + 16 * r) : zero16();
+    });
+    transpose16(x);
+    inverse_block(x);
+    unroll<kVectors - 16 * kFullBlocks>([&](auto r) { v[16 * kFullBlocks + r] = x[r]; });
+  }
+  // Every spectrum slot has been read, so a may be the spectrum.
+  unroll<kVectors>([&](auto c) {
+    v[c] = montmul(v[c], load16(kInverseTwiddles.z[c]), load16(kInverseTwiddles.zc[c]), q16());
+  });
+  dft51<kInverse17, kInverse51_3, kInverseTwiddled, kVectors>(v, [&](auto c, i16x16 z) { v[c] = z; });
+  // Lane 15 of each store is overwritten by the next; the last one's by zero.
   for (int c = 0; c < kVectors; ++c) store16(a + kLanes * c, centre(v[c]));
   a[kPoints] = a[kPoints + 1] = a[kPoints + 2] = 0;
 }
@@ -189,6 +433,12 @@ void inverse(int16_t *a, const int16_t *spectrum) {
 }  // namespace
 
 extern "C" {
-void CRYPTO_NAMESPACE(dft765_forward)(int16_t *spectrum, const int16_t *a, int n) { forward(spectrum, a, n); }
+void CRYPTO_NAMESPACE(dft765_forward)(int16_t *spectrum, const int16_t *a, int n) {
+  // The pruned form when the coefficients fit the first 18 vectors.
+  if (n <= 18 * kLanes)
+    forward<18>(spectrum, a, n);
+  else
+    forward<kVectors>(spectrum, a, n);
+}
 void CRYPTO_NAMESPACE(dft765_inverse)(int16_t *a, const int16_t *spectrum) { inverse(a, spectrum); }
 }

@@ -116,9 +116,24 @@ inline constexpr OddConstants<3> kInverse51_3 = odd_constants<3>(modular::invers
 inline constexpr OddConstants<5> kInverse5 = odd_constants<5>(modular::inverse(kRoot15_5, kQ));
 inline constexpr OddConstants<3> kInverse15_3 = odd_constants<3>(modular::inverse(kRoot15_3, kQ));
 
+// The 17-point transforms sum their products exactly in 32 bits (pairs of
+// int16 interleaved by unpacklo/unpackhi, vpmaddwd) and reduce the two
+// halves back to int16 lanes interleaved: output lane p holds input lane
+// sigma(p).  Within each 128-bit half, lane 2i + t comes from lane i + 4t
+// (t = 0 the unpacklo half, 1 the unpackhi half).  Lane 15 stays put.
+constexpr int sigma(int p) { return (p & 8) | (p >> 1 & 3) | (p & 1) << 2; }
+constexpr int sigma_inverse(int e) {
+  for (int p = 0;; ++p)
+    if (sigma(p) == e) return p;
+}
+static_assert(sigma(1) == 4 && sigma(2) == 1 && sigma(9) == 12 && sigma(15) == 15 && sigma_inverse(4) == 1);
+
 // The twiddles between the stages, per vector c of the 51-point output and
-// lane l: w^(l c) forward; w^(-l c) / 765 inverse, which takes the scaling
-// of the inverse transform.  Lane 15 (no coefficient) takes 1.
+// lane p: forward, the lanes come out of the 17-point transforms in the
+// order sigma, so lane p holds l = sigma(p) and takes w^(l c); inverse,
+// lane p holds l = sigma^-1(p) (so that the 17-point transforms after it
+// put l back at lane l) and takes w^(-l c) / 765, the scaling of the
+// inverse.  Lane 15 (no coefficient) takes 1.
 struct Twiddles {
   int16_t z[kVectors][16], zc[kVectors][16];
 };
@@ -127,23 +142,38 @@ constexpr Twiddles twiddles(bool inverse) {
   const int32_t r = inverse ? modular::inverse(kRoot, kQ) : kRoot;
   const int32_t scale = inverse ? kInverse765 : 1;
   for (int c = 0; c < kVectors; ++c)
-    for (int l = 0; l < 16; ++l) {
+    for (int p = 0; p < 16; ++p) {
+      const int l = inverse ? sigma_inverse(p) : sigma(p);
       MontConstant m = mont(l < kLanes ? int64_t{modular::power(r, l * c, kQ)} * scale : 1);
-      t.z[c][l] = m.z;
-      t.zc[c][l] = m.zc;
+      t.z[c][p] = m.z;
+      t.zc[c][p] = m.zc;
     }
   return t;
 }
 alignas(32) inline constexpr Twiddles kForwardTwiddles = twiddles(false);
 alignas(32) inline constexpr Twiddles kInverseTwiddles = twiddles(true);
 
-// Where the values sit: slot 16 c + r of a spectrum holds X[c + 51 r] (r <
-// 15), the value at w^(c + 51 r); the slots 16 c + 15 hold none.
+// Where the values sit.  The 51 columns c go in blocks of 16 through the
+// 15-point transforms as 16 x 16 transposes; the first three blocks stay
+// transposed: slot 256 b + 16 r + m holds X[(16 b + m) + 51 r] (r < 15).
+// The last block (c = 48, 49, 50) is transposed back: slot 768 + 16 (c -
+// 48) + r holds X[c + 51 r].  The slots with r = 15 hold none.
+constexpr int kFullBlocks = kVectors / 16;
+constexpr int kTailSlot = 256 * kFullBlocks;
 constexpr int slot_exponent(int slot) {
-  const int c = slot / 16, r = slot % 16;
+  int c, r;
+  if (slot < kTailSlot) {
+    c = 16 * (slot / 256) + slot % 16;
+    r = slot / 16 % 16;
+  } else {
+    c = 16 * kFullBlocks + (slot - kTailSlot) / 16;
+    r = slot % 16;
+  }
   return r < kLanes && c < kVectors ? c + kVectors * r : -1;
 }
-static_assert(slot_exponent(0) == 0 && slot_exponent(1) == 51 && slot_exponent(16) == 1 && slot_exponent(15) == -1);
+static_assert(kFullBlocks == 3 && kTailSlot + 16 * (kVectors - 16 * kFullBlocks) == kSpectrum);
+static_assert(slot_exponent(0) == 0 && slot_exponent(1) == 1 && slot_exponent(16) == 51 && slot_exponent(256) == 16);
+static_assert(slot_exponent(768) == 48 && slot_exponent(769) == 99 && slot_exponent(783) == -1 && slot_exponent(240) == -1);
 
 }  // namespace sntrup::dft765
 
