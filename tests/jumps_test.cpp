@@ -412,6 +412,39 @@ std::vector<int> top_row(const int16_t *p, int h) {
   return r;
 }
 
+// The products of one record M and operands f, g (for uvqr_fg) and a, b
+// (for uvqr_vr) against plain products; slot0 is the expected top-left
+// slot 0 of uvqr_vr (1 exactly for x^2H).
+void check_products(const Product &p, const std::vector<int16_t> &M, const std::vector<int16_t> &f,
+                    const std::vector<int16_t> &g, const std::vector<int16_t> &a, const std::vector<int16_t> &b,
+                    int16_t slot0) {
+  const int h = p.h;
+  const std::vector<int> u = top_row(M.data(), h), v = top_row(M.data() + h, h);
+  const std::vector<int> q = residues(M.data() + 2 * h, h), r = residues(M.data() + 3 * h, h);
+  std::vector<int16_t> X(2 * h), Y(2 * h);
+  p.fg(X.data(), Y.data(), M.data(), f.data(), g.data());
+  {
+    const auto F1 = mul_mod_q(u, residues(f.data(), h)), F2 = mul_mod_q(v, residues(g.data(), h));
+    const auto G1 = mul_mod_q(q, residues(f.data(), h)), G2 = mul_mod_q(r, residues(g.data(), h));
+    for (int k = 0; k < 2 * h; ++k) {
+      ASSERT_EQ(residue(X[k]), residue(F1[k] + F2[k])) << "F " << k;
+      ASSERT_EQ(residue(Y[k]), k < 2 * h - 1 ? residue(G1[k] + G2[k]) : 0) << "G " << k;
+      ASSERT_LE(std::abs(int(X[k])) + std::abs(int(Y[k])), 2 * kReduced);
+    }
+  }
+  p.vr(X.data(), Y.data(), M.data(), a.data(), b.data());
+  const std::vector<int> av = top_row(a.data(), h), bv = residues(b.data(), h);
+  const auto T = wrapped(mul_mod_q(u, av), 2 * h), T2 = mul_mod_q(v, bv);
+  const auto B1 = mul_mod_q(q, av), B2 = mul_mod_q(r, bv);
+  for (int k = 0; k < 2 * h; ++k) {
+    ASSERT_EQ(residue(X[k]), residue(T[k] + T2[k])) << "T " << k;
+    ASSERT_EQ(residue(Y[k]), residue(B1[k] + (k < 2 * h - 1 ? B2[k] : 0))) << "B " << k;
+    ASSERT_LE(std::abs(int(X[k])) + std::abs(int(Y[k])), 2 * kReduced);
+  }
+  // The top-left entry's slot 0 is exactly 1 for x^2H, else exactly 0.
+  ASSERT_EQ(X[0], slot0);
+}
+
 TEST(Jumps, MatrixProductsMatchPlainProducts) {
   for (const Product &p : kProducts)
     for (int wrap : {0, 1, 2})  // none, u = x^H, v = x^H
@@ -430,31 +463,37 @@ TEST(Jumps, MatrixProductsMatchPlainProducts) {
             std::fill(a.begin(), a.end(), 0);
             a[0] = 1;
           }
-          const std::vector<int> u = top_row(M.data(), h), v = top_row(M.data() + h, h);
-          const std::vector<int> q = residues(M.data() + 2 * h, h), r = residues(M.data() + 3 * h, h);
-          std::vector<int16_t> X(2 * h), Y(2 * h);
-          p.fg(X.data(), Y.data(), M.data(), f.data(), g.data());
-          {
-            const auto F1 = mul_mod_q(u, residues(f.data(), h)), F2 = mul_mod_q(v, residues(g.data(), h));
-            const auto G1 = mul_mod_q(q, residues(f.data(), h)), G2 = mul_mod_q(r, residues(g.data(), h));
-            for (int k = 0; k < 2 * h; ++k) {
-              ASSERT_EQ(residue(X[k]), residue(F1[k] + F2[k])) << "F " << k;
-              ASSERT_EQ(residue(Y[k]), k < 2 * h - 1 ? residue(G1[k] + G2[k]) : 0) << "G " << k;
-              ASSERT_LE(std::abs(int(X[k])) + std::abs(int(Y[k])), 2 * kReduced);
-            }
-          }
-          p.vr(X.data(), Y.data(), M.data(), a.data(), b.data());
-          const std::vector<int> av = top_row(a.data(), h), bv = residues(b.data(), h);
-          const auto T = wrapped(mul_mod_q(u, av), 2 * h), T2 = mul_mod_q(v, bv);
-          const auto B1 = mul_mod_q(q, av), B2 = mul_mod_q(r, bv);
-          for (int k = 0; k < 2 * h; ++k) {
-            ASSERT_EQ(residue(X[k]), residue(T[k] + T2[k])) << "T " << k;
-            ASSERT_EQ(residue(Y[k]), residue(B1[k] + (k < 2 * h - 1 ? B2[k] : 0))) << "B " << k;
-            ASSERT_LE(std::abs(int(X[k])) + std::abs(int(Y[k])), 2 * kReduced);
-          }
-          // The top-left entry's slot 0 is exactly 1 for x^2H, else exactly 0.
-          ASSERT_EQ(X[0], wrap == 1 && wrap_a ? 1 : 0);
+          check_products(p, M, f, g, a, b, wrap == 1 && wrap_a ? 1 : 0);
         }
+}
+
+// Operands at the ends of their ranges, where a sum or an evaluation at 2,
+// -2 or 1/2 would overflow first: every entry +-kReduced in sign patterns
+// that line up (all one sign), alternate, or follow the pieces of 32.
+TEST(Jumps, MatrixProductsAtTheOperandBounds) {
+  using Pattern = int (*)(int);
+  const Pattern patterns[] = {
+      [](int) { return 1; }, [](int) { return -1; }, [](int i) { return i % 2 ? -1 : 1; },
+      [](int i) { return (i / 32) % 2 ? -1 : 1; }, [](int i) { return (i / 32) % 3 == 1 ? -1 : 1; },
+  };
+  for (const Product &p : kProducts)
+    for (std::size_t pr = 0; pr < std::size(patterns); ++pr)
+      for (std::size_t pc = 0; pc < std::size(patterns); ++pc) {
+        const int h = p.h;
+        SCOPED_TRACE(testing::Message() << "H=" << h << " row pattern " << pr << " column pattern " << pc);
+        auto fill = [h](Pattern pat, int n, int flip) {
+          std::vector<int16_t> x(n);
+          for (int i = 0; i < n; ++i) x[i] = int16_t(flip * pat(i % h) * kReduced);
+          return x;
+        };
+        std::vector<int16_t> M = fill(patterns[pr], 6 * h, 1);
+        for (int i = 2 * h; i < 3 * h; ++i) M[i] = int16_t(-M[i]);  // q against r
+        M[0] = M[h] = 0;
+        std::vector<int16_t> f = fill(patterns[pc], h, 1), g = fill(patterns[pc], h, pr % 2 ? -1 : 1);
+        std::vector<int16_t> a = f, b = g;
+        a[0] = 0;
+        check_products(p, M, f, g, a, b, 0);
+      }
 }
 
 }  // namespace

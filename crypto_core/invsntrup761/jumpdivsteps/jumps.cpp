@@ -25,6 +25,7 @@
 #include "common/ct_mask.h"
 #include "jumps.h"
 #include "pair_products.h"
+#include "toom4.h"
 
 namespace {
 
@@ -99,12 +100,47 @@ template <int Rows, bool Low>
 // modulo x^n (the same values as without Low): L whole, and the low halves
 // of S and T, which are all that reach slots h..n-1.
 template <int n, int Rows, bool Fused, bool Low = false>
+[[gnu::noinline]] void psum(int16_t *const *out, const int16_t *const *rows, const int16_t *b, const int16_t *d);
+
+// psum at n = 128 by Toom-Cook in four pieces (toom4.h): the seven
+// pointwise products are psum at 32, on the evaluated rows and columns.
+template <int Rows, bool Fused>
+void psum128_toom4(int16_t *const *out, const int16_t *const *rows, const int16_t *b, const int16_t *d) {
+  using namespace toom4;
+  constexpr int kStride = kPiece;  // one point's evaluation: 32 coefficients
+  alignas(32) int16_t er[2 * Rows][kPoints * kStride], eb[kPoints * kStride], ed[kPoints * kStride];
+  alignas(32) int16_t w[Rows][kPoints][2 * kPiece], c[kPoints][2 * kPiece];
+  for (int k = 0; k < 2 * Rows; ++k) evaluate<true>(er[k], kStride, rows[k]);
+  evaluate<false>(eb, kStride, b);
+  evaluate<false>(ed, kStride, d);
+  for (int p = 0; p < kPoints; ++p) {
+    int16_t *pout[Rows];
+    const int16_t *prows[2 * Rows];
+    for (int r = 0; r < Rows; ++r) pout[r] = w[r][p];
+    for (int k = 0; k < 2 * Rows; ++k) prows[k] = er[k] + p * kStride;
+    psum<32, Rows, Fused>(pout, prows, eb + p * kStride, ed + p * kStride);
+  }
+  for (int r = 0; r < Rows; ++r) {
+    const int16_t *W[kPoints];
+    int16_t *C[kPoints];
+    for (int p = 0; p < kPoints; ++p) {
+      W[p] = w[r][p];
+      C[p] = c[p];
+    }
+    interpolate(C, W);
+    recombine(out[r], C);
+  }
+}
+
+template <int n, int Rows, bool Fused, bool Low>
 [[gnu::noinline]] void psum(int16_t *const *out, const int16_t *const *rows, const int16_t *b, const int16_t *d) {
   if constexpr (n == 32) {
     if constexpr (Fused)
       psum32_fused<Rows, Low>(out, rows, b, d);
     else
       psum32_avx2<Rows, Low>(out, rows, b, d);
+  } else if constexpr (n == 128 && !Low) {
+    psum128_toom4<Rows, Fused>(out, rows, b, d);
   } else {
     constexpr int h = n / 2;
     constexpr int kHigh = Low ? h : n;  // the coefficients of S and T that are formed
