@@ -114,20 +114,27 @@ void apply(const Matrix &m, Spectrum &a, Spectrum &b) {
 
 // The jumps the driver makes: kJump divsteps each (the lowest kJump
 // coefficients of f and g seen), the last one the rest.
-constexpr int kJump = 128;
+constexpr int kJump = 256;
 constexpr int kJumps = (kSteps + kJump - 1) / kJump;
 constexpr int kLast = kSteps - (kJumps - 1) * kJump;
-static_assert(kJumps == 12 && kLast == 113);
+static_assert(kJump == 128 || kJump == 256);
+static_assert(kLast > kJump / 2 && kLast < kJump);  // the last jump is an x variant with no x^kJump term
 constexpr int kJumpRecord = 6 * kJump;
 enum JumpEntry { kJu = 0, kJv = 1, kJq = 2, kJr = 3, kJf = 4 };
 constexpr int jump_entry(JumpEntry e) { return e * kJump; }
 // Only the matrix of a full jump, and of the last its top row and f[0]:
 // the driver forms the pair after a jump itself.
 int full_jump(int delta, const int16_t *f, const int16_t *g, int16_t *record) {
-  return CRYPTO_NAMESPACE(jump128divsteps_matrix)(delta, f, g, record);
+  if constexpr (kJump == 128)
+    return CRYPTO_NAMESPACE(jump128divsteps_matrix)(delta, f, g, record);
+  else
+    return CRYPTO_NAMESPACE(jump256divsteps_matrix)(delta, f, g, record);
 }
 int last_jump(int delta, const int16_t *f, const int16_t *g, int16_t *record) {
-  return CRYPTO_NAMESPACE(jump128xdivsteps_top)(delta, f, g, record, kLast);
+  if constexpr (kJump == 128)
+    return CRYPTO_NAMESPACE(jump128xdivsteps_top)(delta, f, g, record, kLast);
+  else
+    return CRYPTO_NAMESPACE(jump256xdivsteps_top)(delta, f, g, record, kLast);
 }
 
 // The four entries of a record transformed, times 2^16.  u and v hold their
