@@ -50,10 +50,19 @@ constexpr int32_t kBarrett = modular::kBarrett4591Range;  // |barrett(a)| for ev
 constexpr int32_t kMaxConstant = (kQ - 1) / 2;             // |z| of a centred constant
 constexpr int16_t kQinv = modular::qinv16(kQ);
 
+// A constant the compiler may not see through, for the low products:
+// GCC turns a product by a known constant into shifts and adds, which
+// costs more on the vector ports than the one multiplication.
+SNTRUP_DFT i16x16 opaque(i16x16 a) {
+  asm("" : "+x"(a.v));
+  return a;
+}
 SNTRUP_DFT i16x16 zero16() { return broadcast16(0); }
 SNTRUP_DFT i16x16 q16() { return broadcast16(int16_t(kQ)); }
-SNTRUP_DFT i16x16 reduce(i16x16 a) { return barrett(a, broadcast16(modular::barrett_factor(kQ)), q16()); }
-SNTRUP_DFT i16x16 mul(i16x16 a, MontConstant c) { return montmul(a, broadcast16(c.z), broadcast16(c.zc), q16()); }
+SNTRUP_DFT i16x16 reduce(i16x16 a) { return barrett(a, broadcast16(modular::barrett_factor(kQ)), opaque(q16())); }
+SNTRUP_DFT i16x16 mul(i16x16 a, MontConstant c) {
+  return montmul(a, broadcast16(c.z), opaque(broadcast16(c.zc)), q16());
+}
 
 // The two-multiplication Barrett reduction with m = round(2^31 / (16 q))
 // and s = 16 happens to be exact modulo 4591: for every int16 a it gives
@@ -68,7 +77,7 @@ constexpr bool centres_every_int16() {
 }
 static_assert(kCentreShift == 16 && kCentreFactor == 29235 && centres_every_int16());
 SNTRUP_DFT i16x16 centre(i16x16 a) {
-  return barrett2(a, broadcast16(int16_t(kCentreFactor)), broadcast16(int16_t(kCentreShift)), q16());
+  return barrett2(a, broadcast16(int16_t(kCentreFactor)), broadcast16(int16_t(kCentreShift)), opaque(q16()));
 }
 constexpr int32_t kCentred = (kQ - 1) / 2;
 
@@ -214,7 +223,7 @@ SNTRUP_DFT i16x16 to_sigma(i16x16 a) {
 SNTRUP_DFT i16x16 reduce32(__m256i lo, __m256i hi) {
   const i16x16 low = {_mm256_blend_epi16(lo, _mm256_slli_epi32(hi, 16), 0xaa)};
   const i16x16 high = {_mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xaa)};
-  return high - mulhi(mullo(low, broadcast16(kQinv)), q16());
+  return high - mulhi(mullo(low, opaque(broadcast16(kQinv))), q16());
 }
 
 // The bound of y_0 and of every output of dft17 for inputs within x.
@@ -380,7 +389,7 @@ SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
     unroll<3>([&](auto k1) {
       const int c = kColumns.c[k2][k1];
       if constexpr (tw != nullptr)
-        v[c] = montmul(z[k1], load16(tw->z[c]), load16(tw->zc[c]), q16());
+        v[c] = montmul(z[k1], load16(tw->z[c]), opaque(load16(tw->zc[c])), q16());
       else
         v[c] = z[k1];
     });
@@ -499,7 +508,7 @@ SNTRUP_DFT void inverse_block(i16x16 (&x)[16], int block) {
   const Twiddles &t = kInverseTwiddles;
   unroll<16>([&](auto r) {
     if (16 * block + r < kVectors)
-      x[r] = montmul(x[r], load16(t.z[16 * block + r]), load16(t.zc[16 * block + r]), q16());
+      x[r] = montmul(x[r], load16(t.z[16 * block + r]), opaque(load16(t.zc[16 * block + r])), q16());
   });
 }
 SNTRUP_DFT_KERNEL void inverse_full_block(const int16_t *in, i16x16 *v, int block) {
