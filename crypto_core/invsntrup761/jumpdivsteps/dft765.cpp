@@ -227,13 +227,16 @@ SNTRUP_DFT i16x16 reduce32(__m256i lo, __m256i hi) {
 }
 
 // The bound of y_0 and of every output of dft17 for inputs within x.
+// A and B are sums of at most 8 products of |s|, |d| <= 2x by centred
+// constants; each is reduced to within |sum| / 2^16 + (q+1)/2, and the
+// outputs are centred x_0 + A +- B.
+constexpr int32_t dft17_sum(int32_t x) { return 8 * 2 * x * kMaxConstant; }
 constexpr int32_t dft17_bound(int32_t x) {
-  const int32_t sums = 16 * 2 * x * kMaxConstant;  // at most 16 products of |s|, |d| <= 2x
-  const int32_t r = (sums + 65535) / 65536 + (kQ + 1) / 2;
-  return kCentred + r > kBarrett ? kCentred + r : kBarrett;
+  const int32_t r = (dft17_sum(x) + 65535) / 65536 + (kQ + 1) / 2;
+  return kCentred + 2 * r > kBarrett ? kCentred + 2 * r : kBarrett;
 }
 constexpr bool dft17_fits(int32_t x) {
-  return 2 * x <= kInt16 && int64_t{16} * 2 * x * kMaxConstant <= kInt32 && dft17_bound(x) <= kInt16;
+  return 2 * x <= kInt16 && int64_t{8} * 2 * x * kMaxConstant <= kInt32 && dft17_bound(x) <= kInt16;
 }
 
 // y[k] = sum_j x[j] r^(jk), x[j] = 0 for j outside present, inputs within
@@ -314,8 +317,10 @@ SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
       bl = _mm256_add_epi32(bl, _mm256_madd_epi16(dl[p], cd));
       bh = _mm256_add_epi32(bh, _mm256_madd_epi16(dh[p], cd));
     });
-    y[k + 1] = x0 + reduce32(_mm256_add_epi32(al[k], bl), _mm256_add_epi32(ah[k], bh));
-    y[N - 1 - k] = x0 + reduce32(_mm256_sub_epi32(al[k], bl), _mm256_sub_epi32(ah[k], bh));
+    // A and B reduced apart: two reductions serve both outputs.
+    const i16x16 a = x0 + reduce32(al[k], ah[k]), b = reduce32(bl, bh);
+    y[k + 1] = a + b;
+    y[N - 1 - k] = a - b;
   });
 }
 
