@@ -141,6 +141,44 @@ SNTRUP_DFT void odd_dft(const i16x16 (&in)[N], i16x16 (&y)[N]) {
   });
 }
 
+// The 5-point transform by Winograd's five products (dft765_tables.h), for
+// inputs within X (4 X within int16: s_1 +- s_2, d_1 + d_2).  y_0 is
+// reduced when 10 X would not fit int16, so that a 3-point transform after
+// can still add two of its inputs.
+constexpr bool winograd5_reduces_y0(int32_t x) { return 10 * x > kInt16; }
+constexpr int32_t winograd5_bound(int32_t x) {
+  const int32_t a = x + 2 * mul_bound(4 * x), b = mul_bound(4 * x) + mul_bound(2 * x);
+  const int32_t y0 = winograd5_reduces_y0(x) ? kBarrett : 5 * x;
+  return a + b > y0 ? a + b : y0;
+}
+template <const OddConstants<5> &t, int32_t X>
+SNTRUP_DFT void winograd5(const i16x16 (&x)[5], i16x16 (&y)[5]) {
+  static_assert(4 * X <= kInt16 && winograd5_bound(X) <= kInt16);
+  static constexpr Winograd5 w = sntrup::dft765::winograd5(t.root);
+  const i16x16 s1 = x[1] + x[4], s2 = x[2] + x[3], d1 = x[1] - x[4], d2 = x[2] - x[3];
+  const i16x16 u = s1 + s2, y0 = x[0] + u;
+  y[0] = winograd5_reduces_y0(X) ? reduce(y0) : y0;
+  const i16x16 p = x[0] + mul(u, w.p), q = mul(s1 - s2, w.q);
+  const i16x16 p1 = mul(d1 + d2, w.p1), b1 = p1 + mul(d1, w.p2), b2 = p1 - mul(d2, w.p3);
+  const i16x16 a1 = p + q, a2 = p - q;
+  y[1] = a1 + b1;
+  y[4] = a1 - b1;
+  y[2] = a2 + b2;
+  y[3] = a2 - b2;
+}
+
+// The 5-point transforms take Winograd's form where their inputs allow it,
+// the others the symmetric form; the bound of the outputs by the form.
+constexpr bool by_winograd(int n, int32_t x) { return n == 5 && 4 * x <= kInt16; }
+constexpr int32_t odd_bound(int n, int32_t x) { return by_winograd(n, x) ? winograd5_bound(x) : odd_plan(n, x).out; }
+template <int N, const OddConstants<N> &t, int32_t X>
+SNTRUP_DFT void small_dft(const i16x16 (&x)[N], i16x16 (&y)[N]) {
+  if constexpr (by_winograd(N, X))
+    winograd5<t, X>(x, y);
+  else
+    odd_dft<N, t, X>(x, y);
+}
+
 // The Good-Thomas transform of N1 N2 points in place on v[0..N1 N2 - 1]
 // (input n at v[n], output k at v[k]): the N2-point transforms, then the
 // N1-point ones, no twiddles between.
@@ -150,16 +188,16 @@ SNTRUP_DFT void good_thomas(i16x16 *v) {
   unroll<N1>([&](auto i) {
     i16x16 x[N2];
     unroll<N2>([&](auto j) { x[j] = v[gt_input(N1, N2, i, j)]; });
-    odd_dft<N2, t2, X>(x, y[i]);
+    small_dft<N2, t2, X>(x, y[i]);
   });
   unroll<N2>([&](auto k2) {
     i16x16 x[N1], z[N1];
     unroll<N1>([&](auto i) { x[i] = y[i][k2]; });
-    odd_dft<N1, t1, odd_plan(N2, X).out>(x, z);
+    small_dft<N1, t1, odd_bound(N2, X)>(x, z);
     unroll<N1>([&](auto k1) { v[gt_output(N1, N2, k1, k2)] = z[k1]; });
   });
 }
-constexpr int32_t good_thomas_bound(int n1, int n2, int32_t x) { return odd_plan(n1, odd_plan(n2, x).out).out; }
+constexpr int32_t good_thomas_bound(int n1, int n2, int32_t x) { return odd_bound(n1, odd_bound(n2, x)); }
 
 // ---------------------------------------------------------------------------
 // The 17-point transform with exact 32-bit sums.
@@ -340,7 +378,7 @@ constexpr uint32_t present17(int i, int inputs) {
 //
 // The kernels are kept out of line: inlined into one body with the rest of
 // the transform, their registers are allocated worse.
-#define SNTRUP_DFT_KERNEL [[gnu::noinline, gnu::flatten]]
+#define SNTRUP_DFT_KERNEL [[gnu::noinline, gnu::flatten, gnu::aligned(64)]]
 
 // The inputs n = (17 i + 3 j) mod 51 of part i.
 struct Parts {
