@@ -265,23 +265,37 @@ SNTRUP_DFT i16x16 reduce32(__m256i lo, __m256i hi) {
 }
 
 // The bound of y_0 and of every output of dft17 for inputs within x.
-// A and B are sums of at most 8 products of |s|, |d| <= 2x by centred
-// constants; each is reduced to within |sum| / 2^16 + (q+1)/2, and the
-// outputs are centred x_0 + A +- B.
-constexpr int32_t dft17_sum(int32_t x) { return 8 * 2 * x * kMaxConstant; }
-constexpr int32_t dft17_bound(int32_t x) {
-  const int32_t r = (dft17_sum(x) + 65535) / 65536 + (kQ + 1) / 2;
+// A and B are sums of at most 8 products of |s|, |d| <= 2x by the
+// constants of one k; each is reduced to within |sum| / 2^16 + (q+1)/2, and
+// the outputs are centred x_0 + A +- B.  The sums are bounded by the
+// constants themselves (the largest sum of |C_jk| or |S_jk| over j).
+constexpr int32_t dft17_weight(const OddConstants<17> &t) {
+  int32_t w = 0;
+  for (int k = 0; k < 8; ++k) {
+    int32_t c = 0, s = 0;
+    for (int j = 0; j < 8; ++j) {
+      c += t.c[k][j].z < 0 ? -t.c[k][j].z : t.c[k][j].z;
+      s += t.s[k][j].z < 0 ? -t.s[k][j].z : t.s[k][j].z;
+    }
+    w = c > w ? c : w;
+    w = s > w ? s : w;
+  }
+  return w;
+}
+constexpr int64_t dft17_sum(const OddConstants<17> &t, int32_t x) { return int64_t{2} * x * dft17_weight(t); }
+constexpr int32_t dft17_bound(const OddConstants<17> &t, int32_t x) {
+  const int32_t r = int32_t((dft17_sum(t, x) + 65535) / 65536) + (kQ + 1) / 2;
   return kCentred + 2 * r > kBarrett ? kCentred + 2 * r : kBarrett;
 }
-constexpr bool dft17_fits(int32_t x) {
-  return 2 * x <= kInt16 && int64_t{8} * 2 * x * kMaxConstant <= kInt32 && dft17_bound(x) <= kInt16;
+constexpr bool dft17_fits(const OddConstants<17> &t, int32_t x) {
+  return 2 * x <= kInt16 && dft17_sum(t, x) <= kInt32 && dft17_bound(t, x) <= kInt16;
 }
 
 // y[k] = sum_j x[j] r^(jk), x[j] = 0 for j outside present, inputs within
 // X; output lanes in the order sigma of the input lanes.
 template <const OddConstants<17> &t, int32_t X, uint32_t present>
 SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
-  static_assert(dft17_fits(X));
+  static_assert(dft17_fits(t, X));
   constexpr int N = 17, h = 8;
   static constexpr Terms T = terms(N, present);
   constexpr int pairs = (T.count + 1) / 2;
@@ -449,9 +463,9 @@ SNTRUP_DFT void dft51(i16x16 *v) {
     dft51_part17<t17, X, present17(1, inputs)>(v, y[1], 1);
     dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
   }
-  dft51_part3<t3, dft17_bound(X), tw>(y, v);
+  dft51_part3<t3, dft17_bound(t17, X), tw>(y, v);
 }
-constexpr int32_t dft51_bound(int32_t x) { return odd_plan(3, dft17_bound(x)).out; }
+constexpr int32_t dft51_bound(const OddConstants<17> &t, int32_t x) { return odd_plan(3, dft17_bound(t, x)).out; }
 
 // ---------------------------------------------------------------------------
 // Transposes.
@@ -477,8 +491,8 @@ SNTRUP_DFT void transpose16(i16x16 (&x)[16]) {
 // Forward.
 
 // The bounds through the forward transform: inputs within q.
-constexpr int32_t kForwardTwiddled = mul_bound(dft51_bound(kQ));
-static_assert(dft51_bound(kQ) <= kInt16 && good_thomas_bound(3, 5, kForwardTwiddled) <= kInt16);
+constexpr int32_t kForwardTwiddled = mul_bound(dft51_bound(kForward17, kQ));
+static_assert(dft51_bound(kForward17, kQ) <= kInt16 && good_thomas_bound(3, 5, kForwardTwiddled) <= kInt16);
 
 // The vectors of the coefficients a[0..n-1], zero from n on, into v[0..
 // inputs - 1] (n <= 15 inputs): vectors that lie inside a are loaded from
@@ -535,7 +549,7 @@ void forward(int16_t *spectrum, const int16_t *a, int n) {
 
 // The bounds through the inverse: values within q.
 constexpr int32_t kInverseTwiddled = mul_bound(good_thomas_bound(5, 3, kQ));
-static_assert(good_thomas_bound(5, 3, kQ) <= kInt16 && dft51_bound(kInverseTwiddled) <= kInt16);
+static_assert(good_thomas_bound(5, 3, kQ) <= kInt16 && dft51_bound(kInverse17, kInverseTwiddled) <= kInt16);
 
 // The inverse 15-point transforms of one block: x[r] holds the value
 // X[c + 51 r] at lane c - 16 block (r < 15); out, x[c - 16 block] holds
