@@ -50,14 +50,36 @@ constexpr int32_t kBarrett = modular::kBarrett4591Range;  // |barrett(a)| for ev
 constexpr int32_t kMaxConstant = (kQ - 1) / 2;             // |z| of a centred constant
 constexpr int16_t kQinv = modular::qinv16(kQ);
 
+// A constant the compiler may not see through, for the low products:
+// GCC turns a product by a known constant into shifts and adds, which
+// costs more on the vector ports than the one multiplication.
+SNTRUP_DFT i16x16 opaque(i16x16 a) {
+  asm("" : "+x"(a.v));
+  return a;
+}
 SNTRUP_DFT i16x16 zero16() { return broadcast16(0); }
 SNTRUP_DFT i16x16 q16() { return broadcast16(int16_t(kQ)); }
-SNTRUP_DFT i16x16 reduce(i16x16 a) { return barrett(a, broadcast16(modular::barrett_factor(kQ)), q16()); }
-SNTRUP_DFT i16x16 mul(i16x16 a, MontConstant c) { return montmul(a, broadcast16(c.z), broadcast16(c.zc), q16()); }
-SNTRUP_DFT i16x16 centre(i16x16 a) {
-  return freeze_centred(a, broadcast16(modular::barrett_factor(kQ)), q16(), broadcast16(int16_t(kHalf)));
+SNTRUP_DFT i16x16 reduce(i16x16 a) { return barrett(a, broadcast16(modular::barrett_factor(kQ)), opaque(q16())); }
+SNTRUP_DFT i16x16 mul(i16x16 a, MontConstant c) {
+  return montmul(a, broadcast16(c.z), opaque(broadcast16(c.zc)), q16());
 }
-static_assert(kBarrett <= kQ - 1, "freeze_centred needs the Barrett result within -(q-1)..q-1");
+
+// The two-multiplication Barrett reduction with m = round(2^31 / (16 q))
+// and s = 16 happens to be exact modulo 4591: for every int16 a it gives
+// the centred representative (checked over all of them below), so it
+// centres in four instructions.
+constexpr int32_t kCentreShift = modular::barrett2_shift(kQ);
+constexpr int32_t kCentreFactor = modular::barrett2_factor(kQ);
+constexpr bool centres_every_int16() {
+  for (int32_t a = -32768; a < 32768; ++a)
+    if (modular::barrett2(a, kCentreFactor, kCentreShift, kQ) != modular::centred(a, kQ)) return false;
+  return true;
+}
+static_assert(kCentreShift == 16 && kCentreFactor == 29235 && centres_every_int16());
+SNTRUP_DFT i16x16 centre(i16x16 a) {
+  return barrett2(a, broadcast16(int16_t(kCentreFactor)), broadcast16(int16_t(kCentreShift)), opaque(q16()));
+}
+constexpr int32_t kCentred = (kQ - 1) / 2;
 
 // A Montgomery product of a (|a| <= x) by a centred constant.
 constexpr int32_t mul_bound(int32_t x) { return modular::montgomery_bound(x, kMaxConstant, kQ); }
@@ -119,6 +141,44 @@ SNTRUP_DFT void odd_dft(const i16x16 (&in)[N], i16x16 (&y)[N]) {
   });
 }
 
+// The 5-point transform by Winograd's five products (dft765_tables.h), for
+// inputs within X (4 X within int16: s_1 +- s_2, d_1 + d_2).  y_0 is
+// reduced when 10 X would not fit int16, so that a 3-point transform after
+// can still add two of its inputs.
+constexpr bool winograd5_reduces_y0(int32_t x) { return 10 * x > kInt16; }
+constexpr int32_t winograd5_bound(int32_t x) {
+  const int32_t a = x + 2 * mul_bound(4 * x), b = mul_bound(4 * x) + mul_bound(2 * x);
+  const int32_t y0 = winograd5_reduces_y0(x) ? kBarrett : 5 * x;
+  return a + b > y0 ? a + b : y0;
+}
+template <const OddConstants<5> &t, int32_t X>
+SNTRUP_DFT void winograd5(const i16x16 (&x)[5], i16x16 (&y)[5]) {
+  static_assert(4 * X <= kInt16 && winograd5_bound(X) <= kInt16);
+  static constexpr Winograd5 w = sntrup::dft765::winograd5(t.root);
+  const i16x16 s1 = x[1] + x[4], s2 = x[2] + x[3], d1 = x[1] - x[4], d2 = x[2] - x[3];
+  const i16x16 u = s1 + s2, y0 = x[0] + u;
+  y[0] = winograd5_reduces_y0(X) ? reduce(y0) : y0;
+  const i16x16 p = x[0] + mul(u, w.p), q = mul(s1 - s2, w.q);
+  const i16x16 p1 = mul(d1 + d2, w.p1), b1 = p1 + mul(d1, w.p2), b2 = p1 - mul(d2, w.p3);
+  const i16x16 a1 = p + q, a2 = p - q;
+  y[1] = a1 + b1;
+  y[4] = a1 - b1;
+  y[2] = a2 + b2;
+  y[3] = a2 - b2;
+}
+
+// The 5-point transforms take Winograd's form where their inputs allow it,
+// the others the symmetric form; the bound of the outputs by the form.
+constexpr bool by_winograd(int n, int32_t x) { return n == 5 && 4 * x <= kInt16; }
+constexpr int32_t odd_bound(int n, int32_t x) { return by_winograd(n, x) ? winograd5_bound(x) : odd_plan(n, x).out; }
+template <int N, const OddConstants<N> &t, int32_t X>
+SNTRUP_DFT void small_dft(const i16x16 (&x)[N], i16x16 (&y)[N]) {
+  if constexpr (by_winograd(N, X))
+    winograd5<t, X>(x, y);
+  else
+    odd_dft<N, t, X>(x, y);
+}
+
 // The Good-Thomas transform of N1 N2 points in place on v[0..N1 N2 - 1]
 // (input n at v[n], output k at v[k]): the N2-point transforms, then the
 // N1-point ones, no twiddles between.
@@ -128,16 +188,16 @@ SNTRUP_DFT void good_thomas(i16x16 *v) {
   unroll<N1>([&](auto i) {
     i16x16 x[N2];
     unroll<N2>([&](auto j) { x[j] = v[gt_input(N1, N2, i, j)]; });
-    odd_dft<N2, t2, X>(x, y[i]);
+    small_dft<N2, t2, X>(x, y[i]);
   });
   unroll<N2>([&](auto k2) {
     i16x16 x[N1], z[N1];
     unroll<N1>([&](auto i) { x[i] = y[i][k2]; });
-    odd_dft<N1, t1, odd_plan(N2, X).out>(x, z);
+    small_dft<N1, t1, odd_bound(N2, X)>(x, z);
     unroll<N1>([&](auto k1) { v[gt_output(N1, N2, k1, k2)] = z[k1]; });
   });
 }
-constexpr int32_t good_thomas_bound(int n1, int n2, int32_t x) { return odd_plan(n1, odd_plan(n2, x).out).out; }
+constexpr int32_t good_thomas_bound(int n1, int n2, int32_t x) { return odd_bound(n1, odd_bound(n2, x)); }
 
 // ---------------------------------------------------------------------------
 // The 17-point transform with exact 32-bit sums.
@@ -201,24 +261,41 @@ SNTRUP_DFT i16x16 to_sigma(i16x16 a) {
 SNTRUP_DFT i16x16 reduce32(__m256i lo, __m256i hi) {
   const i16x16 low = {_mm256_blend_epi16(lo, _mm256_slli_epi32(hi, 16), 0xaa)};
   const i16x16 high = {_mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xaa)};
-  return high - mulhi(mullo(low, broadcast16(kQinv)), q16());
+  return high - mulhi(mullo(low, opaque(broadcast16(kQinv))), q16());
 }
 
 // The bound of y_0 and of every output of dft17 for inputs within x.
-constexpr int32_t dft17_bound(int32_t x) {
-  const int32_t sums = 16 * 2 * x * kMaxConstant;  // at most 16 products of |s|, |d| <= 2x
-  const int32_t r = (sums + 65535) / 65536 + (kQ + 1) / 2;
-  return x + r > kBarrett ? x + r : kBarrett;
+// A and B are sums of at most 8 products of |s|, |d| <= 2x by the
+// constants of one k; each is reduced to within |sum| / 2^16 + (q+1)/2, and
+// the outputs are centred x_0 + A +- B.  The sums are bounded by the
+// constants themselves (the largest sum of |C_jk| or |S_jk| over j).
+constexpr int32_t dft17_weight(const OddConstants<17> &t) {
+  int32_t w = 0;
+  for (int k = 0; k < 8; ++k) {
+    int32_t c = 0, s = 0;
+    for (int j = 0; j < 8; ++j) {
+      c += t.c[k][j].z < 0 ? -t.c[k][j].z : t.c[k][j].z;
+      s += t.s[k][j].z < 0 ? -t.s[k][j].z : t.s[k][j].z;
+    }
+    w = c > w ? c : w;
+    w = s > w ? s : w;
+  }
+  return w;
 }
-constexpr bool dft17_fits(int32_t x) {
-  return 2 * x <= kInt16 && int64_t{16} * 2 * x * kMaxConstant <= kInt32 && dft17_bound(x) <= kInt16;
+constexpr int64_t dft17_sum(const OddConstants<17> &t, int32_t x) { return int64_t{2} * x * dft17_weight(t); }
+constexpr int32_t dft17_bound(const OddConstants<17> &t, int32_t x) {
+  const int32_t r = int32_t((dft17_sum(t, x) + 65535) / 65536) + (kQ + 1) / 2;
+  return kCentred + 2 * r > kBarrett ? kCentred + 2 * r : kBarrett;
+}
+constexpr bool dft17_fits(const OddConstants<17> &t, int32_t x) {
+  return 2 * x <= kInt16 && dft17_sum(t, x) <= kInt32 && dft17_bound(t, x) <= kInt16;
 }
 
 // y[k] = sum_j x[j] r^(jk), x[j] = 0 for j outside present, inputs within
 // X; output lanes in the order sigma of the input lanes.
 template <const OddConstants<17> &t, int32_t X, uint32_t present>
 SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
-  static_assert(dft17_fits(X));
+  static_assert(dft17_fits(t, X));
   constexpr int N = 17, h = 8;
   static constexpr Terms T = terms(N, present);
   constexpr int pairs = (T.count + 1) / 2;
@@ -249,34 +326,53 @@ SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
     });
     y[0] = to_sigma(reduce(y0));
   }
-  __m256i sl[4], sh[4], dl[4], dh[4];
+  // The two halves A and B one after the other, so that the 8 interleaved
+  // term vectors of each stay in registers: A_k for every k first, then
+  // B_k and the outputs.
+  // x_0 centred first, which keeps the outputs small enough for the 3-point
+  // transforms after to sum y_0 directly.
+  const i16x16 x0 = T.x0 ? to_sigma(centre(x[0])) : zero16();
+  __m256i al[h], ah[h];
+  {
+    __m256i sl[4], sh[4];
+    unroll<pairs>([&](auto p) {
+      sl[p] = _mm256_unpacklo_epi16(s[2 * p].v, s[2 * p + 1].v);
+      sh[p] = _mm256_unpackhi_epi16(s[2 * p].v, s[2 * p + 1].v);
+    });
+    unroll<h>([&](auto k) {
+      constexpr auto c = [](int i) -> int16_t { return i < T.count ? t.c[value_of<decltype(k)>][T.j[i] - 1].z : 0; };
+      al[k] = ah[k] = _mm256_setzero_si256();
+      unroll<pairs>([&](auto p) {
+        constexpr int i = 2 * value_of<decltype(p)>;
+        const __m256i cs = _mm256_set1_epi32(pair32(c(i), c(i + 1)));
+        al[k] = _mm256_add_epi32(al[k], _mm256_madd_epi16(sl[p], cs));
+        ah[k] = _mm256_add_epi32(ah[k], _mm256_madd_epi16(sh[p], cs));
+      });
+    });
+  }
+  __m256i dl[4], dh[4];
   unroll<pairs>([&](auto p) {
-    sl[p] = _mm256_unpacklo_epi16(s[2 * p].v, s[2 * p + 1].v);
-    sh[p] = _mm256_unpackhi_epi16(s[2 * p].v, s[2 * p + 1].v);
     dl[p] = _mm256_unpacklo_epi16(d[2 * p].v, d[2 * p + 1].v);
     dh[p] = _mm256_unpackhi_epi16(d[2 * p].v, d[2 * p + 1].v);
   });
-  const i16x16 x0 = T.x0 ? to_sigma(x[0]) : zero16();
   unroll<h>([&](auto k) {
-    // The constants of term i at this k: C (s) and S (d, negated for kind 2).
-    constexpr auto c = [](int i) -> int16_t { return i < T.count ? t.c[value_of<decltype(k)>][T.j[i] - 1].z : 0; };
+    // S (d), negated for kind 2.
     constexpr auto sn = [](int i) -> int16_t {
       if (i >= T.count) return 0;
       const int16_t z = t.s[value_of<decltype(k)>][T.j[i] - 1].z;
       return T.kind[i] == 2 ? int16_t(-z) : z;
     };
-    __m256i al = _mm256_setzero_si256(), ah = al, bl = al, bh = al;
+    __m256i bl = _mm256_setzero_si256(), bh = bl;
     unroll<pairs>([&](auto p) {
       constexpr int i = 2 * value_of<decltype(p)>;
-      const __m256i cs = _mm256_set1_epi32(pair32(c(i), c(i + 1)));
       const __m256i cd = _mm256_set1_epi32(pair32(sn(i), sn(i + 1)));
-      al = _mm256_add_epi32(al, _mm256_madd_epi16(sl[p], cs));
-      ah = _mm256_add_epi32(ah, _mm256_madd_epi16(sh[p], cs));
       bl = _mm256_add_epi32(bl, _mm256_madd_epi16(dl[p], cd));
       bh = _mm256_add_epi32(bh, _mm256_madd_epi16(dh[p], cd));
     });
-    y[k + 1] = x0 + reduce32(_mm256_add_epi32(al, bl), _mm256_add_epi32(ah, bh));
-    y[N - 1 - k] = x0 + reduce32(_mm256_sub_epi32(al, bl), _mm256_sub_epi32(ah, bh));
+    // A and B reduced apart: two reductions serve both outputs.
+    const i16x16 a = x0 + reduce32(al[k], ah[k]), b = reduce32(bl, bh);
+    y[k + 1] = a + b;
+    y[N - 1 - k] = a - b;
   });
 }
 
@@ -289,28 +385,87 @@ constexpr uint32_t present17(int i, int inputs) {
   return m;
 }
 
-// The 51-point transform (Good-Thomas 3 x 17) of v, inputs within X and
-// zero from vector `inputs` on: out(c, value c) for each output c, lanes in
-// the order sigma.  Every input is read before the first out.
-template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, class Out>
-SNTRUP_DFT void dft51(const i16x16 *v, Out &&out) {
-  i16x16 y[3][17];
-  unroll<3>([&](auto i) {
-    i16x16 x[17];
-    unroll<17>([&](auto j) {
-      constexpr int n = gt_input(3, 17, value_of<decltype(i)>, value_of<decltype(j)>);
-      x[j] = n < inputs ? v[n] : zero16();
-    });
-    dft17<t17, X, present17(i, inputs)>(x, y[i]);
-  });
-  unroll<17>([&](auto k2) {
-    i16x16 x[3], z[3];
-    unroll<3>([&](auto i) { x[i] = y[i][k2]; });
-    odd_dft<3, t3, dft17_bound(X)>(x, z);
-    unroll<3>([&](auto k1) { out(std::integral_constant<int, gt_output(3, 17, k1, k2)>{}, z[k1]); });
-  });
+// The 51-point transform is a Good-Thomas split 3 x 17: three 17-point
+// transforms (part i takes the inputs (17 i + 3 j) mod 51), then 17
+// 3-point transforms across the parts.  Inputs within X, zero from vector
+// `inputs` on; output lanes in the order sigma.
+//
+// The kernels are kept out of line: inlined into one body with the rest of
+// the transform, their registers are allocated worse.
+#define SNTRUP_DFT_KERNEL [[gnu::noinline, gnu::flatten, gnu::aligned(64)]]
+
+// The inputs n = (17 i + 3 j) mod 51 of part i.
+struct Parts {
+  uint8_t n[3][17];
+};
+constexpr Parts parts() {
+  Parts t{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 17; ++j) t.n[i][j] = uint8_t(gt_input(3, 17, i, j));
+  return t;
 }
-constexpr int32_t dft51_bound(int32_t x) { return odd_plan(3, dft17_bound(x)).out; }
+inline constexpr Parts kParts = parts();
+
+// Part i of the 17-point transforms.  With all 51 inputs present the three
+// parts run the same code (i at run time: the code is shared, which keeps
+// the transform small enough for the decoded-instruction cache); the
+// pruned parts differ in their zero inputs and are separate.
+template <const OddConstants<17> &t17, int32_t X, uint32_t present>
+SNTRUP_DFT_KERNEL void dft51_part17(const i16x16 *v, i16x16 *y, int i) {
+  i16x16 x[17], z[17];
+  unroll<17>([&](auto j) {
+    if constexpr (present >> value_of<decltype(j)> & 1) {
+      x[j] = v[kParts.n[i][j]];
+    } else {
+      x[j] = zero16();
+    }
+  });
+  dft17<t17, X, present>(x, z);
+  unroll<17>([&](auto k) { y[k] = z[k]; });
+}
+
+// The outputs c of the 3-point transform k2, c = k1 mod 3 and k2 mod 17.
+struct Columns {
+  uint8_t c[17][3];
+};
+constexpr Columns columns() {
+  Columns t{};
+  for (int k2 = 0; k2 < 17; ++k2)
+    for (int k1 = 0; k1 < 3; ++k1) t.c[k2][k1] = uint8_t(gt_output(3, 17, k1, k2));
+  return t;
+}
+inline constexpr Columns kColumns = columns();
+
+// The 3-point transforms of the parts y into v[c], times the twiddles of
+// vector c if any (a loop: same constants for every k2).
+template <const OddConstants<3> &t3, int32_t X, const Twiddles *tw>
+SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
+  for (int k2 = 0; k2 < 17; ++k2) {
+    i16x16 x[3] = {y[0][k2], y[1][k2], y[2][k2]}, z[3];
+    odd_dft<3, t3, X>(x, z);
+    unroll<3>([&](auto k1) {
+      const int c = kColumns.c[k2][k1];
+      if constexpr (tw != nullptr)
+        v[c] = montmul(z[k1], load16(tw->z[c]), opaque(load16(tw->zc[c])), q16());
+      else
+        v[c] = z[k1];
+    });
+  }
+}
+
+template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, const Twiddles *tw>
+SNTRUP_DFT void dft51(i16x16 *v) {
+  i16x16 y[3][17];
+  if constexpr (inputs == kVectors) {
+    for (int i = 0; i < 3; ++i) dft51_part17<t17, X, (1u << 17) - 1>(v, y[i], i);
+  } else {
+    dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
+    dft51_part17<t17, X, present17(1, inputs)>(v, y[1], 1);
+    dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
+  }
+  dft51_part3<t3, dft17_bound(t17, X), tw>(y, v);
+}
+constexpr int32_t dft51_bound(const OddConstants<17> &t, int32_t x) { return odd_plan(3, dft17_bound(t, x)).out; }
 
 // ---------------------------------------------------------------------------
 // Transposes.
@@ -336,8 +491,8 @@ SNTRUP_DFT void transpose16(i16x16 (&x)[16]) {
 // Forward.
 
 // The bounds through the forward transform: inputs within q.
-constexpr int32_t kForwardTwiddled = mul_bound(dft51_bound(kQ));
-static_assert(dft51_bound(kQ) <= kInt16 && good_thomas_bound(3, 5, kForwardTwiddled) <= kInt16);
+constexpr int32_t kForwardTwiddled = mul_bound(dft51_bound(kForward17, kQ));
+static_assert(dft51_bound(kForward17, kQ) <= kInt16 && good_thomas_bound(3, 5, kForwardTwiddled) <= kInt16);
 
 // The vectors of the coefficients a[0..n-1], zero from n on, into v[0..
 // inputs - 1] (n <= 15 inputs): vectors that lie inside a are loaded from
@@ -363,25 +518,30 @@ SNTRUP_DFT void forward_block(i16x16 (&x)[16]) {
   unroll<15>([&](auto r) { x[r] = centre(u[r]); });
   x[15] = zero16();
 }
-
-template <int inputs>
-[[gnu::flatten]] void forward(int16_t *spectrum, const int16_t *a, int n) {
-  i16x16 v[kVectors];
-  load_vectors<inputs>(v, a, n);
-  dft51<kForward17, kForward51_3, kQ, inputs>(v, [&](auto c, i16x16 z) {
-    v[c] = montmul(z, load16(kForwardTwiddles.z[c]), load16(kForwardTwiddles.zc[c]), q16());
-  });
-  for (int b = 0; b < kFullBlocks; ++b) {
-    i16x16 x[16];
-    unroll<16>([&](auto r) { x[r] = v[16 * b + r]; });
-    forward_block(x);
-    unroll<16>([&](auto r) { store16(spectrum + 256 * b + 16 * r, x[r]); });
-  }
+// A whole block, left transposed (slots 256 b ..).
+SNTRUP_DFT_KERNEL void forward_full_block(const i16x16 *v, int16_t *out) {
   i16x16 x[16];
-  unroll<16>([&](auto r) { x[r] = 16 * kFullBlocks + r < kVectors ? v[16 * kFullBlocks + r] : zero16(); });
+  unroll<16>([&](auto r) { x[r] = v[r]; });
+  forward_block(x);
+  unroll<16>([&](auto r) { store16(out + 16 * r, x[r]); });
+}
+// The last block of three columns, transposed back (slots 768 ..).
+constexpr int kTailColumns = kVectors - 16 * kFullBlocks;
+SNTRUP_DFT_KERNEL void forward_tail_block(const i16x16 *v, int16_t *out) {
+  i16x16 x[16];
+  unroll<16>([&](auto r) { x[r] = r < kTailColumns ? v[r] : zero16(); });
   forward_block(x);
   transpose16(x);
-  unroll<kVectors - 16 * kFullBlocks>([&](auto r) { store16(spectrum + kTailSlot + 16 * r, x[r]); });
+  unroll<kTailColumns>([&](auto r) { store16(out + 16 * r, x[r]); });
+}
+
+template <int inputs>
+void forward(int16_t *spectrum, const int16_t *a, int n) {
+  i16x16 v[kVectors];
+  load_vectors<inputs>(v, a, n);
+  dft51<kForward17, kForward51_3, kQ, inputs, &kForwardTwiddles>(v);
+  for (int b = 0; b < kFullBlocks; ++b) forward_full_block(v + 16 * b, spectrum + 256 * b);
+  forward_tail_block(v + 16 * kFullBlocks, spectrum + kTailSlot);
 }
 
 // ---------------------------------------------------------------------------
@@ -389,45 +549,53 @@ template <int inputs>
 
 // The bounds through the inverse: values within q.
 constexpr int32_t kInverseTwiddled = mul_bound(good_thomas_bound(5, 3, kQ));
-static_assert(good_thomas_bound(5, 3, kQ) <= kInt16 && dft51_bound(kInverseTwiddled) <= kInt16);
+static_assert(good_thomas_bound(5, 3, kQ) <= kInt16 && dft51_bound(kInverse17, kInverseTwiddled) <= kInt16);
 
 // The inverse 15-point transforms of one block: x[r] holds the value
 // X[c + 51 r] at lane c - 16 block (r < 15); out, x[c - 16 block] holds
-// the 15 results in the lanes sigma^-1 (lane 15 zero).
-SNTRUP_DFT void inverse_block(i16x16 (&x)[16]) {
+// the 15 results in the lanes sigma^-1 (lane 15 zero), times the inverse
+// twiddles of its column.
+SNTRUP_DFT void inverse_block(i16x16 (&x)[16], int block) {
   i16x16 u[15];
   unroll<15>([&](auto r) { u[r] = x[r]; });
   good_thomas<5, 3, kInverse5, kInverse15_3, kQ>(u);
   unroll<15>([&](auto l) { x[sigma(l)] = u[l]; });
   x[15] = zero16();
   transpose16(x);
+  const Twiddles &t = kInverseTwiddles;
+  unroll<16>([&](auto r) {
+    if (16 * block + r < kVectors)
+      x[r] = montmul(x[r], load16(t.z[16 * block + r]), opaque(load16(t.zc[16 * block + r])), q16());
+  });
+}
+SNTRUP_DFT_KERNEL void inverse_full_block(const int16_t *in, i16x16 *v, int block) {
+  i16x16 x[16];
+  unroll<16>([&](auto r) { x[r] = load16(in + 16 * r); });
+  inverse_block(x, block);
+  unroll<16>([&](auto r) { v[r] = x[r]; });
+}
+SNTRUP_DFT_KERNEL void inverse_tail_block(const int16_t *in, i16x16 *v) {
+  i16x16 x[16];
+  unroll<16>([&](auto r) { x[r] = r < kTailColumns ? load16(in + 16 * r) : zero16(); });
+  transpose16(x);
+  inverse_block(x, kFullBlocks);
+  unroll<kTailColumns>([&](auto r) { v[r] = x[r]; });
 }
 
-[[gnu::flatten]] void inverse(int16_t *a, const int16_t *spectrum) {
-  i16x16 v[kVectors];
-  for (int b = 0; b < kFullBlocks; ++b) {
-    i16x16 x[16];
-    unroll<16>([&](auto r) { x[r] = load16(spectrum + 256 * b + 16 * r); });
-    inverse_block(x);
-    unroll<16>([&](auto r) { v[16 * b + r] = x[r]; });
-  }
-  {
-    i16x16 x[16];
-    unroll<16>([&](auto r) {
-      x[r] = 16 * kFullBlocks + r < kVectors ? load16(spectrum + kTailSlot + 16 * r) : zero16();
-    });
-    transpose16(x);
-    inverse_block(x);
-    unroll<kVectors - 16 * kFullBlocks>([&](auto r) { v[16 * kFullBlocks + r] = x[r]; });
-  }
-  // Every spectrum slot has been read, so a may be the spectrum.
-  unroll<kVectors>([&](auto c) {
-    v[c] = montmul(v[c], load16(kInverseTwiddles.z[c]), load16(kInverseTwiddles.zc[c]), q16());
-  });
-  dft51<kInverse17, kInverse51_3, kInverseTwiddled, kVectors>(v, [&](auto c, i16x16 z) { v[c] = z; });
-  // Lane 15 of each store is overwritten by the next; the last one's by zero.
+// The coefficients, centred; lane 15 of each store is overwritten by the
+// next, the last one's by zero.
+SNTRUP_DFT_KERNEL void store_coefficients(int16_t *a, const i16x16 *v) {
   for (int c = 0; c < kVectors; ++c) store16(a + kLanes * c, centre(v[c]));
   a[kPoints] = a[kPoints + 1] = a[kPoints + 2] = 0;
+}
+
+void inverse(int16_t *a, const int16_t *spectrum) {
+  i16x16 v[kVectors];
+  for (int b = 0; b < kFullBlocks; ++b) inverse_full_block(spectrum + 256 * b, v + 16 * b, b);
+  inverse_tail_block(spectrum + kTailSlot, v + 16 * kFullBlocks);
+  // Every spectrum slot has been read, so a may be the spectrum.
+  dft51<kInverse17, kInverse51_3, kInverseTwiddled, kVectors, nullptr>(v);
+  store_coefficients(a, v);
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ struct OddConstants {
   static constexpr int h = (N - 1) / 2;
   MontConstant c[h][h], s[h][h];  // [k - 1][j - 1]
   MontConstant one;
+  int32_t root;
 };
 template <int N>
 constexpr OddConstants<N> odd_constants(int32_t r) {
@@ -94,7 +95,25 @@ constexpr OddConstants<N> odd_constants(int32_t r) {
       t.s[k - 1][j - 1] = mont(modular::reduce((p - m) * kHalf, kQ));
     }
   t.one = mont(1);
+  t.root = r;
   return t;
+}
+
+// The 5-point transform with five products (Winograd): with C_m, S_m the
+// constants above at m = 1, 2 (C_4 = C_1, S_4 = -S_1),
+//   C_1 s_1 + C_2 s_2 = P + Q,  C_2 s_1 + C_1 s_2 = P - Q,
+//   P = (C_1 + C_2)/2 (s_1 + s_2),  Q = (C_1 - C_2)/2 (s_1 - s_2),
+//   S_1 d_1 + S_2 d_2 = p1 + p2,  S_2 d_1 - S_1 d_2 = p1 - p3,
+//   p1 = S_2 (d_1 + d_2),  p2 = (S_1 - S_2) d_1,  p3 = (S_1 + S_2) d_2.
+struct Winograd5 {
+  MontConstant p, q, p1, p2, p3;
+};
+constexpr Winograd5 winograd5(int32_t r) {
+  auto c = [&](int m) { return int64_t{modular::power(r, m, kQ)} + modular::inverse(modular::power(r, m, kQ), kQ); };
+  auto s = [&](int m) { return int64_t{modular::power(r, m, kQ)} - modular::inverse(modular::power(r, m, kQ), kQ); };
+  const int64_t h = kHalf, h2 = int64_t{kHalf} * kHalf % kQ;  // 1/2, 1/4
+  return {mont((c(1) + c(2)) * h2), mont((c(1) - c(2)) * h2), mont(s(2) * h), mont((s(1) - s(2)) * h),
+          mont((s(1) + s(2)) * h)};
 }
 
 // The roots of the four odd transforms: 17 and 3 inside 51, 5 and 3 inside
