@@ -603,7 +603,9 @@ void inverse(int16_t *a, const int16_t *spectrum) {
 extern "C" {
 void CRYPTO_NAMESPACE(dft765_forward)(int16_t *spectrum, const int16_t *a, int n) {
   // The pruned form when the coefficients fit the first 18 vectors.
-  if (n <= 18 * kLanes)
+  if (n <= 9 * kLanes)
+    forward<9>(spectrum, a, n);
+  else if (n <= 18 * kLanes)
     forward<18>(spectrum, a, n);
   else
     forward<kVectors>(spectrum, a, n);

@@ -114,7 +114,7 @@ void apply(const Matrix &m, Spectrum &a, Spectrum &b) {
 
 // The jumps the driver makes: kJump divsteps each (the lowest kJump
 // coefficients of f and g seen), the last one the rest.
-constexpr int kJump = 256;
+constexpr int kJump = 128;
 constexpr int kJumps = (kSteps + kJump - 1) / kJump;
 constexpr int kLast = kSteps - (kJumps - 1) * kJump;
 static_assert(kJump == 128 || kJump == 256);
