@@ -260,94 +260,111 @@ TEST(Jumps, NoSteps) {
   }
 }
 
-// The partial records of 256 steps: the matrix-only jump against the full
-// one and the top-row jump against the x variant, to the bit, on both code
-// paths; and the parts they promise against the model.
-constexpr int kN = 256;
+// The partial records of 128 and 256 steps: the matrix-only jump against
+// the full one and the top-row jump against the x variant, to the bit, on
+// both code paths; and the parts they promise against the model.
+struct PartialSize {
+  int n;
+  JumpFn full, matrix;
+  JumpXFn x, top;
+  int last;  // the count of the reciprocal's last jump of this size
+};
+#define PARTIAL_SIZE(n, last)                                                           \
+  PartialSize {                                                                         \
+    n, crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump##n##divsteps,        \
+        crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump##n##divsteps_matrix, \
+        crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump##n##xdivsteps,       \
+        crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump##n##xdivsteps_top, last \
+  }
+const PartialSize kPartialSizes[] = {PARTIAL_SIZE(128, 113), PARTIAL_SIZE(256, 241)};
+constexpr int kMaxN = 256;
 
 // The model's wrapped top row (u, v: 2N int16 residues), its bottom row and
 // f_new[0], compared with a partial record's parts.
-void check_parts_against_model(const int16_t *rec, bool bottom_row, int n, const Input &in, int delta,
+void check_parts_against_model(const int16_t *rec, bool bottom_row, int N, int n, const Input &in, int delta,
                                int result) {
-  const int steps = n < 0 ? 0 : (n > kN ? kN : n);
-  const JumpModel m = jump_model(delta, residues(in.f, kN), residues(in.g, kN), steps);
+  const int steps = n < 0 ? 0 : (n > N ? N : n);
+  const JumpModel m = jump_model(delta, residues(in.f, N), residues(in.g, N), steps);
   ASSERT_EQ(result, m.delta);
-  std::vector<std::vector<int>> parts = {wrapped(m.u, kN), wrapped(m.v, kN)};
+  std::vector<std::vector<int>> parts = {wrapped(m.u, N), wrapped(m.v, N)};
   if (bottom_row) {
-    parts.push_back(wrapped(m.q, kN));
-    parts.push_back(wrapped(m.r, kN));
+    parts.push_back(wrapped(m.q, N));
+    parts.push_back(wrapped(m.r, N));
   }
   for (std::size_t e = 0; e < parts.size(); ++e)
-    for (int i = 0; i < kN; ++i) ASSERT_EQ(residue(rec[e * kN + i]), parts[e][i]) << "part " << e << " at " << i;
+    for (int i = 0; i < N; ++i) ASSERT_EQ(residue(rec[e * N + i]), parts[e][i]) << "part " << e << " at " << i;
   if (!bottom_row) {
-    ASSERT_EQ(residue(rec[4 * kN]), m.f[0]) << "f_new[0]";
+    ASSERT_EQ(residue(rec[4 * N]), m.f[0]) << "f_new[0]";
   }
 }
 
 // The inputs of the partial-record tests: the shared cases, the exchange
 // patterns that wrap u or v (delta <= -(N - 1); delta >= N - 1 with g(0) !=
 // 0), and g = 0 modulo x^H (an exchange-free first half).
-std::vector<std::pair<Input, int>> partial_record_inputs() {
+std::vector<std::pair<Input, int>> partial_record_inputs(int N) {
   std::vector<std::pair<Input, int>> inputs;
   for (const Case &c : kCases)
     for (int trial = 0; trial < 2; ++trial)
-      inputs.emplace_back(make_input(kN, c.fill), c.delta != 0 ? c.delta : int(rng()() % 21) - 10);
-  for (int delta : {-(kN - 1), -1000, kN - 1, 1000}) {
-    Input in = make_input(kN, Fill::centred);
+      inputs.emplace_back(make_input(N, c.fill), c.delta != 0 ? c.delta : int(rng()() % 21) - 10);
+  for (int delta : {-(N - 1), -1000, N - 1, 1000}) {
+    Input in = make_input(N, Fill::centred);
     in.g[0] = 5;
     inputs.emplace_back(in, delta);
   }
-  Input low_g_zero = make_input(kN, Fill::centred);
-  for (int i = 0; i < kN / 2; ++i) low_g_zero.g[i] = 0;
+  Input low_g_zero = make_input(N, Fill::centred);
+  for (int i = 0; i < N / 2; ++i) low_g_zero.g[i] = 0;
   inputs.emplace_back(low_g_zero, 1);
   return inputs;
 }
 
 TEST(Jumps, MatrixOnlyJumpGivesTheFullJumpsMatrix) {
-  const auto inputs = partial_record_inputs();
-  for (int avx2_only : {0, 1}) {
-    crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jumps_use_avx2_only(avx2_only);
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
-      SCOPED_TRACE(testing::Message() << "input " << k << " avx2 only " << avx2_only);
-      const auto &[in, delta] = inputs[k];
-      alignas(32) int16_t full[6 * kN], matrix[6 * kN];
-      std::fill(matrix, matrix + 6 * kN, int16_t(0x5a5a));  // beyond 4N: must stay untouched
-      const int expect = crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump256divsteps(delta, in.f, in.g,
-                                                                                               full);
-      const int result = crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump256divsteps_matrix(
-          delta, in.f, in.g, matrix);
-      ASSERT_EQ(result, expect);
-      ASSERT_EQ(std::memcmp(matrix, full, sizeof(int16_t) * 4 * kN), 0);
-      for (int i = 4 * kN; i < 6 * kN; ++i) ASSERT_EQ(matrix[i], int16_t(0x5a5a)) << i;
-      if (k < 2) check_parts_against_model(matrix, true, kN, in, delta, result);
+  for (const PartialSize &s : kPartialSizes) {
+    const int N = s.n;
+    const auto inputs = partial_record_inputs(N);
+    for (int avx2_only : {0, 1}) {
+      crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jumps_use_avx2_only(avx2_only);
+      for (std::size_t k = 0; k < inputs.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "N=" << N << " input " << k << " avx2 only " << avx2_only);
+        const auto &[in, delta] = inputs[k];
+        alignas(32) int16_t full[6 * kMaxN], matrix[6 * kMaxN];
+        std::fill(matrix, matrix + 6 * N, int16_t(0x5a5a));  // beyond 4N: must stay untouched
+        const int expect = s.full(delta, in.f, in.g, full);
+        const int result = s.matrix(delta, in.f, in.g, matrix);
+        ASSERT_EQ(result, expect);
+        ASSERT_EQ(std::memcmp(matrix, full, sizeof(int16_t) * 4 * N), 0);
+        for (int i = 4 * N; i < 6 * N; ++i) ASSERT_EQ(matrix[i], int16_t(0x5a5a)) << i;
+        if (k < 2) check_parts_against_model(matrix, true, N, N, in, delta, result);
+      }
     }
   }
   crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jumps_use_avx2_only(0);
 }
 
-// Counts on both sides of every level's split: above H = 128 the top-row
-// path, whose inner count n - 128 takes the top-row path again above 64 and
-// the x variant at or below it (and so on at 32); at or below 128 and from
-// 256 on the x variant itself.
+// Counts on both sides of every level's split: above H = N/2 the top-row
+// path, whose inner count n - H takes the top-row path again above H/2 and
+// the x variant at or below it (and so on at 32); at or below H and from N
+// on the x variant itself.
 TEST(Jumps, TopRowJumpGivesTheXVariantsTopRow) {
-  const auto inputs = partial_record_inputs();
-  const int counts[] = {241, 129, 130, 160, 192, 193, 208, 224, 225, 240, 255, 256, 300, 128, 127, 1, 0, -3};
-  for (int avx2_only : {0, 1}) {
-    crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jumps_use_avx2_only(avx2_only);
-    for (int n : counts)
-      for (std::size_t k = 0; k < inputs.size(); ++k) {
-        SCOPED_TRACE(testing::Message() << "n=" << n << " input " << k << " avx2 only " << avx2_only);
-        const auto &[in, delta] = inputs[k];
-        alignas(32) int16_t full[6 * kN], top[6 * kN];
-        const int expect =
-            crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump256xdivsteps(delta, in.f, in.g, full, n);
-        const int result =
-            crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump256xdivsteps_top(delta, in.f, in.g, top, n);
-        ASSERT_EQ(result, expect);
-        ASSERT_EQ(std::memcmp(top, full, sizeof(int16_t) * 2 * kN), 0);
-        ASSERT_EQ(top[4 * kN], full[4 * kN]);
-        if (k < 2 && n == 241) check_parts_against_model(top, false, n, in, delta, result);
-      }
+  for (const PartialSize &s : kPartialSizes) {
+    const int N = s.n, H = N / 2;
+    const auto inputs = partial_record_inputs(N);
+    const int counts[] = {s.last, H + 1, H + 2, H + H / 4, H + H / 2, H + H / 2 + 1, H + 3 * H / 4,
+                          N - 48, N - 32, N - 31, N - 16, N - 1, N, N + 44, H, H - 1, 1, 0, -3};
+    for (int avx2_only : {0, 1}) {
+      crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jumps_use_avx2_only(avx2_only);
+      for (int n : counts)
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
+          SCOPED_TRACE(testing::Message() << "N=" << N << " n=" << n << " input " << k << " avx2 only " << avx2_only);
+          const auto &[in, delta] = inputs[k];
+          alignas(32) int16_t full[6 * kMaxN], top[6 * kMaxN];
+          const int expect = s.x(delta, in.f, in.g, full, n);
+          const int result = s.top(delta, in.f, in.g, top, n);
+          ASSERT_EQ(result, expect);
+          ASSERT_EQ(std::memcmp(top, full, sizeof(int16_t) * 2 * N), 0);
+          ASSERT_EQ(top[4 * N], full[4 * N]);
+          if (k < 2 && n == s.last) check_parts_against_model(top, false, N, n, in, delta, result);
+        }
+    }
   }
   crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jumps_use_avx2_only(0);
 }

@@ -50,7 +50,7 @@ CT_CASE(rq_recip_jumps) {
       ct::declassify(record, sizeof record);
       ct::declassify(&result, sizeof result);
     }
-  // The partial records of 256 steps, with delta public and secret.
+  // The partial records of 128 and 256 steps, with delta public and secret.
   for (int delta : {1, -300, 300})
     for (bool secret_delta : {false, true}) {
       ct::fill_random(f, sizeof f);
@@ -63,6 +63,12 @@ CT_CASE(rq_recip_jumps) {
       ct::declassify(record, sizeof record);
       ct::declassify(&result, sizeof result);
       result = CRYPTO_NAMESPACE(jump256xdivsteps_top)(d, f, g, record, 241);
+      ct::declassify(record, sizeof record);
+      ct::declassify(&result, sizeof result);
+      result = CRYPTO_NAMESPACE(jump128divsteps_matrix)(d, f, g, record);
+      ct::declassify(record, sizeof record);
+      ct::declassify(&result, sizeof result);
+      result = CRYPTO_NAMESPACE(jump128xdivsteps_top)(d, f, g, record, 113);
       ct::declassify(record, sizeof record);
       ct::declassify(&result, sizeof result);
     }
