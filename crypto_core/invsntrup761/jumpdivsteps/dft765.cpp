@@ -187,14 +187,20 @@ SNTRUP_DFT void good_thomas(i16x16 *v) {
   i16x16 y[N1][N2];
   unroll<N1>([&](auto i) {
     i16x16 x[N2];
-    unroll<N2>([&](auto j) { x[j] = v[gt_input(N1, N2, i, j)]; });
+    unroll<N2>([&](auto j) {
+      constexpr int n = gt_input(N1, N2, value_of<decltype(i)>, value_of<decltype(j)>);
+      x[j] = v[n];
+    });
     small_dft<N2, t2, X>(x, y[i]);
   });
   unroll<N2>([&](auto k2) {
     i16x16 x[N1], z[N1];
     unroll<N1>([&](auto i) { x[i] = y[i][k2]; });
     small_dft<N1, t1, odd_bound(N2, X)>(x, z);
-    unroll<N1>([&](auto k1) { v[gt_output(N1, N2, k1, k2)] = z[k1]; });
+    unroll<N1>([&](auto k1) {
+      constexpr int k = gt_output(N1, N2, value_of<decltype(k1)>, value_of<decltype(k2)>);
+      v[k] = z[k1];
+    });
   });
 }
 constexpr int32_t good_thomas_bound(int n1, int n2, int32_t x) { return odd_bound(n1, odd_bound(n2, x)); }
@@ -230,6 +236,22 @@ constexpr Terms terms(int n, uint32_t present) {
     ++t.count;
   }
   return t;
+}
+
+// The terms of y_0 = x_0 + sum s_j (inputs within x) before which the sum
+// so far is reduced, lest the term take it out of int16.
+constexpr uint32_t y0_reductions(const Terms &t, int32_t x) {
+  uint32_t m = 0;
+  int32_t bound = t.x0 ? x : 0;
+  for (int i = 0; i < t.count; ++i) {
+    const int32_t term = t.kind[i] == 0 ? 2 * x : x;
+    if (bound + term > kInt16) {
+      m |= 1u << i;
+      bound = kBarrett;
+    }
+    bound += term;
+  }
+  return m;
 }
 
 // Two int16 constants interleaved in a 32-bit lane, lo first.
@@ -310,19 +332,13 @@ SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
     }
   });
   if constexpr (T.count % 2) s[T.count] = d[T.count] = zero16();
-  // y_0 = x_0 + sum s_j, reduced whenever the next term could leave int16.
+  // y_0 = x_0 + sum s_j, reduced before each term that could take it out
+  // of int16 (the terms before which to reduce, planned at compile time).
   {
     i16x16 y0 = T.x0 ? x[0] : zero16();
-    int32_t bound = T.x0 ? X : 0;
     unroll<T.count>([&](auto i) {
-      constexpr int32_t term = T.kind[value_of<decltype(i)>] == 0 ? 2 * X : X;
-      // bound is a compile-time quantity; the branch is on it alone.
-      if (bound + term > kInt16) {
-        y0 = reduce(y0);
-        bound = kBarrett;
-      }
+      if constexpr (y0_reductions(T, X) >> value_of<decltype(i)> & 1) y0 = reduce(y0);
       y0 = y0 + s[i];
-      bound += term;
     });
     y[0] = to_sigma(reduce(y0));
   }
@@ -513,7 +529,10 @@ SNTRUP_DFT void load_vectors(i16x16 *v, const int16_t *a, int n) {
 SNTRUP_DFT void forward_block(i16x16 (&x)[16]) {
   transpose16(x);
   i16x16 u[15];
-  unroll<15>([&](auto l) { u[l] = x[sigma_inverse(l)]; });
+  unroll<15>([&](auto l) {
+    constexpr int p = sigma_inverse(value_of<decltype(l)>);
+    u[l] = x[p];
+  });
   good_thomas<3, 5, kForward15_3, kForward5, kForwardTwiddled>(u);
   unroll<15>([&](auto r) { x[r] = centre(u[r]); });
   x[15] = zero16();
@@ -559,13 +578,15 @@ SNTRUP_DFT void inverse_block(i16x16 (&x)[16], int block) {
   i16x16 u[15];
   unroll<15>([&](auto r) { u[r] = x[r]; });
   good_thomas<5, 3, kInverse5, kInverse15_3, kQ>(u);
-  unroll<15>([&](auto l) { x[sigma(l)] = u[l]; });
+  unroll<15>([&](auto l) {
+    constexpr int p = sigma(value_of<decltype(l)>);
+    x[p] = u[l];
+  });
   x[15] = zero16();
   transpose16(x);
   const Twiddles &t = kInverseTwiddles;
   unroll<16>([&](auto r) {
-    if (16 * block + r < kVectors)
-      x[r] = montmul(x[r], load16(t.z[16 * block + r]), opaque(load16(t.zc[16 * block + r])), q16());
+    x[r] = montmul(x[r], load16(t.z[16 * block + r]), opaque(load16(t.zc[16 * block + r])), q16());
   });
 }
 SNTRUP_DFT_KERNEL void inverse_full_block(const int16_t *in, i16x16 *v, int block) {

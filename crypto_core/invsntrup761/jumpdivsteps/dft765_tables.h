@@ -153,17 +153,19 @@ static_assert(sigma(1) == 4 && sigma(2) == 1 && sigma(9) == 12 && sigma(15) == 1
 // lane p holds l = sigma^-1(p) (so that the 17-point transforms after it
 // put l back at lane l) and takes w^(-l c) / 765, the scaling of the
 // inverse.  Lane 15 (no coefficient) takes 1.
+// The columns are padded to 64 with ones, so that a block of 16 reads
+// whole rows (the tail block's padding columns are zero).
 struct Twiddles {
-  int16_t z[kVectors][16], zc[kVectors][16];
+  int16_t z[64][16], zc[64][16];
 };
 constexpr Twiddles twiddles(bool inverse) {
   Twiddles t{};
   const int32_t r = inverse ? modular::inverse(kRoot, kQ) : kRoot;
   const int32_t scale = inverse ? kInverse765 : 1;
-  for (int c = 0; c < kVectors; ++c)
+  for (int c = 0; c < 64; ++c)
     for (int p = 0; p < 16; ++p) {
       const int l = inverse ? sigma_inverse(p) : sigma(p);
-      MontConstant m = mont(l < kLanes ? int64_t{modular::power(r, l * c, kQ)} * scale : 1);
+      MontConstant m = mont(l < kLanes && c < kVectors ? int64_t{modular::power(r, l * c, kQ)} * scale : 1);
       t.z[c][p] = m.z;
       t.zc[c][p] = m.zc;
     }
