@@ -453,20 +453,20 @@ constexpr Columns columns() {
 inline constexpr Columns kColumns = columns();
 
 // The 3-point transforms of the parts y into v[c], times the twiddles of
-// vector c if any (a loop: same constants for every k2).
+// vector c if any.
 template <const OddConstants<3> &t3, int32_t X, const Twiddles *tw>
 SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
-  for (int k2 = 0; k2 < 17; ++k2) {
+  unroll<17>([&](auto k2) {
     i16x16 x[3] = {y[0][k2], y[1][k2], y[2][k2]}, z[3];
     odd_dft<3, t3, X>(x, z);
     unroll<3>([&](auto k1) {
-      const int c = kColumns.c[k2][k1];
+      constexpr int c = kColumns.c[value_of<decltype(k2)>][value_of<decltype(k1)>];
       if constexpr (tw != nullptr)
         v[c] = montmul(z[k1], load16(tw->z[c]), opaque(load16(tw->zc[c])), q16());
       else
         v[c] = z[k1];
     });
-  }
+  });
 }
 
 template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, const Twiddles *tw>
