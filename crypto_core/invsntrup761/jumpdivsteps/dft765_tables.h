@@ -153,19 +153,17 @@ static_assert(sigma(1) == 4 && sigma(2) == 1 && sigma(9) == 12 && sigma(15) == 1
 // lane p holds l = sigma^-1(p) (so that the 17-point transforms after it
 // put l back at lane l) and takes w^(-l c) / 765, the scaling of the
 // inverse.  Lane 15 (no coefficient) takes 1.
-// The columns are padded to 64 with ones, so that a block of 16 reads
-// whole rows (the tail block's padding columns are zero).
 struct Twiddles {
-  int16_t z[64][16], zc[64][16];
+  int16_t z[kVectors][16], zc[kVectors][16];
 };
 constexpr Twiddles twiddles(bool inverse) {
   Twiddles t{};
   const int32_t r = inverse ? modular::inverse(kRoot, kQ) : kRoot;
   const int32_t scale = inverse ? kInverse765 : 1;
-  for (int c = 0; c < 64; ++c)
+  for (int c = 0; c < kVectors; ++c)
     for (int p = 0; p < 16; ++p) {
       const int l = inverse ? sigma_inverse(p) : sigma(p);
-      MontConstant m = mont(l < kLanes && c < kVectors ? int64_t{modular::power(r, l * c, kQ)} * scale : 1);
+      MontConstant m = mont(l < kLanes ? int64_t{modular::power(r, l * c, kQ)} * scale : 1);
       t.z[c][p] = m.z;
       t.zc[c][p] = m.zc;
     }
@@ -174,11 +172,12 @@ constexpr Twiddles twiddles(bool inverse) {
 alignas(32) inline constexpr Twiddles kForwardTwiddles = twiddles(false);
 alignas(32) inline constexpr Twiddles kInverseTwiddles = twiddles(true);
 
-// Where the values sit.  The 51 columns c go in blocks of 16 through the
-// 15-point transforms as 16 x 16 transposes; the first three blocks stay
-// transposed: slot 256 b + 16 r + m holds X[(16 b + m) + 51 r] (r < 15).
-// The last block (c = 48, 49, 50) is transposed back: slot 768 + 16 (c -
-// 48) + r holds X[c + 51 r].  The slots with r = 15 hold none.
+// Where the values sit.  The first 48 columns c go in blocks of 16 through
+// the 15-point transforms as 16 x 16 transposes and stay transposed: slot
+// 256 b + 16 r + m holds X[(16 b + m) + 51 r] (r < 15).  The last three
+// (c = 48, 49, 50) are transformed across the lanes of their own vector:
+// slot 768 + 16 (c - 48) + r holds X[c + 51 r].  The slots with r = 15 hold
+// none.
 constexpr int kFullBlocks = kVectors / 16;
 constexpr int kTailSlot = 256 * kFullBlocks;
 constexpr int slot_exponent(int slot) {
