@@ -4,13 +4,14 @@
 // 15 carries the next vector's first coefficient and is ignored), the
 // 51-point transform across the vectors in every lane, the twiddles, then
 // per block of 16 vectors a 16 x 16 transpose and the 15-point transform
-// across the (now) vectors; the last, partial block is transposed back.
-// The inverse runs the same steps backwards with the inverse roots; its
-// twiddles carry 1/765.
+// across the (now) vectors; the last three vectors take their 15-point
+// transforms across their own lanes as matrix products.  The inverse runs
+// the same steps backwards with the inverse roots; its twiddles carry
+// 1/765.
 //
 // The 17-point transforms, most of the work, sum their products exactly in
-// 32 bits and reduce once per output; the 3- and 5-point ones use
-// Montgomery products by constants.  Bounds are planned at compile time:
+// 32 bits and reduce once per output; the 3- and 5-point ones (Winograd's
+// form where the bounds allow) use Montgomery products by constants.  Bounds are planned at compile time:
 // every small transform knows the bound of its inputs, reduces where a sum
 // would leave int16 and passes its output bound on.
 //
@@ -187,14 +188,20 @@ SNTRUP_DFT void good_thomas(i16x16 *v) {
   i16x16 y[N1][N2];
   unroll<N1>([&](auto i) {
     i16x16 x[N2];
-    unroll<N2>([&](auto j) { x[j] = v[gt_input(N1, N2, i, j)]; });
+    unroll<N2>([&](auto j) {
+      constexpr int n = gt_input(N1, N2, value_of<decltype(i)>, value_of<decltype(j)>);
+      x[j] = v[n];
+    });
     small_dft<N2, t2, X>(x, y[i]);
   });
   unroll<N2>([&](auto k2) {
     i16x16 x[N1], z[N1];
     unroll<N1>([&](auto i) { x[i] = y[i][k2]; });
     small_dft<N1, t1, odd_bound(N2, X)>(x, z);
-    unroll<N1>([&](auto k1) { v[gt_output(N1, N2, k1, k2)] = z[k1]; });
+    unroll<N1>([&](auto k1) {
+      constexpr int k = gt_output(N1, N2, value_of<decltype(k1)>, value_of<decltype(k2)>);
+      v[k] = z[k1];
+    });
   });
 }
 constexpr int32_t good_thomas_bound(int n1, int n2, int32_t x) { return odd_bound(n1, odd_bound(n2, x)); }
@@ -230,6 +237,22 @@ constexpr Terms terms(int n, uint32_t present) {
     ++t.count;
   }
   return t;
+}
+
+// The terms of y_0 = x_0 + sum s_j (inputs within x) before which the sum
+// so far is reduced, lest the term take it out of int16.
+constexpr uint32_t y0_reductions(const Terms &t, int32_t x) {
+  uint32_t m = 0;
+  int32_t bound = t.x0 ? x : 0;
+  for (int i = 0; i < t.count; ++i) {
+    const int32_t term = t.kind[i] == 0 ? 2 * x : x;
+    if (bound + term > kInt16) {
+      m |= 1u << i;
+      bound = kBarrett;
+    }
+    bound += term;
+  }
+  return m;
 }
 
 // Two int16 constants interleaved in a 32-bit lane, lo first.
@@ -310,19 +333,13 @@ SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
     }
   });
   if constexpr (T.count % 2) s[T.count] = d[T.count] = zero16();
-  // y_0 = x_0 + sum s_j, reduced whenever the next term could leave int16.
+  // y_0 = x_0 + sum s_j, reduced before each term that could take it out
+  // of int16 (the terms before which to reduce, planned at compile time).
   {
     i16x16 y0 = T.x0 ? x[0] : zero16();
-    int32_t bound = T.x0 ? X : 0;
     unroll<T.count>([&](auto i) {
-      constexpr int32_t term = T.kind[value_of<decltype(i)>] == 0 ? 2 * X : X;
-      // bound is a compile-time quantity; the branch is on it alone.
-      if (bound + term > kInt16) {
-        y0 = reduce(y0);
-        bound = kBarrett;
-      }
+      if constexpr (y0_reductions(T, X) >> value_of<decltype(i)> & 1) y0 = reduce(y0);
       y0 = y0 + s[i];
-      bound += term;
     });
     y[0] = to_sigma(reduce(y0));
   }
@@ -437,20 +454,22 @@ constexpr Columns columns() {
 inline constexpr Columns kColumns = columns();
 
 // The 3-point transforms of the parts y into v[c], times the twiddles of
-// vector c if any (a loop: same constants for every k2).
+// vector c if any and c is in a full block (the last block's twiddles are
+// part of its lane matrices).
 template <const OddConstants<3> &t3, int32_t X, const Twiddles *tw>
 SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
-  for (int k2 = 0; k2 < 17; ++k2) {
+  constexpr int twiddled = 16 * (kVectors / 16);
+  unroll<17>([&](auto k2) {
     i16x16 x[3] = {y[0][k2], y[1][k2], y[2][k2]}, z[3];
     odd_dft<3, t3, X>(x, z);
     unroll<3>([&](auto k1) {
-      const int c = kColumns.c[k2][k1];
-      if constexpr (tw != nullptr)
+      constexpr int c = kColumns.c[value_of<decltype(k2)>][value_of<decltype(k1)>];
+      if constexpr (tw != nullptr && c < twiddled)
         v[c] = montmul(z[k1], load16(tw->z[c]), opaque(load16(tw->zc[c])), q16());
       else
         v[c] = z[k1];
     });
-  }
+  });
 }
 
 template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, const Twiddles *tw>
@@ -488,6 +507,64 @@ SNTRUP_DFT void transpose16(i16x16 (&x)[16]) {
 }
 
 // ---------------------------------------------------------------------------
+// Transforms across the lanes of one vector, for the last block of three
+// columns (a 16 x 16 transpose there would carry 13 empty columns).
+//
+// out lane p = sum_e M(p, e) x lane e, exactly in 32 bits: the pair of
+// lanes 2 q, 2 q + 1 of x broadcast to every 32-bit lane (vpermd), one
+// vpmaddwd by the pairs M(p, 2q), M(p, 2q+1) for the outputs p = 2m (sums
+// a0, 32-bit lane m) and one for p = 2m + 1 (a1), and the reduction of
+// a0, a1 back to int16, which interleaves them: lane 2m + t from a_t.
+struct LaneMatrix {
+  alignas(32) int32_t k[8][2][8];  // [q][t][m]
+};
+template <class Entry>
+constexpr LaneMatrix lane_matrix(Entry entry) {
+  LaneMatrix m{};
+  for (int q = 0; q < 8; ++q)
+    for (int t = 0; t < 2; ++t)
+      for (int l = 0; l < 8; ++l) m.k[q][t][l] = pair32(mont(entry(2 * l + t, 2 * q)).z, mont(entry(2 * l + t, 2 * q + 1)).z);
+  return m;
+}
+// |out| <= |sum| / 2^16 + (q+1)/2, |sum| <= 16 x (largest |M| = (q-1)/2).
+constexpr int64_t lane_sum(int32_t x) { return int64_t{16} * x * kMaxConstant; }
+constexpr int32_t lane_bound(int32_t x) { return int32_t((lane_sum(x) + 65535) / 65536) + (kQ + 1) / 2; }
+SNTRUP_DFT i16x16 lane_transform(i16x16 x, const LaneMatrix &m) {
+  __m256i a0 = _mm256_setzero_si256(), a1 = a0;
+  unroll<8>([&](auto q) {
+    const __m256i b = _mm256_permutevar8x32_epi32(x.v, _mm256_set1_epi32(q));
+    a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(b, _mm256_load_si256(reinterpret_cast<const __m256i *>(m.k[q][0]))));
+    a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(b, _mm256_load_si256(reinterpret_cast<const __m256i *>(m.k[q][1]))));
+  });
+  return reduce32(a0, a1);
+}
+
+// The last block's matrices, per column c = 48 + j.  Forward: input lane e
+// holds l = sigma(e) of the untwiddled 51-point output, output lane r is
+// X[c + 51 r] = sum_l w^(l (c + 51 r)) (twiddle included).  Inverse: input
+// lane r holds X[c + 51 r], output lane e holds l = sigma^-1(e), the value
+// sum_r w^(-l (c + 51 r)) X[c + 51 r] / 765 (twiddle and scale included).
+// Lane 15 holds nothing on either side.
+struct TailMatrices {
+  LaneMatrix m[3];
+};
+constexpr TailMatrices tail_matrices(bool inverse) {
+  TailMatrices t{};
+  for (int j = 0; j < 3; ++j) {
+    const int c = 16 * (kVectors / 16) + j;
+    t.m[j] = lane_matrix([&](int p, int e) -> int64_t {
+      const int l = inverse ? sigma_inverse(p) : sigma(e), r = inverse ? e : p;
+      if (l >= kLanes || r >= kLanes) return 0;
+      const int32_t w = inverse ? modular::inverse(kRoot, kQ) : kRoot;
+      return int64_t{modular::power(w, l * (c + kVectors * r), kQ)} * (inverse ? kInverse765 : 1);
+    });
+  }
+  return t;
+}
+inline constexpr TailMatrices kForwardTail = tail_matrices(false);
+inline constexpr TailMatrices kInverseTail = tail_matrices(true);
+
+// ---------------------------------------------------------------------------
 // Forward.
 
 // The bounds through the forward transform: inputs within q.
@@ -513,7 +590,10 @@ SNTRUP_DFT void load_vectors(i16x16 *v, const int16_t *a, int n) {
 SNTRUP_DFT void forward_block(i16x16 (&x)[16]) {
   transpose16(x);
   i16x16 u[15];
-  unroll<15>([&](auto l) { u[l] = x[sigma_inverse(l)]; });
+  unroll<15>([&](auto l) {
+    constexpr int p = sigma_inverse(value_of<decltype(l)>);
+    u[l] = x[p];
+  });
   good_thomas<3, 5, kForward15_3, kForward5, kForwardTwiddled>(u);
   unroll<15>([&](auto r) { x[r] = centre(u[r]); });
   x[15] = zero16();
@@ -525,14 +605,12 @@ SNTRUP_DFT_KERNEL void forward_full_block(const i16x16 *v, int16_t *out) {
   forward_block(x);
   unroll<16>([&](auto r) { store16(out + 16 * r, x[r]); });
 }
-// The last block of three columns, transposed back (slots 768 ..).
+// The last block of three columns, one vector each (slots 768 ..): their
+// inputs are the untwiddled 51-point outputs.
 constexpr int kTailColumns = kVectors - 16 * kFullBlocks;
+static_assert(lane_sum(dft51_bound(kForward17, kQ)) <= kInt32);
 SNTRUP_DFT_KERNEL void forward_tail_block(const i16x16 *v, int16_t *out) {
-  i16x16 x[16];
-  unroll<16>([&](auto r) { x[r] = r < kTailColumns ? v[r] : zero16(); });
-  forward_block(x);
-  transpose16(x);
-  unroll<kTailColumns>([&](auto r) { store16(out + 16 * r, x[r]); });
+  unroll<kTailColumns>([&](auto j) { store16(out + 16 * j, centre(lane_transform(v[j], kForwardTail.m[j]))); });
 }
 
 template <int inputs>
@@ -547,8 +625,10 @@ void forward(int16_t *spectrum, const int16_t *a, int n) {
 // ---------------------------------------------------------------------------
 // Inverse.
 
-// The bounds through the inverse: values within q.
-constexpr int32_t kInverseTwiddled = mul_bound(good_thomas_bound(5, 3, kQ));
+// The bounds through the inverse: values within q; the 51-point inputs
+// from the full blocks and from the last one's lane matrices.
+constexpr int32_t kInverseBlocks = mul_bound(good_thomas_bound(5, 3, kQ));
+constexpr int32_t kInverseTwiddled = kInverseBlocks > lane_bound(kQ) ? kInverseBlocks : lane_bound(kQ);
 static_assert(good_thomas_bound(5, 3, kQ) <= kInt16 && dft51_bound(kInverse17, kInverseTwiddled) <= kInt16);
 
 // The inverse 15-point transforms of one block: x[r] holds the value
@@ -559,13 +639,15 @@ SNTRUP_DFT void inverse_block(i16x16 (&x)[16], int block) {
   i16x16 u[15];
   unroll<15>([&](auto r) { u[r] = x[r]; });
   good_thomas<5, 3, kInverse5, kInverse15_3, kQ>(u);
-  unroll<15>([&](auto l) { x[sigma(l)] = u[l]; });
+  unroll<15>([&](auto l) {
+    constexpr int p = sigma(value_of<decltype(l)>);
+    x[p] = u[l];
+  });
   x[15] = zero16();
   transpose16(x);
   const Twiddles &t = kInverseTwiddles;
   unroll<16>([&](auto r) {
-    if (16 * block + r < kVectors)
-      x[r] = montmul(x[r], load16(t.z[16 * block + r]), opaque(load16(t.zc[16 * block + r])), q16());
+    x[r] = montmul(x[r], load16(t.z[16 * block + r]), opaque(load16(t.zc[16 * block + r])), q16());
   });
 }
 SNTRUP_DFT_KERNEL void inverse_full_block(const int16_t *in, i16x16 *v, int block) {
@@ -575,11 +657,7 @@ SNTRUP_DFT_KERNEL void inverse_full_block(const int16_t *in, i16x16 *v, int bloc
   unroll<16>([&](auto r) { v[r] = x[r]; });
 }
 SNTRUP_DFT_KERNEL void inverse_tail_block(const int16_t *in, i16x16 *v) {
-  i16x16 x[16];
-  unroll<16>([&](auto r) { x[r] = r < kTailColumns ? load16(in + 16 * r) : zero16(); });
-  transpose16(x);
-  inverse_block(x, kFullBlocks);
-  unroll<kTailColumns>([&](auto r) { v[r] = x[r]; });
+  unroll<kTailColumns>([&](auto j) { v[j] = lane_transform(load16(in + 16 * j), kInverseTail.m[j]); });
 }
 
 // The coefficients, centred; lane 15 of each store is overwritten by the

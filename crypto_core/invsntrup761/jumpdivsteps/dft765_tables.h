@@ -172,11 +172,12 @@ constexpr Twiddles twiddles(bool inverse) {
 alignas(32) inline constexpr Twiddles kForwardTwiddles = twiddles(false);
 alignas(32) inline constexpr Twiddles kInverseTwiddles = twiddles(true);
 
-// Where the values sit.  The 51 columns c go in blocks of 16 through the
-// 15-point transforms as 16 x 16 transposes; the first three blocks stay
-// transposed: slot 256 b + 16 r + m holds X[(16 b + m) + 51 r] (r < 15).
-// The last block (c = 48, 49, 50) is transposed back: slot 768 + 16 (c -
-// 48) + r holds X[c + 51 r].  The slots with r = 15 hold none.
+// Where the values sit.  The first 48 columns c go in blocks of 16 through
+// the 15-point transforms as 16 x 16 transposes and stay transposed: slot
+// 256 b + 16 r + m holds X[(16 b + m) + 51 r] (r < 15).  The last three
+// (c = 48, 49, 50) are transformed across the lanes of their own vector:
+// slot 768 + 16 (c - 48) + r holds X[c + 51 r].  The slots with r = 15 hold
+// none.
 constexpr int kFullBlocks = kVectors / 16;
 constexpr int kTailSlot = 256 * kFullBlocks;
 constexpr int slot_exponent(int slot) {
