@@ -7,11 +7,17 @@
 // coefficients of (F, G); the result's f, g = M2's + x^H (M2 times the high
 // halves of F, G); its matrix = M2 M1.
 //
+// The partial jumps of 256 steps (the matrix alone, the top row) skip the
+// products whose results they do not return, recursively, and form the
+// update before their second half-jump only modulo x^H, all that it reads.
+//
 // Products: u f + v g for H-coefficient operands, exact modulo 4591, by
-// Karatsuba on sums of two products down to 32 by 32, where the pairwise
-// multiply-add kernel forms each coefficient exactly in 32 bits and reduces
-// it once (times 2^-16); the operands that are not matrix entries are
-// multiplied by 2^16 beforehand, so no factor is left over.
+// Toom-Cook in four pieces at 128 coefficients (toom4.h) and Karatsuba at
+// 64 (and for products modulo x^H), on sums of two products down to 32 by
+// 32, where the pairwise multiply-add kernel forms each coefficient exactly
+// in 32 bits and reduces it once (times 2^-16); the operands that are not
+// matrix entries are multiplied by 2^16 beforehand, so no factor is left
+// over.
 //
 // Constant time: wrap flags are masks; every loop count and address
 // depends only on N and the public n.
@@ -70,6 +76,7 @@ JUMPS_INLINE bool fused_path() { return CRYPTO_NAMESPACE(jumps_path)() == kWideF
 // share every half sum and every table of the column (b, d); a row's result
 // is the same whether it comes alone or with another.
 //
+// At n = 128 (whole products) Toom-Cook, psum128_toom4; otherwise
 // Karatsuba: with a = a0 + x^h a1 and so on, a sum of products is
 // L + x^h (S - L - T) + x^2h T for L, T the sums of products of the halves
 // and S that of the half sums.  Half sums of the rows enter the 32-by-32
