@@ -114,8 +114,13 @@ SPEED_GROUP(rq_recip_ntt) {
     CRYPTO_NAMESPACE(invntt768_10753)(area, 1);
     speed::keep(area[0]);
   });
-  // The 765-point transform modulo 4591 itself: the matrix entries (257
-  // coefficients), f and g (762), and the inverse, in place.
+  // The 765-point transform modulo 4591 itself: the matrix entries of 128-
+  // and 256-step jumps (129 and 257 coefficients), f and g (762), and the
+  // inverse, in place.
+  s.measure(RECIP "dft765_forward (n = 129)", [] {
+    CRYPTO_NAMESPACE(dft765_forward)(spectrum, operand, 129);
+    speed::keep(spectrum[0]);
+  });
   s.measure(RECIP "dft765_forward (n = 257)", [] {
     CRYPTO_NAMESPACE(dft765_forward)(spectrum, operand, 257);
     speed::keep(spectrum[0]);

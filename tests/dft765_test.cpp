@@ -78,7 +78,7 @@ Poly operand(int n, Fill fill) {
   return a;
 }
 const Fill kFills[] = {Fill::kRandom, Fill::kBoundSigns, Fill::kPlusQ, Fill::kMinusQ};
-const int kLengths[] = {1, 2, 15, 16, 256, 257, 270, 271, 761, 762, 764, 765};
+const int kLengths[] = {1, 2, 15, 16, 129, 135, 136, 256, 257, 270, 271, 761, 762, 764, 765};
 
 TEST(Dft765Tables, RootAndSlotsCoverEveryExponentOnce) {
   EXPECT_EQ(reference::order_4591(kRoot), kPoints);
