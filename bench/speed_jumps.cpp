@@ -34,6 +34,18 @@ SPEED_GROUP(rq_recip_jumps) {
   s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump256xdivsteps (241)", [] {
     speed::keep(CRYPTO_NAMESPACE(jump256xdivsteps)(1, f, g, record, 241));
   });
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump256divsteps_matrix", [] {
+    speed::keep(CRYPTO_NAMESPACE(jump256divsteps_matrix)(1, f, g, record));
+  });
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump256xdivsteps_top (241)", [] {
+    speed::keep(CRYPTO_NAMESPACE(jump256xdivsteps_top)(1, f, g, record, 241));
+  });
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump128divsteps_matrix", [] {
+    speed::keep(CRYPTO_NAMESPACE(jump128divsteps_matrix)(1, f, g, record));
+  });
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump128xdivsteps_top (113)", [] {
+    speed::keep(CRYPTO_NAMESPACE(jump128xdivsteps_top)(1, f, g, record, 113));
+  });
   CRYPTO_NAMESPACE(jump128divsteps)(1, f, g, record);
   s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_gf_polymul_32x32_avx2_divR", [] {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(f));
@@ -77,6 +89,12 @@ SPEED_GROUP(rq_recip_jumps_avx2) {
   });
   s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump256xdivsteps (241) (AVX2 path)", [] {
     speed::keep(CRYPTO_NAMESPACE(jump256xdivsteps)(1, f, g, record, 241));
+  });
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump256divsteps_matrix (AVX2 path)", [] {
+    speed::keep(CRYPTO_NAMESPACE(jump256divsteps_matrix)(1, f, g, record));
+  });
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump256xdivsteps_top (241) (AVX2 path)", [] {
+    speed::keep(CRYPTO_NAMESPACE(jump256xdivsteps_top)(1, f, g, record, 241));
   });
   CRYPTO_NAMESPACE(jump128divsteps)(1, f, g, record);
   s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_gf_polymul_32x32_avx2_uvqr_fg_x (AVX2 path)", [] {

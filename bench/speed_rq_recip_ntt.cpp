@@ -7,6 +7,7 @@
 #include "speed.h"
 
 #define CRYPTO_NAMESPACE_PREFIX crypto_core_invsntrup761_jumpdivsteps_constbranchindex
+#include "../crypto_core/invsntrup761/jumpdivsteps/dft765.h"
 #include "../crypto_core/invsntrup761/jumpdivsteps/ntt.h"
 #include "../crypto_core/invsntrup761/jumpdivsteps/polymul.h"
 
@@ -15,6 +16,7 @@ namespace {
 alignas(32) int16_t operand[768], out[768];
 alignas(32) int16_t sets[3][3 * 768];
 alignas(32) int16_t area[768];
+alignas(32) int16_t spectrum[sntrup::dft765::kSpectrum];
 
 #define RECIP "crypto_core_invsntrup761_jumpdivsteps_constbranchindex_"
 
@@ -111,6 +113,25 @@ SPEED_GROUP(rq_recip_ntt) {
   s.measure(RECIP "invntt768_10753", [] {
     CRYPTO_NAMESPACE(invntt768_10753)(area, 1);
     speed::keep(area[0]);
+  });
+  // The 765-point transform modulo 4591 itself: the matrix entries of 128-
+  // and 256-step jumps (129 and 257 coefficients), f and g (762), and the
+  // inverse, in place.
+  s.measure(RECIP "dft765_forward (n = 129)", [] {
+    CRYPTO_NAMESPACE(dft765_forward)(spectrum, operand, 129);
+    speed::keep(spectrum[0]);
+  });
+  s.measure(RECIP "dft765_forward (n = 257)", [] {
+    CRYPTO_NAMESPACE(dft765_forward)(spectrum, operand, 257);
+    speed::keep(spectrum[0]);
+  });
+  s.measure(RECIP "dft765_forward (n = 762)", [] {
+    CRYPTO_NAMESPACE(dft765_forward)(spectrum, operand, 762);
+    speed::keep(spectrum[0]);
+  });
+  s.measure(RECIP "dft765_inverse", [] {
+    CRYPTO_NAMESPACE(dft765_inverse)(spectrum, spectrum);
+    speed::keep(spectrum[0]);
   });
   s.measure(RECIP "crt768", [] {
     CRYPTO_NAMESPACE(crt768)(sets[2]);

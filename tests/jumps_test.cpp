@@ -2,7 +2,8 @@
 // record's matrix, f and g and delta for every size and both variants, the
 // identity (x^n f_new, x^n g_new) = (u f + v g, q f + r g), the wrapped
 // x^N; the 32-by-32 product against its exact formula; the matrix products
-// against plain products, with and without wrapped operands.
+// against plain products, with and without wrapped operands; the partial
+// records of 256 steps against the whole ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -259,6 +260,115 @@ TEST(Jumps, NoSteps) {
   }
 }
 
+// The partial records of 128 and 256 steps: the matrix-only jump against
+// the full one and the top-row jump against the x variant, to the bit, on
+// both code paths; and the parts they promise against the model.
+struct PartialSize {
+  int n;
+  JumpFn full, matrix;
+  JumpXFn x, top;
+  int last;  // the count of the reciprocal's last jump of this size
+};
+#define PARTIAL_SIZE(n, last)                                                           \
+  PartialSize {                                                                         \
+    n, crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump##n##divsteps,        \
+        crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump##n##divsteps_matrix, \
+        crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump##n##xdivsteps,       \
+        crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump##n##xdivsteps_top, last \
+  }
+const PartialSize kPartialSizes[] = {PARTIAL_SIZE(128, 113), PARTIAL_SIZE(256, 241)};
+constexpr int kMaxN = 256;
+
+// The model's wrapped top row (u, v: 2N int16 residues), its bottom row and
+// f_new[0], compared with a partial record's parts.
+void check_parts_against_model(const int16_t *rec, bool bottom_row, int N, int n, const Input &in, int delta,
+                               int result) {
+  const int steps = n < 0 ? 0 : (n > N ? N : n);
+  const JumpModel m = jump_model(delta, residues(in.f, N), residues(in.g, N), steps);
+  ASSERT_EQ(result, m.delta);
+  std::vector<std::vector<int>> parts = {wrapped(m.u, N), wrapped(m.v, N)};
+  if (bottom_row) {
+    parts.push_back(wrapped(m.q, N));
+    parts.push_back(wrapped(m.r, N));
+  }
+  for (std::size_t e = 0; e < parts.size(); ++e)
+    for (int i = 0; i < N; ++i) ASSERT_EQ(residue(rec[e * N + i]), parts[e][i]) << "part " << e << " at " << i;
+  if (!bottom_row) {
+    ASSERT_EQ(residue(rec[4 * N]), m.f[0]) << "f_new[0]";
+  }
+}
+
+// The inputs of the partial-record tests: the shared cases, the exchange
+// patterns that wrap u or v (delta <= -(N - 1); delta >= N - 1 with g(0) !=
+// 0), and g = 0 modulo x^H (an exchange-free first half).
+std::vector<std::pair<Input, int>> partial_record_inputs(int N) {
+  std::vector<std::pair<Input, int>> inputs;
+  for (const Case &c : kCases)
+    for (int trial = 0; trial < 2; ++trial)
+      inputs.emplace_back(make_input(N, c.fill), c.delta != 0 ? c.delta : int(rng()() % 21) - 10);
+  for (int delta : {-(N - 1), -1000, N - 1, 1000}) {
+    Input in = make_input(N, Fill::centred);
+    in.g[0] = 5;
+    inputs.emplace_back(in, delta);
+  }
+  Input low_g_zero = make_input(N, Fill::centred);
+  for (int i = 0; i < N / 2; ++i) low_g_zero.g[i] = 0;
+  inputs.emplace_back(low_g_zero, 1);
+  return inputs;
+}
+
+TEST(Jumps, MatrixOnlyJumpGivesTheFullJumpsMatrix) {
+  for (const PartialSize &s : kPartialSizes) {
+    const int N = s.n;
+    const auto inputs = partial_record_inputs(N);
+    for (int avx2_only : {0, 1}) {
+      crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jumps_use_avx2_only(avx2_only);
+      for (std::size_t k = 0; k < inputs.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "N=" << N << " input " << k << " avx2 only " << avx2_only);
+        const auto &[in, delta] = inputs[k];
+        alignas(32) int16_t full[6 * kMaxN], matrix[6 * kMaxN];
+        std::fill(matrix, matrix + 6 * N, int16_t(0x5a5a));  // beyond 4N: must stay untouched
+        const int expect = s.full(delta, in.f, in.g, full);
+        const int result = s.matrix(delta, in.f, in.g, matrix);
+        ASSERT_EQ(result, expect);
+        ASSERT_EQ(std::memcmp(matrix, full, sizeof(int16_t) * 4 * N), 0);
+        for (int i = 4 * N; i < 6 * N; ++i) ASSERT_EQ(matrix[i], int16_t(0x5a5a)) << i;
+        if (k < 2) check_parts_against_model(matrix, true, N, N, in, delta, result);
+      }
+    }
+  }
+  crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jumps_use_avx2_only(0);
+}
+
+// Counts on both sides of every level's split: above H = N/2 the top-row
+// path, whose inner count n - H takes the top-row path again above H/2 and
+// the x variant at or below it (and so on at 32); at or below H and from N
+// on the x variant itself.
+TEST(Jumps, TopRowJumpGivesTheXVariantsTopRow) {
+  for (const PartialSize &s : kPartialSizes) {
+    const int N = s.n, H = N / 2;
+    const auto inputs = partial_record_inputs(N);
+    const int counts[] = {s.last, H + 1, H + 2, H + H / 4, H + H / 2, H + H / 2 + 1, H + 3 * H / 4,
+                          N - 48, N - 32, N - 31, N - 16, N - 1, N, N + 44, H, H - 1, 1, 0, -3};
+    for (int avx2_only : {0, 1}) {
+      crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jumps_use_avx2_only(avx2_only);
+      for (int n : counts)
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
+          SCOPED_TRACE(testing::Message() << "N=" << N << " n=" << n << " input " << k << " avx2 only " << avx2_only);
+          const auto &[in, delta] = inputs[k];
+          alignas(32) int16_t full[6 * kMaxN], top[6 * kMaxN];
+          const int expect = s.x(delta, in.f, in.g, full, n);
+          const int result = s.top(delta, in.f, in.g, top, n);
+          ASSERT_EQ(result, expect);
+          ASSERT_EQ(std::memcmp(top, full, sizeof(int16_t) * 2 * N), 0);
+          ASSERT_EQ(top[4 * N], full[4 * N]);
+          if (k < 2 && n == s.last) check_parts_against_model(top, false, N, n, in, delta, result);
+        }
+    }
+  }
+  crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jumps_use_avx2_only(0);
+}
+
 // gf_polymul_32x32_avx2_divR against the exact sum and its Montgomery
 // reduction (X - m q)/2^16, m = X 15631 mod 2^16 signed.
 int16_t montgomery32(long long x) {
@@ -319,6 +429,39 @@ std::vector<int> top_row(const int16_t *p, int h) {
   return r;
 }
 
+// The products of one record M and operands f, g (for uvqr_fg) and a, b
+// (for uvqr_vr) against plain products; slot0 is the expected top-left
+// slot 0 of uvqr_vr (1 exactly for x^2H).
+void check_products(const Product &p, const std::vector<int16_t> &M, const std::vector<int16_t> &f,
+                    const std::vector<int16_t> &g, const std::vector<int16_t> &a, const std::vector<int16_t> &b,
+                    int16_t slot0) {
+  const int h = p.h;
+  const std::vector<int> u = top_row(M.data(), h), v = top_row(M.data() + h, h);
+  const std::vector<int> q = residues(M.data() + 2 * h, h), r = residues(M.data() + 3 * h, h);
+  std::vector<int16_t> X(2 * h), Y(2 * h);
+  p.fg(X.data(), Y.data(), M.data(), f.data(), g.data());
+  {
+    const auto F1 = mul_mod_q(u, residues(f.data(), h)), F2 = mul_mod_q(v, residues(g.data(), h));
+    const auto G1 = mul_mod_q(q, residues(f.data(), h)), G2 = mul_mod_q(r, residues(g.data(), h));
+    for (int k = 0; k < 2 * h; ++k) {
+      ASSERT_EQ(residue(X[k]), residue(F1[k] + F2[k])) << "F " << k;
+      ASSERT_EQ(residue(Y[k]), k < 2 * h - 1 ? residue(G1[k] + G2[k]) : 0) << "G " << k;
+      ASSERT_LE(std::abs(int(X[k])) + std::abs(int(Y[k])), 2 * kReduced);
+    }
+  }
+  p.vr(X.data(), Y.data(), M.data(), a.data(), b.data());
+  const std::vector<int> av = top_row(a.data(), h), bv = residues(b.data(), h);
+  const auto T = wrapped(mul_mod_q(u, av), 2 * h), T2 = mul_mod_q(v, bv);
+  const auto B1 = mul_mod_q(q, av), B2 = mul_mod_q(r, bv);
+  for (int k = 0; k < 2 * h; ++k) {
+    ASSERT_EQ(residue(X[k]), residue(T[k] + T2[k])) << "T " << k;
+    ASSERT_EQ(residue(Y[k]), residue(B1[k] + (k < 2 * h - 1 ? B2[k] : 0))) << "B " << k;
+    ASSERT_LE(std::abs(int(X[k])) + std::abs(int(Y[k])), 2 * kReduced);
+  }
+  // The top-left entry's slot 0 is exactly 1 for x^2H, else exactly 0.
+  ASSERT_EQ(X[0], slot0);
+}
+
 TEST(Jumps, MatrixProductsMatchPlainProducts) {
   for (const Product &p : kProducts)
     for (int wrap : {0, 1, 2})  // none, u = x^H, v = x^H
@@ -337,31 +480,37 @@ TEST(Jumps, MatrixProductsMatchPlainProducts) {
             std::fill(a.begin(), a.end(), 0);
             a[0] = 1;
           }
-          const std::vector<int> u = top_row(M.data(), h), v = top_row(M.data() + h, h);
-          const std::vector<int> q = residues(M.data() + 2 * h, h), r = residues(M.data() + 3 * h, h);
-          std::vector<int16_t> X(2 * h), Y(2 * h);
-          p.fg(X.data(), Y.data(), M.data(), f.data(), g.data());
-          {
-            const auto F1 = mul_mod_q(u, residues(f.data(), h)), F2 = mul_mod_q(v, residues(g.data(), h));
-            const auto G1 = mul_mod_q(q, residues(f.data(), h)), G2 = mul_mod_q(r, residues(g.data(), h));
-            for (int k = 0; k < 2 * h; ++k) {
-              ASSERT_EQ(residue(X[k]), residue(F1[k] + F2[k])) << "F " << k;
-              ASSERT_EQ(residue(Y[k]), k < 2 * h - 1 ? residue(G1[k] + G2[k]) : 0) << "G " << k;
-              ASSERT_LE(std::abs(int(X[k])) + std::abs(int(Y[k])), 2 * kReduced);
-            }
-          }
-          p.vr(X.data(), Y.data(), M.data(), a.data(), b.data());
-          const std::vector<int> av = top_row(a.data(), h), bv = residues(b.data(), h);
-          const auto T = wrapped(mul_mod_q(u, av), 2 * h), T2 = mul_mod_q(v, bv);
-          const auto B1 = mul_mod_q(q, av), B2 = mul_mod_q(r, bv);
-          for (int k = 0; k < 2 * h; ++k) {
-            ASSERT_EQ(residue(X[k]), residue(T[k] + T2[k])) << "T " << k;
-            ASSERT_EQ(residue(Y[k]), residue(B1[k] + (k < 2 * h - 1 ? B2[k] : 0))) << "B " << k;
-            ASSERT_LE(std::abs(int(X[k])) + std::abs(int(Y[k])), 2 * kReduced);
-          }
-          // The top-left entry's slot 0 is exactly 1 for x^2H, else exactly 0.
-          ASSERT_EQ(X[0], wrap == 1 && wrap_a ? 1 : 0);
+          check_products(p, M, f, g, a, b, wrap == 1 && wrap_a ? 1 : 0);
         }
+}
+
+// Operands at the ends of their ranges, where a sum or an evaluation at 2,
+// -2 or 1/2 would overflow first: every entry +-kReduced in sign patterns
+// that line up (all one sign), alternate, or follow the pieces of 32.
+TEST(Jumps, MatrixProductsAtTheOperandBounds) {
+  using Pattern = int (*)(int);
+  const Pattern patterns[] = {
+      [](int) { return 1; }, [](int) { return -1; }, [](int i) { return i % 2 ? -1 : 1; },
+      [](int i) { return (i / 32) % 2 ? -1 : 1; }, [](int i) { return (i / 32) % 3 == 1 ? -1 : 1; },
+  };
+  for (const Product &p : kProducts)
+    for (std::size_t pr = 0; pr < std::size(patterns); ++pr)
+      for (std::size_t pc = 0; pc < std::size(patterns); ++pc) {
+        const int h = p.h;
+        SCOPED_TRACE(testing::Message() << "H=" << h << " row pattern " << pr << " column pattern " << pc);
+        auto fill = [h](Pattern pat, int n, int flip) {
+          std::vector<int16_t> x(n);
+          for (int i = 0; i < n; ++i) x[i] = int16_t(flip * pat(i % h) * kReduced);
+          return x;
+        };
+        std::vector<int16_t> M = fill(patterns[pr], 6 * h, 1);
+        for (int i = 2 * h; i < 3 * h; ++i) M[i] = int16_t(-M[i]);  // q against r
+        M[0] = M[h] = 0;
+        std::vector<int16_t> f = fill(patterns[pc], h, 1), g = fill(patterns[pc], h, pr % 2 ? -1 : 1);
+        std::vector<int16_t> a = f, b = g;
+        a[0] = 0;
+        check_products(p, M, f, g, a, b, 0);
+      }
 }
 
 }  // namespace

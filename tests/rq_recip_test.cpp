@@ -283,10 +283,12 @@ struct PaintedCall {
   return kSize - low;
 }
 
-// Key generation has 64 KB of stack in all; the reciprocal, with the jumps
-// it calls, takes at most 48 KB of it.  (Sanitizers and unoptimised builds
-// add frames of their own.)
-TEST(RqReciprocal, PeakStackWithin48K) {
+// The reciprocal, with the jumps and transforms it calls, takes at most
+// 28 KB of key generation's stack (about 24 KB measured with GCC and clang:
+// four spectra of the pair and column, four of the matrix, a record, and
+// the deepest jump's frames).  (Sanitizers and unoptimised builds add
+// frames of their own.)
+TEST(RqReciprocal, PeakStackWithin28K) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
   GTEST_SKIP() << "stack frames of an instrumented or unoptimised build";
 #else
@@ -295,7 +297,7 @@ TEST(RqReciprocal, PeakStackWithin48K) {
     const size_t used = painted_depth(instance.fn) - empty;
     RecordProperty(std::string("stack_") + instance.name, std::to_string(used));
     std::printf("%s: %zu bytes of stack\n", instance.name, used);
-    EXPECT_LE(used, size_t{48 * 1024}) << instance.name;
+    EXPECT_LE(used, size_t{28 * 1024}) << instance.name;
   }
 #endif
 }

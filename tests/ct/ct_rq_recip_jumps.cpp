@@ -1,7 +1,8 @@
 // The jumps of the reciprocal in Rq with f and g secret, from public delta
 // values on both sides of the exchange condition; and with delta secret as
 // well, as it is from the second jump of the reciprocal on.  The record and
-// the returned delta are what the caller receives: declassified.
+// the returned delta are what the caller receives: declassified.  The
+// partial records of 256 steps (the matrix alone, the top row) likewise.
 #include <cstdint>
 #include <cstring>
 
@@ -46,6 +47,28 @@ CT_CASE(rq_recip_jumps) {
       int secret_delta = delta;
       ct::secret(&secret_delta, sizeof secret_delta);
       result = s.full(secret_delta, f, g, record);
+      ct::declassify(record, sizeof record);
+      ct::declassify(&result, sizeof result);
+    }
+  // The partial records of 128 and 256 steps, with delta public and secret.
+  for (int delta : {1, -300, 300})
+    for (bool secret_delta : {false, true}) {
+      ct::fill_random(f, sizeof f);
+      ct::fill_random(g, sizeof g);
+      ct::secret(f, sizeof f);
+      ct::secret(g, sizeof g);
+      int d = delta;
+      if (secret_delta) ct::secret(&d, sizeof d);
+      int result = CRYPTO_NAMESPACE(jump256divsteps_matrix)(d, f, g, record);
+      ct::declassify(record, sizeof record);
+      ct::declassify(&result, sizeof result);
+      result = CRYPTO_NAMESPACE(jump256xdivsteps_top)(d, f, g, record, 241);
+      ct::declassify(record, sizeof record);
+      ct::declassify(&result, sizeof result);
+      result = CRYPTO_NAMESPACE(jump128divsteps_matrix)(d, f, g, record);
+      ct::declassify(record, sizeof record);
+      ct::declassify(&result, sizeof result);
+      result = CRYPTO_NAMESPACE(jump128xdivsteps_top)(d, f, g, record, 113);
       ct::declassify(record, sizeof record);
       ct::declassify(&result, sizeof result);
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #define CRYPTO_NAMESPACE_PREFIX crypto_core_invsntrup761_jumpdivsteps_constbranchindex
+#include "../../crypto_core/invsntrup761/jumpdivsteps/dft765.h"
 #include "../../crypto_core/invsntrup761/jumpdivsteps/ntt.h"
 #include "../../crypto_core/invsntrup761/jumpdivsteps/polymul.h"
 #include "ct/ct.h"
@@ -79,4 +80,17 @@ CT_CASE(recip_polymul_ntt768) {
   CRYPTO_NAMESPACE(pointwise768_769)(C, C);
   CRYPTO_NAMESPACE(crt768)(C);
   ct::declassify(C, sizeof C);
+}
+
+// The 765-point transform modulo 4591: forward from 257, 762 and 765 secret
+// coefficients, a pointwise square, the inverse in place.
+CT_CASE(recip_dft765) {
+  alignas(32) int16_t a[768], s[sntrup::dft765::kSpectrum];
+  for (int n : {257, 762, 765}) {
+    secret_operand(a, n);
+    CRYPTO_NAMESPACE(dft765_forward)(s, a, n);
+    for (auto &x : s) x = int16_t(x * x % 4591);
+    CRYPTO_NAMESPACE(dft765_inverse)(s, s);
+    ct::declassify(s, sizeof s);
+  }
 }

@@ -45,6 +45,20 @@ int CRYPTO_NAMESPACE(jump128xdivsteps)(int delta, const int16_t *f, const int16_
 int CRYPTO_NAMESPACE(jump256divsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out);
 int CRYPTO_NAMESPACE(jump256xdivsteps)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n);
 
+// Partial records, for a caller that forms f and g after the jump itself.
+// jump256divsteps_matrix: the matrix (u, v, q, r: out[0..1023]) and delta
+// exactly as jump256divsteps returns them, to the bit; out needs 4N = 1024
+// int16 and nothing beyond it is written.
+// jump256xdivsteps_top: u, v (out[0..511]), f_new[0] (out[1024]) and delta
+// exactly as jump256xdivsteps returns them, to the bit; out is a whole
+// record (1536 int16) whose q, r, g and f[1..255] are unspecified.
+int CRYPTO_NAMESPACE(jump256divsteps_matrix)(int delta, const int16_t *f, const int16_t *g, int16_t *out);
+int CRYPTO_NAMESPACE(jump256xdivsteps_top)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n);
+// The same for N = 128: out[0..511] and out[0..255] with f_new[0] at
+// out[512] in a whole record of 768 int16.
+int CRYPTO_NAMESPACE(jump128divsteps_matrix)(int delta, const int16_t *f, const int16_t *g, int16_t *out);
+int CRYPTO_NAMESPACE(jump128xdivsteps_top)(int delta, const int16_t *f, const int16_t *g, int16_t *out, int n);
+
 // The code path of this process, chosen on the first call by the processor
 // alone, with the same results on every path: kAvx2; kWide where AVX512F,
 // AVX512VL and AVX512BW are usable (the 32-step loop may then keep its

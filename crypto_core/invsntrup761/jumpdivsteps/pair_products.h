@@ -107,15 +107,18 @@ constexpr int kPad = 8;
 // is written as the instruction itself, EVEX-encoded (the VEX form is
 // another extension); the caller compiles it for AVX-512 (for its 32
 // registers) and runs it only where the processor reports both.
-template <int Rows, int Pairs, int S, int Len, bool Fused = false, bool Barrett = false>
+//
+// Blocks: only the first Blocks blocks (outputs 0..8 Blocks - 1) are formed
+// and stored, the product modulo x^(8 Blocks).
+template <int Rows, int Pairs, int S, int Len, bool Fused = false, bool Barrett = false, int Blocks = 8>
 JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const int32_t *const *pairs) {
   static_assert(S * (Pairs - 1) + Len - 1 <= 63 && Len <= 48);  // every product lands in k <= 63
   // The fused path runs where 32 vector registers exist: every block of
   // both rows in one pass (16 sums).
-  constexpr int kBlocks = Fused ? 8 : 8 / Rows;
-  static_assert(8 % kBlocks == 0 && kBlocks % 2 == 0);
+  constexpr int kBlocks = Fused || 8 / Rows > Blocks ? Blocks : 8 / Rows;
+  static_assert(Blocks <= 8 && Blocks % kBlocks == 0 && kBlocks % 2 == 0);
 #pragma GCC unroll 8
-  for (int pass = 0; pass < 8 / kBlocks; ++pass) {
+  for (int pass = 0; pass < Blocks / kBlocks; ++pass) {
     __m256i acc[Rows][kBlocks];
     for (int r = 0; r < Rows; ++r)
       for (int b = 0; b < kBlocks; ++b) acc[r][b] = _mm256_setzero_si256();
@@ -162,38 +165,40 @@ JUMPS_INLINE void pair_table32(int32_t *table, const int16_t *b, const int16_t *
   store_pairs(table + kPad + 16, loadv(b + 16), loadv(d + 16));
 }
 
-// pairsum32x2(X, Y, a, c, e, g, b, d): X[k] = reduce32(sum_{i+j=k} a_i b_j +
-// c_i d_j) and Y[k] the same with e, g in place of a, c; k = 0..63 (slot
-// 63 is 0), all operands 32 int16 in order; with Barrett, each Barrett-7
-// reduced after (within +-kReduced).
-// Bound: |a|, |c|, |e|, |g| <= 5762 and |b|, |d| <= 2881: |X| <= 64 * 5762 *
-// 2881 < 1.07e9 and |out| <= 18507 before the Barrett reduction.
+// pairsum32<Rows>(out, rows, b, d): out[r][k] = reduce32(sum_{i+j=k}
+// a_i b_j + c_i d_j) for each row r, (a, c) = (rows[2r], rows[2r + 1]);
+// k = 0..63 (slot 63 is 0), all operands 32 int16 in order; with Barrett,
+// each Barrett-7 reduced after (within +-kReduced).  Each row's sums are
+// the same integers whether it comes alone or with another.  With Low, only
+// k = 0..31 are formed and stored (the sums modulo x^32), the same values.
+// Bound: |a|, |c| <= 5762 and |b|, |d| <= 2881: |X| <= 64 * 5762 * 2881 <
+// 1.07e9 and |out| <= 18507 before the Barrett reduction.
 constexpr long kPairsumOperandProduct = 5762L * 2881;
 constexpr long kPairsumOut = reduce32_bound(64 * kPairsumOperandProduct);
 static_assert(64 * kPairsumOperandProduct < 65536L * (32767 - 2297));
 static_assert(kPairsumOut == 18507);
-template <bool Fused, bool Barrett>
-JUMPS_INLINE void pairsum32x2(int16_t *X, int16_t *Y, const int16_t *a, const int16_t *c, const int16_t *e,
-                              const int16_t *g, const int16_t *b, const int16_t *d) {
+template <int Rows, bool Fused, bool Barrett, bool Low = false>
+JUMPS_INLINE void pairsum32(int16_t *const *out, const int16_t *const *rows, const int16_t *b, const int16_t *d) {
+  static_assert(Rows == 1 || Rows == 2);
   alignas(32) int32_t table[kPad + 32 + kPad];
-  alignas(32) int32_t p1[32], p2[32];
+  alignas(32) int32_t p[Rows][32];
   pair_table32(table, b, d);
-  store_pairs(p1, loadv(a), loadv(c));
-  store_pairs(p1 + 16, loadv(a + 16), loadv(c + 16));
-  store_pairs(p2, loadv(e), loadv(g));
-  store_pairs(p2 + 16, loadv(e + 16), loadv(g + 16));
+  for (int r = 0; r < Rows; ++r) {
+    store_pairs(p[r], loadv(rows[2 * r]), loadv(rows[2 * r + 1]));
+    store_pairs(p[r] + 16, loadv(rows[2 * r] + 16), loadv(rows[2 * r + 1] + 16));
+  }
   if constexpr (Fused) {
-    int16_t *const out[2] = {X, Y};
-    const int32_t *const pairs[2] = {p1, p2};
-    pair_product<2, 32, 1, 32, true, Barrett>(out, table, pairs);
+    const int32_t *pairs[Rows];
+    for (int r = 0; r < Rows; ++r) pairs[r] = p[r];
+    pair_product<Rows, 32, 1, 32, true, Barrett, Low ? 4 : 8>(out, table, pairs);
   } else {
     // Sixteen registers: one row at a time, its eight blocks in one pass, so
     // that each window is read straight into its multiply-add and each pair
     // broadcast once.
-    for (int r = 0; r < 2; ++r) {
-      int16_t *const out[1] = {r == 0 ? X : Y};
-      const int32_t *const pairs[1] = {r == 0 ? p1 : p2};
-      pair_product<1, 32, 1, 32, false, Barrett>(out, table, pairs);
+    for (int r = 0; r < Rows; ++r) {
+      int16_t *const one[1] = {out[r]};
+      const int32_t *const pairs[1] = {p[r]};
+      pair_product<1, 32, 1, 32, false, Barrett, Low ? 4 : 8>(one, table, pairs);
     }
   }
 }

@@ -2,37 +2,30 @@
 // 1521 division steps, in constant time.
 //
 // The steps run on the reversed pair f = 1 - x^760 - x^761, g = 3*in
-// reversed, in six jumps (five of 256 steps, one of 241).  A jump sees only
-// the lowest 256 coefficients of f and g and returns the matrix of its steps;
-// the driver applies it to the rest of f and g through prepared transform
-// sets, and composes only what the result needs: the entry v of the whole
-// matrix, whose reversal divided by f's last constant term is the
-// reciprocal.  That v has degree at most 761 (the cofactor of g has degree
-// below 761, times x), so it is known from its residue modulo x^768 - 1, and
-// every composition may be made in Z/4591[x]/(x^768 - 1), where a 768-point
-// set multiplies any two elements: the right column of jumps 1-4, built one
-// jump at a time, the top row of jumps 5-6 (an exact product in 512-point
-// sets), and v as the product of the two.
+// reversed, in twelve jumps (eleven of 128 steps, one of 113).  A jump sees
+// only the lowest 128 coefficients of f and g and returns the matrix M_j of
+// its steps, (x^128 f', x^128 g') = M_j (f, g).  Between the jumps
+// everything lives in one transform domain modulo q itself, the ring
+// Z/q[x]/(x^765 - 1) as its values at the 765 powers of a root of order 765
+// (dft765.h), where every product is pointwise:
 //
-// The updates: after jumps 1 and 2, one product of the whole pair modulo
-// x^768 - 1 (exact, as update_cyclic explains; jump 1 multiplies only g, its
-// f being known); after jumps 3 and 4, one 768-point chunk; after jump 5,
-// one 512-point chunk of what the last jump reads.
+// - the pair: (F_j, G_j) = M_j (F_j-1, G_j-1), from the values of f and g.
+//   Without the divisions by x^128 they are the values of x^128j (f_j,
+//   g_j), which the ring holds exactly: f_j and g_j have degree at most
+//   761 < 765 (a step never raises the larger degree), and x is a unit,
+//   x^765 = 1.  The next jump's 128 low coefficients of f_j are those of
+//   the inverse transform from position 128j mod 765 on, cyclically.
+// - the right column of the whole matrix: (V_j, R_j) = M_j (V_j-1, R_j-1),
+//   from (V_1, R_1) = jump 1's (v, r).  Its v after the last jump has
+//   degree at most 761 (the cofactor of g has degree below 761, times x),
+//   so the ring holds it exactly too: one inverse transform gives it, and
+//   its reversal divided by f's last constant term is the reciprocal.
 //
-// A record's top row is stored modulo x^256 - 1: slot 0 of u or v holds its
-// x^256 term.  u = x^256 (and v = 0) when the jump made no exchange; v =
-// x^256 (and u = 0) when it exchanged at its first step only.  The driver
-// takes these terms out as all-ones/all-zero masks before u and v are
-// transformed and adds the shifted other factor back after each product
-// that had them, in the updates and in every composition.  Two such jumps
-// in a row make the right column's v = x^512 exactly, beyond the 512 slots
-// of the composed entry: a mask carries it into the next composition, and
-// a third makes x^768 = 1 in the ring of the compositions.  The masks, like
-// the final delta, are never a branch or an index.
-//
-// Stack: the sets that outlive a jump (jump 1's column, jump 5's matrix)
-// sit in the driver's frame; those of one step only in the frame of that
-// step's function, which has returned before the next jump runs.
+// Per jump: the four entries transformed (u and v with their x^128 term,
+// which a record keeps in slot 0, moved back to slot 128), eight pointwise
+// products, and the inverse transforms of F and G; the last jump needs only
+// its top row and no pair.  The masks of the steps, like the final delta,
+// are never a branch or an index; every offset is public.
 #include "recip.h"
 
 #include <immintrin.h>
@@ -40,13 +33,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/barrett4591.h"
 #include "common/ct_mask.h"
-#include "common/modular.h"
 #include "common/vector16.h"
+#include "dft765.h"
 #include "jumps.h"
-#include "polymul.h"
-#include "wide_reduce.h"
+#include "recip_common.h"
 
 namespace {
 
@@ -54,192 +45,137 @@ using sntrup::broadcast16;
 using sntrup::i16x16;
 using sntrup::load16;
 using sntrup::store16;
-namespace modular = sntrup::modular;
 namespace wide = sntrup::invsntrup761;
+namespace modular = sntrup::modular;
+using namespace sntrup::recip_driver;
 
-constexpr int kP = 761;
-constexpr int kQ = wide::kQ;
-constexpr int kHalf = (kQ - 1) / 2;  // 2295: the centred range
-constexpr int kN = 256;              // divsteps of a full jump, coefficients of a record entry
-constexpr int kSteps = 2 * kP - 1;   // 1521
-constexpr int kLastJump = kSteps - 5 * kN;
-static_assert(kLastJump == 241);
-
-// The work arrays: f holds 762 coefficients (761 for g) and zeros up to 768,
-// the end of the last chunk an update reads; g receives the final product's
-// 768 slots.
-constexpr int kFg = 768;
-
-// A record: u, v, q, r, then f and g after the jump.
-enum Entry { kU = 0, kV = 1, kQe = 2, kR = 3, kF = 4, kG = 5 };
-constexpr int kRecord = 6 * kN;
-constexpr int entry(Entry e) { return e * kN; }
-
-// Range of the old coefficients an update must process: below
-// min(762, 257 + divsteps still to come).
-constexpr int update_length(int remaining) { return remaining + 257 < 762 ? remaining + 257 : 762; }
-static_assert(update_length(kSteps - 3 * kN) == 762 && update_length(kSteps - 4 * kN) == 754 &&
-              update_length(kSteps - 5 * kN) == 498);
+constexpr int kPoints = sntrup::dft765::kPoints;
+constexpr int kSpectrum = sntrup::dft765::kSpectrum;
+// Coefficient arrays of the ring: the 765 coefficients an inverse writes
+// and its three zeros.
+constexpr int kCoefficients = 768;
+static_assert(kPoints >= kP + 1 && kCoefficients >= kPoints);
 
 // 2^16 modulo q: the Montgomery form of the scalar reciprocal.
 constexpr int32_t kRmodQ = 65536 % kQ;
 static_assert(kRmodQ == 1262);
+constexpr int16_t kQinv = modular::qinv16(kQ);
+// 2^32 mod q, centred, and its companion: mont(x, kR2) = x 2^16 mod q.
+constexpr int16_t kR2 = int16_t(modular::centred(65536LL * 65536LL, kQ));
+constexpr int16_t kR2c = modular::companion(kR2, kQ);
 
-[[gnu::always_inline]] inline i16x16 vq() { return broadcast16(int16_t(kQ)); }
+// Montgomery product a b 2^-16 modulo q, both operands varying; zc is
+// mullo(z, qinv), computed once for an operand used twice.  Within
+// |a z|/2^16 + 2296.
+[[gnu::always_inline]] inline i16x16 companion(i16x16 z) { return sntrup::mullo(z, broadcast16(kQinv)); }
+[[gnu::always_inline]] inline i16x16 mont(i16x16 a, i16x16 z, i16x16 zc) { return sntrup::montmul(a, z, zc, vq()); }
 
-// centre: x - q*sign(x) when |x| > 2295.  in: |x| <= 6886, out: |x| <= 2295.
-[[gnu::always_inline]] inline i16x16 centre(i16x16 x) {
-  const i16x16 half = broadcast16(kHalf);
-  x = x - (sntrup::mask_negative(half - x) & vq());
-  return x + (sntrup::mask_negative(x + half) & vq());
+// Spectra.  An entry's values are kept times 2^16 (its coefficients are
+// scaled before the transform), so that each Montgomery product by one
+// gives the plain product.  Bounds: an entry's values are centred (the
+// transform's output); those of the pair and the column are centred or
+// Barrett-7 reduced (|.| <= 2881).  A product of the two lies within
+// 2295*2881/2^16 + 2296 = 2396, a sum of two within 4792, which Barrett-7
+// brings back within 2881: the bound holds from jump to jump, and it is
+// within what the inverse transform takes.
+constexpr int kReduced = modular::kBarrett4591Range;
+static_assert(kHalf * kReduced / 65536 + kHalf + 1 == 2396 && kReduced <= kQ);
+[[gnu::always_inline]] inline i16x16 barrett7(i16x16 x) {
+  return sntrup::barrett(x, broadcast16(int16_t(modular::barrett_factor(kQ))), vq());
 }
-
-// The input range of centre, checked on its scalar form (the same two
-// conditional steps): every |x| <= kCentreInput lands centred and congruent.
-constexpr int kCentreInput = kQ + kHalf;
-constexpr bool centre_covers(int bound) {
-  for (int x = -bound; x <= bound; ++x) {
-    int r = x > kHalf ? x - kQ : x;
-    r = r < -kHalf ? r + kQ : r;
-    if (r < -kHalf || r > kHalf || (x - r) % kQ != 0) return false;
-  }
-  return true;
-}
-static_assert(kCentreInput == 6886 && centre_covers(kCentreInput));
-// The sums centre is given below: a centred value plus a Barrett-7 value (a
-// record's entries, the carries).
-static_assert(kHalf + modular::kBarrett4591Range <= kCentreInput);
-
-// Montgomery product modulo q with a constant and its companion.
-[[gnu::always_inline]] inline i16x16 montmul_q(i16x16 a, int16_t z, int16_t zc) {
-  return sntrup::montmul(a, broadcast16(z), broadcast16(zc), vq());
-}
-
-// The transform sets of one size, with the operations of the product layer.
-// Set512 holds one operand of up to 256 coefficients; Set768 one of up to 256,
-// 512 or 768; a chunk of f or g is kChunk coefficients, a product kSlots.
-// finale overwrites its set.
-struct Set512 {
-  static constexpr int kSize = 3 * 512, kChunk = 256, kSlots = 512;
-  static void prepare_entry(int16_t *s, const int16_t *a) { CRYPTO_NAMESPACE(polymul_ntt512_256_prepare)(s, a); }
-  static void prepare_chunk(int16_t *s, const int16_t *a) { CRYPTO_NAMESPACE(polymul_ntt512_256_prepare)(s, a); }
-  static void mul2_add(int16_t *o, const int16_t *a, const int16_t *b, const int16_t *c, const int16_t *d) {
-    CRYPTO_NAMESPACE(polymul_ntt512_mul2_add)(o, a, b, c, d);
-  }
-  static void mul_matrix(int16_t *a, int16_t *b, const int16_t *u, const int16_t *v, const int16_t *q,
-                         const int16_t *r) {
-    CRYPTO_NAMESPACE(polymul_ntt512_mul_matrix)(a, b, u, v, q, r);
-  }
-  static void finale(int16_t *o, int16_t *s) { CRYPTO_NAMESPACE(polymul_ntt512_finale_in_place)(o, s); }
+struct alignas(32) Spectrum {
+  int16_t s[kSpectrum];
 };
-struct Set768 {
-  static constexpr int kSize = 3 * 768, kChunk = 512, kSlots = 768;
-  static void prepare_entry(int16_t *s, const int16_t *a) { CRYPTO_NAMESPACE(polymul_ntt768_256_prepare)(s, a); }
-  static void prepare_chunk(int16_t *s, const int16_t *a) { CRYPTO_NAMESPACE(polymul_ntt768_512_prepare)(s, a); }
-  static void mul2_add(int16_t *o, const int16_t *a, const int16_t *b, const int16_t *c, const int16_t *d) {
-    CRYPTO_NAMESPACE(polymul_ntt768_mul2_add)(o, a, b, c, d);
-  }
-  static void prepare_full(int16_t *s, const int16_t *a) { CRYPTO_NAMESPACE(polymul_ntt768_768_prepare)(s, a); }
-  static void mul_matrix(int16_t *a, int16_t *b, const int16_t *u, const int16_t *v, const int16_t *q,
-                         const int16_t *r) {
-    CRYPTO_NAMESPACE(polymul_ntt768_mul_matrix)(a, b, u, v, q, r);
-  }
-  static void finale(int16_t *o, int16_t *s) { CRYPTO_NAMESPACE(polymul_ntt768_finale_in_place)(o, s); }
+struct Matrix {
+  Spectrum u, v, q, r;
 };
 
-// A jump's matrix as prepared sets, in the caller's memory.
-struct Sets {
-  int16_t *u, *v, *q, *r;
-};
-
-// The x^256 terms of a record's u and v as masks.
-struct Wrap {
-  int16_t u, v;
-};
-// The x^256 terms of a record's u and v as masks, cleared in the record
-// (slot 0 of u or v holds 1, the x^256 term, or 0: the entry has no
-// constant term).
-Wrap take_wrap(int16_t *record) {
-  const Wrap wrap{sntrup::mask_equal(record[entry(kU)], 1), sntrup::mask_equal(record[entry(kV)], 1)};
-  record[entry(kU)] = 0;
-  record[entry(kV)] = 0;
-  return wrap;
+// (a, b) <- (u a + v b, q a + r b) pointwise, the matrix times a column, at
+// the 16 values from k on.
+[[gnu::always_inline]] inline void apply_at(int k, i16x16 u, i16x16 v, i16x16 q, i16x16 r, Spectrum &a, Spectrum &b) {
+  const i16x16 x = load16(a.s + k), y = load16(b.s + k);
+  const i16x16 xc = companion(x), yc = companion(y);
+  store16(a.s + k, barrett7(mont(u, x, xc) + mont(v, y, yc)));
+  store16(b.s + k, barrett7(mont(q, x, xc) + mont(r, y, yc)));
 }
 
-// The four entries of a record prepared, its x^256 terms taken out first.
-template <class S>
-Wrap prepare_record(const Sets &sets, int16_t *record) {
-  const Wrap wrap = take_wrap(record);
-  S::prepare_entry(sets.u, record + entry(kU));
-  S::prepare_entry(sets.v, record + entry(kV));
-  S::prepare_entry(sets.q, record + entry(kQe));
-  S::prepare_entry(sets.r, record + entry(kR));
-  return wrap;
-}
-
-// to[k] = centre(to[k] + (x[k] & mask)) for k < n (n a multiple of 16):
-// the product by an x^256 term that the transforms did not see.
-// in: |to| <= 2295 (centred), |x| <= 2881 (a record's Barrett-7 values, or
-// centred); the sum stays within 6886.  out: centred.
-void add_masked(int16_t *to, const int16_t *x, int16_t mask, int n) {
-  const i16x16 m = broadcast16(mask);
-  for (int k = 0; k < n; k += 16) store16(to + k, centre(load16(to + k) + (load16(x + k) & m)));
-}
-
-// The update of one of f, g: the products of its chunk by a row of the
-// matrix, the wrapped term, the carry.  t holds kSlots coefficients of the
-// row's product with the chunk; f_chunk and g_chunk are the old chunks.
-template <class S>
-void finish_chunk(int16_t *dest, int16_t *t, int16_t *carry, const int16_t *f_chunk, const int16_t *g_chunk,
-                  i16x16 wrap_f, i16x16 wrap_g) {
-  for (int k = 0; k < S::kChunk; k += 16) {
-    // in: |t|, |chunk| <= 2295 (centred), at most one of the masks set: out centred.
-    const i16x16 wrapped = (load16(f_chunk + k) & wrap_f) + (load16(g_chunk + k) & wrap_g);
-    store16(t + kN + k, centre(load16(t + kN + k) + wrapped));
+// The matrix times the two columns (a, b) and (c, d), in one pass.
+void apply(const Matrix &m, Spectrum &a, Spectrum &b, Spectrum &c, Spectrum &d) {
+  for (int k = 0; k < kSpectrum; k += 16) {
+    const i16x16 u = load16(m.u.s + k), v = load16(m.v.s + k), q = load16(m.q.s + k), r = load16(m.r.s + k);
+    apply_at(k, u, v, q, r, a, b);
+    apply_at(k, u, v, q, r, c, d);
   }
-  // The carry is the record's f or g (|.| <= 2881) or centred: the sum stays within 6886.
-  for (int k = 0; k < kN; k += 16) store16(t + k, centre(load16(t + k) + load16(carry + k)));
-  std::memcpy(dest, t, S::kChunk * sizeof(int16_t));
-  std::memcpy(carry, t + S::kChunk, kN * sizeof(int16_t));
+}
+void apply(const Matrix &m, Spectrum &a, Spectrum &b) {
+  for (int k = 0; k < kSpectrum; k += 16)
+    apply_at(k, load16(m.u.s + k), load16(m.v.s + k), load16(m.q.s + k), load16(m.r.s + k), a, b);
 }
 
-// The update with the sets of one size (see recip.h), with two sets of
-// scratch: each chunk pair is prepared, multiplied by the matrix in one
-// pass and brought back in place, its first kSlots values the products.
-template <class S>
-void update_fg(int16_t *f, int16_t *g, int len, const int16_t *record, const int16_t *U, const int16_t *V,
-               int16_t wrap_u, int16_t wrap_v, const int16_t *Q, const int16_t *R, int16_t *scratch) {
-  // A chunk times an entry fills the product's slots: the finale's first
-  // kSlots values are the whole product, read by finish_chunk.
-  static_assert(S::kChunk + kN == S::kSlots);
-  int16_t *const fs = scratch, *const gs = scratch + S::kSize;
-  alignas(32) int16_t carry_f[kN], carry_g[kN];
-  const i16x16 zero = broadcast16(0);
-  std::memcpy(carry_f, record + entry(kF), sizeof carry_f);
-  std::memcpy(carry_g, record + entry(kG), sizeof carry_g);
-  int i = kN;
-  for (; i < len; i += S::kChunk) {  // len is public: a fixed number of chunks
-    S::prepare_chunk(fs, f + i);
-    S::prepare_chunk(gs, g + i);
-    S::mul_matrix(fs, gs, U, V, Q, R);
-    S::finale(fs, fs);
-    S::finale(gs, gs);
-    // The chunks are still intact: the stores below go to f[i - 256 ...],
-    // which this and later chunks no longer read.
-    finish_chunk<S>(f + i - kN, fs, carry_f, f + i, g + i, broadcast16(wrap_u), broadcast16(wrap_v));
-    finish_chunk<S>(g + i - kN, gs, carry_g, f + i, g + i, zero, zero);
+// The jumps the driver makes: kJump divsteps each (the lowest kJump
+// coefficients of f and g seen), the last one the rest.
+constexpr int kJump = 128;
+constexpr int kJumps = (kSteps + kJump - 1) / kJump;
+constexpr int kLast = kSteps - (kJumps - 1) * kJump;
+static_assert(kJump == 128 || kJump == 256);
+static_assert(kLast > kJump / 2 && kLast < kJump);  // the last jump is an x variant with no x^kJump term
+constexpr int kJumpRecord = 6 * kJump;
+enum JumpEntry { kJu = 0, kJv = 1, kJq = 2, kJr = 3, kJf = 4 };
+constexpr int jump_entry(JumpEntry e) { return e * kJump; }
+// Only the matrix of a full jump, and of the last its top row and f[0]:
+// the driver forms the pair after a jump itself.
+int full_jump(int delta, const int16_t *f, const int16_t *g, int16_t *record) {
+  if constexpr (kJump == 128)
+    return CRYPTO_NAMESPACE(jump128divsteps_matrix)(delta, f, g, record);
+  else
+    return CRYPTO_NAMESPACE(jump256divsteps_matrix)(delta, f, g, record);
+}
+int last_jump(int delta, const int16_t *f, const int16_t *g, int16_t *record) {
+  if constexpr (kJump == 128)
+    return CRYPTO_NAMESPACE(jump128xdivsteps_top)(delta, f, g, record, kLast);
+  else
+    return CRYPTO_NAMESPACE(jump256xdivsteps_top)(delta, f, g, record, kLast);
+}
+
+// The four entries of a record transformed, times 2^16.  u and v hold their
+// x^kJump term in slot 0 (they have no constant term): it goes back to slot
+// kJump.  in: the record's Barrett-7 values (|.| <= 2881); times 2^16 they
+// lie within 2881*433/2^16 + 2296 < 4591.
+static_assert(kR2 == -433 && modular::kBarrett4591Range * 433 / 65536 + kHalf + 1 < kQ);
+void transform_scaled(Spectrum &out, const int16_t *entry, bool top) {
+  alignas(32) int16_t a[kJump + 16];
+  for (int k = 0; k < kJump; k += 16)
+    store16(a + k, sntrup::montmul(load16(entry + k), broadcast16(kR2), broadcast16(kR2c), vq()));
+  std::memset(a + kJump, 0, 16 * sizeof(int16_t));
+  if (top) {
+    // x^kJump times 2^16: slot 0's value (1 or 0), scaled like the rest.
+    a[kJump] = a[0];
+    a[0] = 0;
   }
-  std::memcpy(f + i - kN, carry_f, sizeof carry_f);
-  std::memcpy(g + i - kN, carry_g, sizeof carry_g);
+  CRYPTO_NAMESPACE(dft765_forward)(out.s, a, top ? kJump + 1 : kJump);
+}
+void transform_record(Matrix &m, const int16_t *record) {
+  transform_scaled(m.u, record + jump_entry(kJu), true);
+  transform_scaled(m.v, record + jump_entry(kJv), true);
+  transform_scaled(m.q, record + jump_entry(kJq), false);
+  transform_scaled(m.r, record + jump_entry(kJr), false);
 }
 
-// The exported form, with scratch of its own.
-template <class S>
-[[gnu::noinline]] void update_fg_alone(int16_t *f, int16_t *g, int len, const int16_t *record, const int16_t *U,
-                                       const int16_t *V, int16_t wrap_u, int16_t wrap_v, const int16_t *Q,
-                                       const int16_t *R) {
-  alignas(32) int16_t scratch[2 * S::kSize];
-  update_fg<S>(f, g, len, record, U, V, wrap_u, wrap_v, Q, R, scratch);
+// Plain values from values times 2^16: Montgomery products by 1, within
+// 2295/2^16 + 2296 < 2881.
+void unscale(Spectrum &x) {
+  const i16x16 one = broadcast16(1), onec = companion(one);
+  for (int k = 0; k < kSpectrum; k += 16) store16(x.s + k, mont(load16(x.s + k), one, onec));
+}
+
+// to[0..kJump-1] = the coefficients of the inverse transform of x from
+// position at on, cyclically modulo 765 (at public).
+void low_coefficients(int16_t *to, const Spectrum &x, int at) {
+  alignas(32) int16_t c[kCoefficients];
+  CRYPTO_NAMESPACE(dft765_inverse)(c, x.s);
+  const int first = kPoints - at < kJump ? kPoints - at : kJump;
+  std::memcpy(to, c + at, first * sizeof(int16_t));
+  std::memcpy(to + first, c, (kJump - first) * sizeof(int16_t));
 }
 
 // 3*in reversed: g[k] = 3*in[760 - k], k < 761, the signed bytes read 16 at
@@ -254,6 +190,11 @@ void load_reversed_times3(int16_t *g, const int8_t *in) {
   };
   for (int k = 0; k + 16 <= kP; k += 16) block(k);
   block(kP - 16);
+}
+
+// g[k] = in[760 - k] for k < 761: an element of Rq reversed.
+void load_reversed(int16_t *g, const int16_t *in) {
+  for (int k = 0; k < kP; ++k) g[k] = in[kP - 1 - k];
 }
 
 // a^(q-2) = a^-1 modulo q (0 for a = 0), a centred; the chain of 17
@@ -280,7 +221,7 @@ void reverse_and_scale(int16_t *out, const int16_t *v, int32_t s) {
     // out[j..j+15] = v[761-j .. 746-j]: the 16 at v + 746 - j reversed.
     __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v + kP - 15 - j));
     x = _mm256_shuffle_epi8(_mm256_permute2x128_si256(x, x, 0x01), reverse);
-    store16(out + j, centre(montmul_q(i16x16{x}, sm, smc)));
+    store16(out + j, centre(sntrup::montmul(i16x16{x}, broadcast16(sm), broadcast16(smc), vq())));
   };
   for (int j = 0; j + 16 <= kP; j += 16) block(j);
   block(kP - 16);
@@ -292,240 +233,45 @@ int result_of(int delta) {
   return -int((d + 0xFFFF) >> 16);
 }
 
-// The driver's state between the steps: the pair, the current record, and
-// what outlives a jump.  column: v_1, r_1 (jump 1's column, raw), then v and
-// r of jumps 1-3 (768 each), then the top row u, v of jumps 5-6 (512 each);
-// composed: the right column of jumps 1-2, then of jumps 1-4 modulo x^768 -
-// 1 (768 each).  kept: the 768-point sets of v_1 and r_1, later the
-// 512-point sets of jump 5's matrix.
-constexpr int k512 = Set512::kSize, k768 = Set768::kSize;
+// The driver's state: the pair and the column as spectra, the current
+// matrix's spectra, the low coefficients a jump reads and its record.
 struct State {
-  alignas(32) int16_t f[kFg], g[kFg], record[kRecord], column[2 * kFg], composed[2 * kFg];
-  alignas(32) int16_t kept[4 * k512];
-  Wrap wrap1, wrap2, wrap3, wrap4, wrap5;
-  int16_t v12_is_x512;
-  Sets kept_sets() { return {kept, kept + k512, kept + 2 * k512, kept + 3 * k512}; }
+  Spectrum F, G, V, R;
+  Matrix m;
+  alignas(32) int16_t f[kJump], g[kJump], record[kJumpRecord];
 };
-static_assert(2 * k768 <= 4 * k512);
 
-// to[k] = centre(to[k] + sign x[k]) for k < n (n a multiple of 16), any
-// alignment.  in: to centred, |x| <= 2881; out centred.
-template <int sign>
-void add_signed(int16_t *to, const int16_t *x, int n) {
-  for (int k = 0; k < n; k += 16) {
-    const i16x16 t = load16(to + k), y = load16(x + k);
-    store16(to + k, centre(sign > 0 ? t + y : t - y));
+// The pair and column after jump j < kJumps (its record in s.record), and
+// the low coefficients of f_j and g_j for the next jump.
+[[gnu::noinline]] void after_jump(State &s, int j) {
+  transform_record(s.m, s.record);
+  if (j == 1) {
+    // The column starts as the identity's: jump 1's own (v, r), unscaled.
+    s.V = s.m.v;
+    s.R = s.m.r;
+    unscale(s.V);
+    unscale(s.R);
+    apply(s.m, s.F, s.G);
+  } else {
+    apply(s.m, s.F, s.G, s.V, s.R);
   }
+  const int at = kJump * j % kPoints;
+  low_coefficients(s.f, s.F, at);
+  low_coefficients(s.g, s.G, at);
 }
 
-// to = x^-256 t modulo x^768 - 1 (to[k] = t[(k + 256) mod 768]), plus the
-// masked x and y: f after a jump from the product of its row with the old
-// pair, and the old f and g times the row's x^256 terms.  in: t, x, y
-// centred (or, for x and y, |.| <= 384); out centred.
-void rotate_down_adding(int16_t *to, const int16_t *t, const int16_t *x, int16_t mask_x, const int16_t *y,
-                        int16_t mask_y) {
-  const i16x16 mx = broadcast16(mask_x), my = broadcast16(mask_y);
-  for (int k = 0; k < kFg; k += 16) {
-    const int from = k < 2 * kN ? k + kN : k - 2 * kN;
-    const i16x16 sum = centre(load16(t + from) + (load16(x + k) & mx));
-    store16(to + k, centre(sum + (load16(y + k) & my)));
+// After the last jump: v of the whole matrix into v (kCoefficients), from
+// the last top row (u, v) and the column; u and v have degree at most
+// kLast < kJump, so no x^kJump term.
+[[gnu::noinline]] void after_last_jump(State &s, int16_t *v) {
+  transform_scaled(s.m.u, s.record + jump_entry(kJu), false);
+  transform_scaled(s.m.v, s.record + jump_entry(kJv), false);
+  for (int k = 0; k < kSpectrum; k += 16) {
+    const i16x16 x = load16(s.V.s + k), y = load16(s.R.s + k);
+    const i16x16 t = mont(load16(s.m.u.s + k), x, companion(x)) + mont(load16(s.m.v.s + k), y, companion(y));
+    store16(s.V.s + k, barrett7(t));
   }
-}
-
-// f, g <- x^-256 (u f + v g), x^-256 (q f + r g) through products modulo
-// x^768 - 1.  They lose nothing: both sums are x^256 times the pair after
-// the jump, whose degrees are at most 761 and 760, so the x^768 that wraps
-// meets only the 256 low coefficients, all 0.  m: the matrix's 768-point
-// sets (u, v without their x^256 terms, given by w); scratch: two sets.
-// f and g must hold the whole pair (zeros up to 768).
-void update_cyclic(State &s, const Sets &m, Wrap w, int16_t *scratch) {
-  int16_t *const a = scratch, *const b = scratch + k768;
-  Set768::prepare_full(a, s.f);
-  Set768::prepare_full(b, s.g);
-  Set768::mul_matrix(a, b, m.u, m.v, m.q, m.r);
-  Set768::finale(a, a);
-  Set768::finale(b, b);
-  rotate_down_adding(s.f, a, s.f, w.u, s.g, w.v);  // reads f[k], g[k] before f[k] is stored
-  rotate_down_adding(s.g, b, s.g, 0, s.g, 0);
-}
-
-// Jump 1, on the known f = 1 - x^760 - x^761: only the products with g go
-// through the sets (of v_1 and r_1, which the right column keeps); those
-// with f are shifted copies of u_1 and q_1.  Modulo x^768 - 1, x^-256 u f =
-// x^512 u - x^504 u - x^505 u, u = u' + w x^256 giving w (x^768 = 1) - w
-// x^760 - w x^761.  The column (v_1, r_1) is copied.
-[[gnu::noinline]] void after_jump1(State &s) {
-  alignas(32) int16_t area[2 * k768];
-  const Wrap w = s.wrap1 = take_wrap(s.record);
-  int16_t *const v1 = s.kept, *const r1 = s.kept + k768;
-  Set768::prepare_entry(v1, s.record + entry(kV));
-  Set768::prepare_entry(r1, s.record + entry(kR));
-  std::memcpy(s.column, s.record + entry(kV), kN * sizeof(int16_t));
-  std::memcpy(s.column + kN, s.record + entry(kR), kN * sizeof(int16_t));
-  int16_t *const a = area, *const b = area + k768;
-  Set768::prepare_full(b, s.g);
-  CRYPTO_NAMESPACE(polymul_ntt768_mul)(a, b, v1);
-  CRYPTO_NAMESPACE(polymul_ntt768_mul)(b, b, r1);
-  Set768::finale(a, a);
-  Set768::finale(b, b);
-  // f: v_1 g, its x^256 term w_v g, and the shifted u_1 (f itself is no longer read).
-  rotate_down_adding(s.f, a, s.g, w.v, s.g, 0);
-  const auto add_times_f = [](int16_t *to, const int16_t *x) {
-    add_signed<+1>(to + 2 * kN, x, kN);  // x^512
-    add_signed<-1>(to + 2 * kN - 8, x, kN);  // x^504
-    add_signed<-1>(to + 2 * kN - 7, x, kN);  // x^505
-  };
-  add_times_f(s.f, s.record + entry(kU));
-  // The x^256 term of u_1 (w_u, a mask: 1 where set); the two blocks it
-  // touches centred again.
-  const int16_t one_u = int16_t(w.u & 1);
-  s.f[0] = int16_t(s.f[0] + one_u);
-  s.f[kP - 1] = int16_t(s.f[kP - 1] - one_u);
-  s.f[kP] = int16_t(s.f[kP] - one_u);
-  store16(s.f, centre(load16(s.f)));
-  store16(s.f + kFg - 16, centre(load16(s.f + kFg - 16)));
-  // g: r_1 g and the shifted q_1 (no x^256 term).
-  rotate_down_adding(s.g, b, s.g, 0, s.g, 0);
-  add_times_f(s.g, s.record + entry(kQe));
-}
-
-// Jump 2: the right column of jumps 1-2 (u_2 v_1 + v_2 r_1, q_2 v_1 + r_2
-// r_1, exact, of 512 slots), then f and g updated with the kept area, free
-// once the column is out of its sets.
-[[gnu::noinline]] void after_jump2(State &s) {
-  alignas(32) int16_t area[4 * k768];
-  const Sets m{area, area + k768, area + 2 * k768, area + 3 * k768};
-  const Wrap w = s.wrap2 = prepare_record<Set768>(m, s.record);
-  int16_t *const V1 = s.kept, *const R1 = s.kept + k768;
-  Set768::mul_matrix(V1, R1, m.u, m.v, m.q, m.r);
-  int16_t *const v12 = s.composed, *const r12 = s.composed + kFg;
-  Set768::finale(v12, V1);
-  Set768::finale(r12, R1);
-  // The x^256 terms the sets left out; V12 = x^512 exactly when u_2 = v_1 = x^256.
-  const int16_t *const v1 = s.column, *const r1 = s.column + kN;
-  add_masked(v12 + kN, v1, w.u, kN);                           // u_2 x^256 v_1
-  add_masked(v12 + kN, s.record + entry(kU), s.wrap1.v, kN);   // v_1 x^256 u_2
-  add_masked(v12 + kN, r1, w.v, kN);                           // v_2 x^256 r_1
-  add_masked(r12 + kN, s.record + entry(kQe), s.wrap1.v, kN);  // v_1 x^256 q_2
-  s.v12_is_x512 = int16_t(w.u & s.wrap1.v);
-  update_cyclic(s, m, w, s.kept);
-}
-
-// Jumps 3 and 4: the 768-point sets of the matrix (u and v in the kept
-// area, free until jump 5) and the update.  Returns the matrix; area holds
-// 4 sets: q, r, then two of scratch.
-Sets update768(State &s, int jump, Wrap &w, int16_t *area) {
-  const Sets m{s.kept, s.kept + k768, area, area + k768};
-  w = prepare_record<Set768>(m, s.record);
-  update_fg<Set768>(s.f, s.g, update_length(kSteps - jump * kN), s.record, m.u, m.v, w.u, w.v, m.q, m.r,
-                    area + 2 * k768);
-  return m;
-}
-
-// (out_v, out_r) = the jump's matrix times (v, r): both prepared by `prepare`
-// into the two sets at scratch, multiplied in one matrix pass and brought
-// back in place.
-template <auto prepare>
-[[gnu::always_inline]] inline void column_product(int16_t *out_v, int16_t *out_r, const int16_t *v, const int16_t *r,
-                                                  const Sets &m, int16_t *scratch) {
-  int16_t *const a = scratch, *const b = scratch + k768;
-  prepare(a, v);
-  prepare(b, r);
-  Set768::mul_matrix(a, b, m.u, m.v, m.q, m.r);
-  Set768::finale(out_v, a);
-  Set768::finale(out_r, b);
-}
-
-// Jump 3: the right column of jumps 1-3 (768 slots: u_3 V12 + v_3 R12 has
-// degree at most 767 but for x^256 x^512, kept in slot 0 as x^768 = 1).
-[[gnu::noinline]] void after_jump3(State &s) {
-  alignas(32) int16_t area[4 * k768];
-  const Sets m = update768(s, 3, s.wrap3, area);
-  const Wrap w = s.wrap3;
-  const int16_t *const v12 = s.composed, *const r12 = s.composed + kFg;
-  int16_t *const v123 = s.column, *const r123 = s.column + kFg;
-  column_product<Set768::prepare_chunk>(v123, r123, v12, r12, m, area + 2 * k768);
-  add_masked(v123 + kN, v12, w.u, 2 * kN);                              // u_3 x^256 V12
-  add_masked(v123 + kN, r12, w.v, 2 * kN);                              // v_3 x^256 R12
-  add_masked(v123 + 2 * kN, s.record + entry(kU), s.v12_is_x512, kN);   // V12 x^512 u_3
-  add_masked(r123 + 2 * kN, s.record + entry(kQe), s.v12_is_x512, kN);  // V12 x^512 q_3
-  // Slot 0 of the product is 0 (neither factor of a product has a constant term).
-  v123[0] = int16_t(v123[0] + (s.v12_is_x512 & w.u & 1));  // x^512 x^256
-}
-
-// to += x^256 x modulo x^768 - 1, where mask is set.  in: to centred, x
-// centred; out centred.
-void add_masked_rotated(int16_t *to, const int16_t *x, int16_t mask) {
-  add_masked(to + kN, x, mask, 2 * kN);
-  add_masked(to, x + 2 * kN, mask, kN);
-}
-
-// Jump 4: the right column of jumps 1-4 modulo x^768 - 1, from that of
-// 1-3 (768 coefficients, centred) and jump 4's sets.
-[[gnu::noinline]] void after_jump4(State &s) {
-  alignas(32) int16_t area[4 * k768];
-  const Sets m = update768(s, 4, s.wrap4, area);
-  const int16_t *const v123 = s.column, *const r123 = s.column + kFg;
-  int16_t *const v14 = s.composed, *const r14 = s.composed + kFg;
-  column_product<Set768::prepare_full>(v14, r14, v123, r123, m, area + 2 * k768);
-  add_masked_rotated(v14, v123, s.wrap4.u);  // u_4 x^256 v123
-  add_masked_rotated(v14, r123, s.wrap4.v);  // v_4 x^256 r123
-}
-
-// Jump 5's matrix into the kept sets, f and g updated (one chunk).
-[[gnu::noinline]] void after_jump5(State &s) {
-  alignas(32) int16_t scratch[2 * k512];
-  const Sets m = s.kept_sets();
-  s.wrap5 = prepare_record<Set512>(m, s.record);
-  update_fg<Set512>(s.f, s.g, update_length(kSteps - 5 * kN), s.record, m.u, m.v, s.wrap5.u, s.wrap5.v, m.q, m.r,
-                    scratch);
-}
-
-// The last jump (241 steps, entries of degree <= 241, no x^256 term): the
-// top row of jumps 5-6, an exact product of 512 slots, then v of the whole
-// matrix modulo x^768 - 1 into g: (u56, v56) times the column of 1-4.
-[[gnu::noinline]] void after_jump6(State &s) {
-  alignas(32) int16_t area[2 * k768];
-  const Sets m5 = s.kept_sets();
-  int16_t *const u6 = area, *const v6 = area + k512;
-  Set512::prepare_entry(u6, s.record + entry(kU));
-  Set512::prepare_entry(v6, s.record + entry(kV));
-  Set512::mul_matrix(u6, v6, m5.u, m5.q, m5.v, m5.r);  // the row (u_6, v_6) times jump 5's matrix
-  int16_t *const u56 = s.column, *const v56 = s.column + 512;
-  Set512::finale(u56, u6);
-  Set512::finale(v56, v6);
-  add_masked(u56 + kN, s.record + entry(kU), s.wrap5.u, kN);  // u_6 u_5 x^256
-  add_masked(v56 + kN, s.record + entry(kU), s.wrap5.v, kN);  // u_6 v_5 x^256
-  // Jump 5's sets are done with: the four sets of the last product take the
-  // kept area and this one.
-  int16_t *const U = s.kept, *const V = s.kept + k768, *const A = area, *const B = area + k768;
-  Set768::prepare_chunk(U, u56);
-  Set768::prepare_chunk(V, v56);
-  Set768::prepare_full(A, s.composed);
-  Set768::prepare_full(B, s.composed + kFg);
-  Set768::mul2_add(U, U, A, V, B);
-  Set768::finale(s.g, U);
-}
-
-}  // namespace
-
-extern "C" void CRYPTO_NAMESPACE(update256_fg_ntt512)(int16_t *f, int16_t *g, int len, const int16_t *record,
-                                                      const int16_t *U, const int16_t *V, int16_t wrap_u,
-                                                      int16_t wrap_v, const int16_t *Q, const int16_t *R) {
-  update_fg_alone<Set512>(f, g, len, record, U, V, wrap_u, wrap_v, Q, R);
-}
-
-extern "C" void CRYPTO_NAMESPACE(update256_fg_ntt768)(int16_t *f, int16_t *g, int len, const int16_t *record,
-                                                      const int16_t *U, const int16_t *V, int16_t wrap_u,
-                                                      int16_t wrap_v, const int16_t *Q, const int16_t *R) {
-  update_fg_alone<Set768>(f, g, len, record, U, V, wrap_u, wrap_v, Q, R);
-}
-
-namespace {
-
-// g[k] = in[760 - k] for k < 761: an element of Rq reversed.
-void load_reversed(int16_t *g, const int16_t *in) {
-  for (int k = 0; k < kP; ++k) g[k] = in[kP - 1 - k];
+  CRYPTO_NAMESPACE(dft765_inverse)(v, s.V.s);
 }
 
 // The reciprocal of the element that load_g(g) writes reversed into the
@@ -533,31 +279,30 @@ void load_reversed(int16_t *g, const int16_t *in) {
 template <class LoadG>
 int reciprocal(int16_t *out, LoadG load_g) {
   State s;
-  // f = 1 - x^760 - x^761 (x^761 - x - 1 reversed), g = the input reversed.
-  std::memset(s.f, 0, sizeof s.f);
-  std::memset(s.g, 0, sizeof s.g);
-  s.f[0] = 1;
-  s.f[kP - 1] = s.f[kP] = -1;
-  load_g(s.g);
+  {
+    // f = 1 - x^760 - x^761 (x^761 - x - 1 reversed), g = the input reversed.
+    alignas(32) int16_t f[kCoefficients] = {}, g[kCoefficients] = {};
+    f[0] = 1;
+    f[kP - 1] = f[kP] = -1;
+    load_g(g);
+    CRYPTO_NAMESPACE(dft765_forward)(s.F.s, f, kP + 1);
+    CRYPTO_NAMESPACE(dft765_forward)(s.G.s, g, kP);
+    std::memcpy(s.f, f, sizeof s.f);
+    std::memcpy(s.g, g, sizeof s.g);
+  }
   int delta = 1;
+  for (int j = 1; j < kJumps; ++j) {
+    delta = full_jump(delta, s.f, s.g, s.record);
+    after_jump(s, j);
+  }
+  delta = last_jump(delta, s.f, s.g, s.record);
+  const int32_t f_final0 = s.record[jump_entry(kJf)];
+  alignas(32) int16_t v[kCoefficients];
+  after_last_jump(s, v);
 
-  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, s.f, s.g, s.record);
-  after_jump1(s);
-  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, s.f, s.g, s.record);
-  after_jump2(s);
-  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, s.f, s.g, s.record);
-  after_jump3(s);
-  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, s.f, s.g, s.record);
-  after_jump4(s);
-  delta = CRYPTO_NAMESPACE(jump256divsteps)(delta, s.f, s.g, s.record);
-  after_jump5(s);
-  delta = CRYPTO_NAMESPACE(jump256xdivsteps)(delta, s.f, s.g, s.record, kLastJump);
-  const int32_t f_final0 = s.record[entry(kF)];
-  after_jump6(s);
-
-  // g: v of the whole matrix, centred.  Divided by f's constant term: the
-  // gcd when the input is invertible.
-  reverse_and_scale(out, s.g, scalar_inverse(wide::wide_reduce(f_final0)));
+  // v of the whole matrix, centred.  Divided by f's constant term: the gcd
+  // when the input is invertible.
+  reverse_and_scale(out, v, scalar_inverse(wide::wide_reduce(f_final0)));
   return result_of(delta);
 }
 

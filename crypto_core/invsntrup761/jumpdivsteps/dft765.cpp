@@ -1,0 +1,692 @@
+// The 765-point transform modulo 4591 (dft765.h, dft765_tables.h).
+//
+// Forward: 51 vectors of 15 coefficients (unaligned loads 15 apart; lane
+// 15 carries the next vector's first coefficient and is ignored), the
+// 51-point transform across the vectors in every lane, the twiddles, then
+// per block of 16 vectors a 16 x 16 transpose and the 15-point transform
+// across the (now) vectors; the last three vectors take their 15-point
+// transforms across their own lanes as matrix products.  The inverse runs
+// the same steps backwards with the inverse roots; its twiddles carry
+// 1/765.
+//
+// The 17-point transforms, most of the work, sum their products exactly in
+// 32 bits and reduce once per output; the 3- and 5-point ones (Winograd's
+// form where the bounds allow) use Montgomery products by constants.  Bounds are planned at compile time:
+// every small transform knows the bound of its inputs, reduces where a sum
+// would leave int16 and passes its output bound on.
+//
+// Every loop runs over public indices only (most are unrolled at compile
+// time); no branch or address depends on the values.
+#include "dft765.h"
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "common/barrett4591.h"
+#include "common/vector16.h"
+#include "dft765_tables.h"
+
+namespace {
+
+using namespace sntrup;
+using namespace sntrup::dft765;
+
+#define SNTRUP_DFT [[gnu::always_inline]] inline
+
+// f(integral_constant<int, i>) for i = 0 .. N-1, unrolled: the indices of
+// the tables and of the vectors become constants.
+template <int N, class F>
+SNTRUP_DFT void unroll(F &&f) {
+  [&]<int... i>(std::integer_sequence<int, i...>) { (f(std::integral_constant<int, i>{}), ...); }
+  (std::make_integer_sequence<int, N>{});
+}
+template <class I>
+constexpr int value_of = I::value;
+
+constexpr int32_t kInt16 = 32767;
+constexpr int32_t kInt32 = 2147483647;
+constexpr int32_t kBarrett = modular::kBarrett4591Range;  // |barrett(a)| for every int16 a
+constexpr int32_t kMaxConstant = (kQ - 1) / 2;             // |z| of a centred constant
+constexpr int16_t kQinv = modular::qinv16(kQ);
+
+// A constant the compiler may not see through, for the low products:
+// GCC turns a product by a known constant into shifts and adds, which
+// costs more on the vector ports than the one multiplication.
+SNTRUP_DFT i16x16 opaque(i16x16 a) {
+  asm("" : "+x"(a.v));
+  return a;
+}
+SNTRUP_DFT i16x16 zero16() { return broadcast16(0); }
+SNTRUP_DFT i16x16 q16() { return broadcast16(int16_t(kQ)); }
+SNTRUP_DFT i16x16 reduce(i16x16 a) { return barrett(a, broadcast16(modular::barrett_factor(kQ)), opaque(q16())); }
+SNTRUP_DFT i16x16 mul(i16x16 a, MontConstant c) {
+  return montmul(a, broadcast16(c.z), opaque(broadcast16(c.zc)), q16());
+}
+
+// The two-multiplication Barrett reduction with m = round(2^31 / (16 q))
+// and s = 16 happens to be exact modulo 4591: for every int16 a it gives
+// the centred representative (checked over all of them below), so it
+// centres in four instructions.
+constexpr int32_t kCentreShift = modular::barrett2_shift(kQ);
+constexpr int32_t kCentreFactor = modular::barrett2_factor(kQ);
+constexpr bool centres_every_int16() {
+  for (int32_t a = -32768; a < 32768; ++a)
+    if (modular::barrett2(a, kCentreFactor, kCentreShift, kQ) != modular::centred(a, kQ)) return false;
+  return true;
+}
+static_assert(kCentreShift == 16 && kCentreFactor == 29235 && centres_every_int16());
+SNTRUP_DFT i16x16 centre(i16x16 a) {
+  return barrett2(a, broadcast16(int16_t(kCentreFactor)), broadcast16(int16_t(kCentreShift)), opaque(q16()));
+}
+constexpr int32_t kCentred = (kQ - 1) / 2;
+
+// A Montgomery product of a (|a| <= x) by a centred constant.
+constexpr int32_t mul_bound(int32_t x) { return modular::montgomery_bound(x, kMaxConstant, kQ); }
+
+// ---------------------------------------------------------------------------
+// Odd transforms by Montgomery products (3 and 5 points).
+
+// The plan of an odd N-point transform of inputs within x: reduce the
+// inputs first when s_j = x_j + x_-j could leave int16; sum y_0 directly
+// when N x fits, else as Montgomery products by one; reduce the halves
+// A = x_0 + sum C s, B = sum S d before A +- B when that sum could leave
+// int16.  out bounds every output.
+struct OddPlan {
+  bool reduce_inputs, y0_direct, reduce_halves, ok;
+  int32_t out;
+};
+constexpr OddPlan odd_plan(int n, int32_t x) {
+  OddPlan p{};
+  const int h = (n - 1) / 2;
+  p.reduce_inputs = 2 * x > kInt16;
+  if (p.reduce_inputs) x = kBarrett;
+  const int32_t m = mul_bound(2 * x);
+  p.y0_direct = n * x <= kInt16;
+  const int32_t y0 = p.y0_direct ? n * x : x + h * m;
+  const int32_t a = x + h * m, b = h * m;
+  p.reduce_halves = a + b > kInt16;
+  const int32_t y = p.reduce_halves ? 2 * kBarrett : a + b;
+  p.ok = a <= kInt16 && y0 <= kInt16;
+  p.out = y0 > y ? y0 : y;
+  return p;
+}
+
+// y[k] = sum_j x[j] r^(jk) for the root r of t, inputs within X.
+template <int N, const OddConstants<N> &t, int32_t X>
+SNTRUP_DFT void odd_dft(const i16x16 (&in)[N], i16x16 (&y)[N]) {
+  constexpr OddPlan plan = odd_plan(N, X);
+  static_assert(plan.ok);
+  constexpr int h = (N - 1) / 2;
+  i16x16 x[N];
+  unroll<N>([&](auto j) { x[j] = plan.reduce_inputs ? reduce(in[j]) : in[j]; });
+  i16x16 s[h], d[h];
+  unroll<h>([&](auto j) {
+    s[j] = x[j + 1] + x[N - 1 - j];
+    d[j] = x[j + 1] - x[N - 1 - j];
+  });
+  i16x16 y0 = x[0];
+  unroll<h>([&](auto j) { y0 = y0 + (plan.y0_direct ? s[j] : mul(s[j], t.one)); });
+  y[0] = y0;
+  unroll<h>([&](auto k) {
+    i16x16 a = x[0], b = mul(d[0], t.s[k][0]);
+    unroll<h>([&](auto j) { a = a + mul(s[j], t.c[k][j]); });
+    unroll<h - 1>([&](auto j) { b = b + mul(d[j + 1], t.s[k][j + 1]); });
+    if constexpr (plan.reduce_halves) {
+      a = reduce(a);
+      b = reduce(b);
+    }
+    y[k + 1] = a + b;
+    y[N - 1 - k] = a - b;
+  });
+}
+
+// The 5-point transform by Winograd's five products (dft765_tables.h), for
+// inputs within X (4 X within int16: s_1 +- s_2, d_1 + d_2).  y_0 is
+// reduced when 10 X would not fit int16, so that a 3-point transform after
+// can still add two of its inputs.
+constexpr bool winograd5_reduces_y0(int32_t x) { return 10 * x > kInt16; }
+constexpr int32_t winograd5_bound(int32_t x) {
+  const int32_t a = x + 2 * mul_bound(4 * x), b = mul_bound(4 * x) + mul_bound(2 * x);
+  const int32_t y0 = winograd5_reduces_y0(x) ? kBarrett : 5 * x;
+  return a + b > y0 ? a + b : y0;
+}
+template <const OddConstants<5> &t, int32_t X>
+SNTRUP_DFT void winograd5(const i16x16 (&x)[5], i16x16 (&y)[5]) {
+  static_assert(4 * X <= kInt16 && winograd5_bound(X) <= kInt16);
+  static constexpr Winograd5 w = sntrup::dft765::winograd5(t.root);
+  const i16x16 s1 = x[1] + x[4], s2 = x[2] + x[3], d1 = x[1] - x[4], d2 = x[2] - x[3];
+  const i16x16 u = s1 + s2, y0 = x[0] + u;
+  y[0] = winograd5_reduces_y0(X) ? reduce(y0) : y0;
+  const i16x16 p = x[0] + mul(u, w.p), q = mul(s1 - s2, w.q);
+  const i16x16 p1 = mul(d1 + d2, w.p1), b1 = p1 + mul(d1, w.p2), b2 = p1 - mul(d2, w.p3);
+  const i16x16 a1 = p + q, a2 = p - q;
+  y[1] = a1 + b1;
+  y[4] = a1 - b1;
+  y[2] = a2 + b2;
+  y[3] = a2 - b2;
+}
+
+// The 5-point transforms take Winograd's form where their inputs allow it,
+// the others the symmetric form; the bound of the outputs by the form.
+constexpr bool by_winograd(int n, int32_t x) { return n == 5 && 4 * x <= kInt16; }
+constexpr int32_t odd_bound(int n, int32_t x) { return by_winograd(n, x) ? winograd5_bound(x) : odd_plan(n, x).out; }
+template <int N, const OddConstants<N> &t, int32_t X>
+SNTRUP_DFT void small_dft(const i16x16 (&x)[N], i16x16 (&y)[N]) {
+  if constexpr (by_winograd(N, X))
+    winograd5<t, X>(x, y);
+  else
+    odd_dft<N, t, X>(x, y);
+}
+
+// The Good-Thomas transform of N1 N2 points in place on v[0..N1 N2 - 1]
+// (input n at v[n], output k at v[k]): the N2-point transforms, then the
+// N1-point ones, no twiddles between.
+template <int N1, int N2, const OddConstants<N1> &t1, const OddConstants<N2> &t2, int32_t X>
+SNTRUP_DFT void good_thomas(i16x16 *v) {
+  i16x16 y[N1][N2];
+  unroll<N1>([&](auto i) {
+    i16x16 x[N2];
+    unroll<N2>([&](auto j) {
+      constexpr int n = gt_input(N1, N2, value_of<decltype(i)>, value_of<decltype(j)>);
+      x[j] = v[n];
+    });
+    small_dft<N2, t2, X>(x, y[i]);
+  });
+  unroll<N2>([&](auto k2) {
+    i16x16 x[N1], z[N1];
+    unroll<N1>([&](auto i) { x[i] = y[i][k2]; });
+    small_dft<N1, t1, odd_bound(N2, X)>(x, z);
+    unroll<N1>([&](auto k1) {
+      constexpr int k = gt_output(N1, N2, value_of<decltype(k1)>, value_of<decltype(k2)>);
+      v[k] = z[k1];
+    });
+  });
+}
+constexpr int32_t good_thomas_bound(int n1, int n2, int32_t x) { return odd_bound(n1, odd_bound(n2, x)); }
+
+// ---------------------------------------------------------------------------
+// The 17-point transform with exact 32-bit sums.
+//
+// With s_j = x_j + x_-j, d_j = x_j - x_-j (j = 1..8), y_(+-k) = x_0 + A_k
+// +- B_k, A_k = sum_j C_jk s_j, B_k = sum_j S_jk d_j.  The terms of A (and
+// of B) go in pairs: unpacklo/unpackhi interleave two term vectors, and
+// one vpmaddwd by the interleaved pair of constants (Montgomery forms,
+// c 2^16 mod q) adds both products into 32 bits.  A_k +- B_k is reduced
+// once (Montgomery, 2^-16), into the lane order sigma.  Inputs known to be
+// zero (the pruned forward transform) drop out of the terms at compile
+// time.
+
+// The terms of an odd transform whose inputs outside `present` are zero:
+// term j (1..h) exists when x_j or x_-j is present; s_j = x_j + x_-j
+// (kind 0), x_j (kind 1) or x_-j (kind 2), and d_j = x_j - x_-j, x_j or
+// -x_-j (the sign taken into B's constants).
+struct Terms {
+  int count, j[8], kind[8];
+  bool x0;
+};
+constexpr Terms terms(int n, uint32_t present) {
+  Terms t{};
+  t.x0 = present & 1;
+  for (int j = 1; j <= (n - 1) / 2; ++j) {
+    const bool a = present >> j & 1, b = present >> (n - j) & 1;
+    if (!a && !b) continue;
+    t.j[t.count] = j;
+    t.kind[t.count] = a && b ? 0 : a ? 1 : 2;
+    ++t.count;
+  }
+  return t;
+}
+
+// The terms of y_0 = x_0 + sum s_j (inputs within x) before which the sum
+// so far is reduced, lest the term take it out of int16.
+constexpr uint32_t y0_reductions(const Terms &t, int32_t x) {
+  uint32_t m = 0;
+  int32_t bound = t.x0 ? x : 0;
+  for (int i = 0; i < t.count; ++i) {
+    const int32_t term = t.kind[i] == 0 ? 2 * x : x;
+    if (bound + term > kInt16) {
+      m |= 1u << i;
+      bound = kBarrett;
+    }
+    bound += term;
+  }
+  return m;
+}
+
+// Two int16 constants interleaved in a 32-bit lane, lo first.
+constexpr int32_t pair32(int16_t lo, int16_t hi) { return int32_t(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16); }
+
+// The lane order sigma as a byte shuffle (within each 128-bit half).
+struct SigmaMask {
+  alignas(32) int8_t b[32];
+};
+constexpr SigmaMask sigma_mask() {
+  SigmaMask m{};
+  for (int p = 0; p < 16; ++p) {
+    const int e = sigma(p) & 7;
+    m.b[2 * p] = int8_t(2 * e);
+    m.b[2 * p + 1] = int8_t(2 * e + 1);
+  }
+  return m;
+}
+inline constexpr SigmaMask kSigmaMask = sigma_mask();
+SNTRUP_DFT i16x16 to_sigma(i16x16 a) {
+  return {_mm256_shuffle_epi8(a.v, _mm256_load_si256(reinterpret_cast<const __m256i *>(kSigmaMask.b)))};
+}
+
+// The Montgomery reduction of the 32-bit sums lo (from unpacklo) and hi
+// (from unpackhi) into int16 lanes in the order sigma: the low halves and
+// the high halves of the sums interleaved by blends, then
+// high - hi(lo(low q^-1) q), exactly (sum - t q) / 2^16 for t = low q^-1
+// mod 2^16.  |out| <= |sum| / 2^16 + (q+1)/2.
+SNTRUP_DFT i16x16 reduce32(__m256i lo, __m256i hi) {
+  const i16x16 low = {_mm256_blend_epi16(lo, _mm256_slli_epi32(hi, 16), 0xaa)};
+  const i16x16 high = {_mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xaa)};
+  return high - mulhi(mullo(low, opaque(broadcast16(kQinv))), q16());
+}
+
+// The bound of y_0 and of every output of dft17 for inputs within x.
+// A and B are sums of at most 8 products of |s|, |d| <= 2x by the
+// constants of one k; each is reduced to within |sum| / 2^16 + (q+1)/2, and
+// the outputs are centred x_0 + A +- B.  The sums are bounded by the
+// constants themselves (the largest sum of |C_jk| or |S_jk| over j).
+constexpr int32_t dft17_weight(const OddConstants<17> &t) {
+  int32_t w = 0;
+  for (int k = 0; k < 8; ++k) {
+    int32_t c = 0, s = 0;
+    for (int j = 0; j < 8; ++j) {
+      c += t.c[k][j].z < 0 ? -t.c[k][j].z : t.c[k][j].z;
+      s += t.s[k][j].z < 0 ? -t.s[k][j].z : t.s[k][j].z;
+    }
+    w = c > w ? c : w;
+    w = s > w ? s : w;
+  }
+  return w;
+}
+constexpr int64_t dft17_sum(const OddConstants<17> &t, int32_t x) { return int64_t{2} * x * dft17_weight(t); }
+constexpr int32_t dft17_bound(const OddConstants<17> &t, int32_t x) {
+  const int32_t r = int32_t((dft17_sum(t, x) + 65535) / 65536) + (kQ + 1) / 2;
+  return kCentred + 2 * r > kBarrett ? kCentred + 2 * r : kBarrett;
+}
+constexpr bool dft17_fits(const OddConstants<17> &t, int32_t x) {
+  return 2 * x <= kInt16 && dft17_sum(t, x) <= kInt32 && dft17_bound(t, x) <= kInt16;
+}
+
+// y[k] = sum_j x[j] r^(jk), x[j] = 0 for j outside present, inputs within
+// X; output lanes in the order sigma of the input lanes.
+template <const OddConstants<17> &t, int32_t X, uint32_t present>
+SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
+  static_assert(dft17_fits(t, X));
+  constexpr int N = 17, h = 8;
+  static constexpr Terms T = terms(N, present);
+  constexpr int pairs = (T.count + 1) / 2;
+  i16x16 s[8], d[8];
+  unroll<T.count>([&](auto i) {
+    constexpr int j = T.j[value_of<decltype(i)>], kind = T.kind[value_of<decltype(i)>];
+    if constexpr (kind == 0) {
+      s[i] = x[j] + x[N - j];
+      d[i] = x[j] - x[N - j];
+    } else {
+      s[i] = d[i] = kind == 1 ? x[j] : x[N - j];
+    }
+  });
+  if constexpr (T.count % 2) s[T.count] = d[T.count] = zero16();
+  // y_0 = x_0 + sum s_j, reduced before each term that could take it out
+  // of int16 (the terms before which to reduce, planned at compile time).
+  {
+    i16x16 y0 = T.x0 ? x[0] : zero16();
+    unroll<T.count>([&](auto i) {
+      if constexpr (y0_reductions(T, X) >> value_of<decltype(i)> & 1) y0 = reduce(y0);
+      y0 = y0 + s[i];
+    });
+    y[0] = to_sigma(reduce(y0));
+  }
+  // The two halves A and B one after the other, so that the 8 interleaved
+  // term vectors of each stay in registers: A_k for every k first, then
+  // B_k and the outputs.
+  // x_0 centred first, which keeps the outputs small enough for the 3-point
+  // transforms after to sum y_0 directly.
+  const i16x16 x0 = T.x0 ? to_sigma(centre(x[0])) : zero16();
+  __m256i al[h], ah[h];
+  {
+    __m256i sl[4], sh[4];
+    unroll<pairs>([&](auto p) {
+      sl[p] = _mm256_unpacklo_epi16(s[2 * p].v, s[2 * p + 1].v);
+      sh[p] = _mm256_unpackhi_epi16(s[2 * p].v, s[2 * p + 1].v);
+    });
+    unroll<h>([&](auto k) {
+      constexpr auto c = [](int i) -> int16_t { return i < T.count ? t.c[value_of<decltype(k)>][T.j[i] - 1].z : 0; };
+      al[k] = ah[k] = _mm256_setzero_si256();
+      unroll<pairs>([&](auto p) {
+        constexpr int i = 2 * value_of<decltype(p)>;
+        const __m256i cs = _mm256_set1_epi32(pair32(c(i), c(i + 1)));
+        al[k] = _mm256_add_epi32(al[k], _mm256_madd_epi16(sl[p], cs));
+        ah[k] = _mm256_add_epi32(ah[k], _mm256_madd_epi16(sh[p], cs));
+      });
+    });
+  }
+  __m256i dl[4], dh[4];
+  unroll<pairs>([&](auto p) {
+    dl[p] = _mm256_unpacklo_epi16(d[2 * p].v, d[2 * p + 1].v);
+    dh[p] = _mm256_unpackhi_epi16(d[2 * p].v, d[2 * p + 1].v);
+  });
+  unroll<h>([&](auto k) {
+    // S (d), negated for kind 2.
+    constexpr auto sn = [](int i) -> int16_t {
+      if (i >= T.count) return 0;
+      const int16_t z = t.s[value_of<decltype(k)>][T.j[i] - 1].z;
+      return T.kind[i] == 2 ? int16_t(-z) : z;
+    };
+    __m256i bl = _mm256_setzero_si256(), bh = bl;
+    unroll<pairs>([&](auto p) {
+      constexpr int i = 2 * value_of<decltype(p)>;
+      const __m256i cd = _mm256_set1_epi32(pair32(sn(i), sn(i + 1)));
+      bl = _mm256_add_epi32(bl, _mm256_madd_epi16(dl[p], cd));
+      bh = _mm256_add_epi32(bh, _mm256_madd_epi16(dh[p], cd));
+    });
+    // A and B reduced apart: two reductions serve both outputs.
+    const i16x16 a = x0 + reduce32(al[k], ah[k]), b = reduce32(bl, bh);
+    y[k + 1] = a + b;
+    y[N - 1 - k] = a - b;
+  });
+}
+
+// The inputs of 17-point transform i of the 51-point split that are among
+// the first `inputs` vectors.
+constexpr uint32_t present17(int i, int inputs) {
+  uint32_t m = 0;
+  for (int j = 0; j < 17; ++j)
+    if (gt_input(3, 17, i, j) < inputs) m |= 1u << j;
+  return m;
+}
+
+// The 51-point transform is a Good-Thomas split 3 x 17: three 17-point
+// transforms (part i takes the inputs (17 i + 3 j) mod 51), then 17
+// 3-point transforms across the parts.  Inputs within X, zero from vector
+// `inputs` on; output lanes in the order sigma.
+//
+// The kernels are kept out of line: inlined into one body with the rest of
+// the transform, their registers are allocated worse.
+#define SNTRUP_DFT_KERNEL [[gnu::noinline, gnu::flatten, gnu::aligned(64)]]
+
+// The inputs n = (17 i + 3 j) mod 51 of part i.
+struct Parts {
+  uint8_t n[3][17];
+};
+constexpr Parts parts() {
+  Parts t{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 17; ++j) t.n[i][j] = uint8_t(gt_input(3, 17, i, j));
+  return t;
+}
+inline constexpr Parts kParts = parts();
+
+// Part i of the 17-point transforms.  With all 51 inputs present the three
+// parts run the same code (i at run time: the code is shared, which keeps
+// the transform small enough for the decoded-instruction cache); the
+// pruned parts differ in their zero inputs and are separate.
+template <const OddConstants<17> &t17, int32_t X, uint32_t present>
+SNTRUP_DFT_KERNEL void dft51_part17(const i16x16 *v, i16x16 *y, int i) {
+  i16x16 x[17], z[17];
+  unroll<17>([&](auto j) {
+    if constexpr (present >> value_of<decltype(j)> & 1) {
+      x[j] = v[kParts.n[i][j]];
+    } else {
+      x[j] = zero16();
+    }
+  });
+  dft17<t17, X, present>(x, z);
+  unroll<17>([&](auto k) { y[k] = z[k]; });
+}
+
+// The outputs c of the 3-point transform k2, c = k1 mod 3 and k2 mod 17.
+struct Columns {
+  uint8_t c[17][3];
+};
+constexpr Columns columns() {
+  Columns t{};
+  for (int k2 = 0; k2 < 17; ++k2)
+    for (int k1 = 0; k1 < 3; ++k1) t.c[k2][k1] = uint8_t(gt_output(3, 17, k1, k2));
+  return t;
+}
+inline constexpr Columns kColumns = columns();
+
+// The 3-point transforms of the parts y into v[c], times the twiddles of
+// vector c if any and c is in a full block (the last block's twiddles are
+// part of its lane matrices).
+template <const OddConstants<3> &t3, int32_t X, const Twiddles *tw>
+SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
+  constexpr int twiddled = 16 * (kVectors / 16);
+  unroll<17>([&](auto k2) {
+    i16x16 x[3] = {y[0][k2], y[1][k2], y[2][k2]}, z[3];
+    odd_dft<3, t3, X>(x, z);
+    unroll<3>([&](auto k1) {
+      constexpr int c = kColumns.c[value_of<decltype(k2)>][value_of<decltype(k1)>];
+      if constexpr (tw != nullptr && c < twiddled)
+        v[c] = montmul(z[k1], load16(tw->z[c]), opaque(load16(tw->zc[c])), q16());
+      else
+        v[c] = z[k1];
+    });
+  });
+}
+
+template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, const Twiddles *tw>
+SNTRUP_DFT void dft51(i16x16 *v) {
+  i16x16 y[3][17];
+  if constexpr (inputs == kVectors) {
+    for (int i = 0; i < 3; ++i) dft51_part17<t17, X, (1u << 17) - 1>(v, y[i], i);
+  } else {
+    dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
+    dft51_part17<t17, X, present17(1, inputs)>(v, y[1], 1);
+    dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
+  }
+  dft51_part3<t3, dft17_bound(t17, X), tw>(y, v);
+}
+constexpr int32_t dft51_bound(const OddConstants<17> &t, int32_t x) { return odd_plan(3, dft17_bound(t, x)).out; }
+
+// ---------------------------------------------------------------------------
+// Transposes.
+
+// 16 x 16 transpose of int16: lane l of vector r goes to lane r of vector
+// l.  Within each half of 8 vectors an 8 x 8 transpose per 128-bit half,
+// then the halves exchanged across the two groups.
+SNTRUP_DFT void transpose16(i16x16 (&x)[16]) {
+  i16x16 lo[8], hi[8];
+  unroll<8>([&](auto i) {
+    lo[i] = x[i];
+    hi[i] = x[8 + i];
+  });
+  transpose8(lo);
+  transpose8(hi);
+  unroll<8>([&](auto i) {
+    x[i] = low_halves(lo[i], hi[i]);
+    x[8 + i] = high_halves(lo[i], hi[i]);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Transforms across the lanes of one vector, for the last block of three
+// columns (a 16 x 16 transpose there would carry 13 empty columns).
+//
+// out lane p = sum_e M(p, e) x lane e, exactly in 32 bits: the pair of
+// lanes 2 q, 2 q + 1 of x broadcast to every 32-bit lane (vpermd), one
+// vpmaddwd by the pairs M(p, 2q), M(p, 2q+1) for the outputs p = 2m (sums
+// a0, 32-bit lane m) and one for p = 2m + 1 (a1), and the reduction of
+// a0, a1 back to int16, which interleaves them: lane 2m + t from a_t.
+struct LaneMatrix {
+  alignas(32) int32_t k[8][2][8];  // [q][t][m]
+};
+template <class Entry>
+constexpr LaneMatrix lane_matrix(Entry entry) {
+  LaneMatrix m{};
+  for (int q = 0; q < 8; ++q)
+    for (int t = 0; t < 2; ++t)
+      for (int l = 0; l < 8; ++l) m.k[q][t][l] = pair32(mont(entry(2 * l + t, 2 * q)).z, mont(entry(2 * l + t, 2 * q + 1)).z);
+  return m;
+}
+// |out| <= |sum| / 2^16 + (q+1)/2, |sum| <= 16 x (largest |M| = (q-1)/2).
+constexpr int64_t lane_sum(int32_t x) { return int64_t{16} * x * kMaxConstant; }
+constexpr int32_t lane_bound(int32_t x) { return int32_t((lane_sum(x) + 65535) / 65536) + (kQ + 1) / 2; }
+SNTRUP_DFT i16x16 lane_transform(i16x16 x, const LaneMatrix &m) {
+  __m256i a0 = _mm256_setzero_si256(), a1 = a0;
+  unroll<8>([&](auto q) {
+    const __m256i b = _mm256_permutevar8x32_epi32(x.v, _mm256_set1_epi32(q));
+    a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(b, _mm256_load_si256(reinterpret_cast<const __m256i *>(m.k[q][0]))));
+    a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(b, _mm256_load_si256(reinterpret_cast<const __m256i *>(m.k[q][1]))));
+  });
+  return reduce32(a0, a1);
+}
+
+// The last block's matrices, per column c = 48 + j.  Forward: input lane e
+// holds l = sigma(e) of the untwiddled 51-point output, output lane r is
+// X[c + 51 r] = sum_l w^(l (c + 51 r)) (twiddle included).  Inverse: input
+// lane r holds X[c + 51 r], output lane e holds l = sigma^-1(e), the value
+// sum_r w^(-l (c + 51 r)) X[c + 51 r] / 765 (twiddle and scale included).
+// Lane 15 holds nothing on either side.
+struct TailMatrices {
+  LaneMatrix m[3];
+};
+constexpr TailMatrices tail_matrices(bool inverse) {
+  TailMatrices t{};
+  for (int j = 0; j < 3; ++j) {
+    const int c = 16 * (kVectors / 16) + j;
+    t.m[j] = lane_matrix([&](int p, int e) -> int64_t {
+      const int l = inverse ? sigma_inverse(p) : sigma(e), r = inverse ? e : p;
+      if (l >= kLanes || r >= kLanes) return 0;
+      const int32_t w = inverse ? modular::inverse(kRoot, kQ) : kRoot;
+      return int64_t{modular::power(w, l * (c + kVectors * r), kQ)} * (inverse ? kInverse765 : 1);
+    });
+  }
+  return t;
+}
+inline constexpr TailMatrices kForwardTail = tail_matrices(false);
+inline constexpr TailMatrices kInverseTail = tail_matrices(true);
+
+// ---------------------------------------------------------------------------
+// Forward.
+
+// The bounds through the forward transform: inputs within q.
+constexpr int32_t kForwardTwiddled = mul_bound(dft51_bound(kForward17, kQ));
+static_assert(dft51_bound(kForward17, kQ) <= kInt16 && good_thomas_bound(3, 5, kForwardTwiddled) <= kInt16);
+
+// The vectors of the coefficients a[0..n-1], zero from n on, into v[0..
+// inputs - 1] (n <= 15 inputs): vectors that lie inside a are loaded from
+// it, the rest from a zero-padded copy of the tail.
+template <int inputs>
+SNTRUP_DFT void load_vectors(i16x16 *v, const int16_t *a, int n) {
+  int first = 0;  // the first vector whose 16 lanes reach past n
+  while (first < inputs && kLanes * first + 16 <= n) ++first;
+  for (int c = 0; c < first; ++c) v[c] = load16(a + kLanes * c);
+  alignas(32) int16_t tail[3 * 16] = {};
+  if (first < inputs) std::memcpy(tail, a + kLanes * first, sizeof(int16_t) * unsigned(n - kLanes * first));
+  for (int c = first; c < inputs; ++c) v[c] = kLanes * (c - first) + 16 <= 3 * 16 ? load16(tail + kLanes * (c - first)) : zero16();
+}
+
+// The 15-point transforms of one block of 16 columns (x: 16 vectors of the
+// 51-point output, lanes in the order sigma), centred, transposed: x[r]
+// holds X[c + 51 r] at lane c - 16 block.  x[15] = 0.
+SNTRUP_DFT void forward_block(i16x16 (&x)[16]) {
+  transpose16(x);
+  i16x16 u[15];
+  unroll<15>([&](auto l) {
+    constexpr int p = sigma_inverse(value_of<decltype(l)>);
+    u[l] = x[p];
+  });
+  good_thomas<3, 5, kForward15_3, kForward5, kForwardTwiddled>(u);
+  unroll<15>([&](auto r) { x[r] = centre(u[r]); });
+  x[15] = zero16();
+}
+// A whole block, left transposed (slots 256 b ..).
+SNTRUP_DFT_KERNEL void forward_full_block(const i16x16 *v, int16_t *out) {
+  i16x16 x[16];
+  unroll<16>([&](auto r) { x[r] = v[r]; });
+  forward_block(x);
+  unroll<16>([&](auto r) { store16(out + 16 * r, x[r]); });
+}
+// The last block of three columns, one vector each (slots 768 ..): their
+// inputs are the untwiddled 51-point outputs.
+constexpr int kTailColumns = kVectors - 16 * kFullBlocks;
+static_assert(lane_sum(dft51_bound(kForward17, kQ)) <= kInt32);
+SNTRUP_DFT_KERNEL void forward_tail_block(const i16x16 *v, int16_t *out) {
+  unroll<kTailColumns>([&](auto j) { store16(out + 16 * j, centre(lane_transform(v[j], kForwardTail.m[j]))); });
+}
+
+template <int inputs>
+void forward(int16_t *spectrum, const int16_t *a, int n) {
+  i16x16 v[kVectors];
+  load_vectors<inputs>(v, a, n);
+  dft51<kForward17, kForward51_3, kQ, inputs, &kForwardTwiddles>(v);
+  for (int b = 0; b < kFullBlocks; ++b) forward_full_block(v + 16 * b, spectrum + 256 * b);
+  forward_tail_block(v + 16 * kFullBlocks, spectrum + kTailSlot);
+}
+
+// ---------------------------------------------------------------------------
+// Inverse.
+
+// The bounds through the inverse: values within q; the 51-point inputs
+// from the full blocks and from the last one's lane matrices.
+constexpr int32_t kInverseBlocks = mul_bound(good_thomas_bound(5, 3, kQ));
+constexpr int32_t kInverseTwiddled = kInverseBlocks > lane_bound(kQ) ? kInverseBlocks : lane_bound(kQ);
+static_assert(good_thomas_bound(5, 3, kQ) <= kInt16 && dft51_bound(kInverse17, kInverseTwiddled) <= kInt16);
+
+// The inverse 15-point transforms of one block: x[r] holds the value
+// X[c + 51 r] at lane c - 16 block (r < 15); out, x[c - 16 block] holds
+// the 15 results in the lanes sigma^-1 (lane 15 zero), times the inverse
+// twiddles of its column.
+SNTRUP_DFT void inverse_block(i16x16 (&x)[16], int block) {
+  i16x16 u[15];
+  unroll<15>([&](auto r) { u[r] = x[r]; });
+  good_thomas<5, 3, kInverse5, kInverse15_3, kQ>(u);
+  unroll<15>([&](auto l) {
+    constexpr int p = sigma(value_of<decltype(l)>);
+    x[p] = u[l];
+  });
+  x[15] = zero16();
+  transpose16(x);
+  const Twiddles &t = kInverseTwiddles;
+  unroll<16>([&](auto r) {
+    x[r] = montmul(x[r], load16(t.z[16 * block + r]), opaque(load16(t.zc[16 * block + r])), q16());
+  });
+}
+SNTRUP_DFT_KERNEL void inverse_full_block(const int16_t *in, i16x16 *v, int block) {
+  i16x16 x[16];
+  unroll<16>([&](auto r) { x[r] = load16(in + 16 * r); });
+  inverse_block(x, block);
+  unroll<16>([&](auto r) { v[r] = x[r]; });
+}
+SNTRUP_DFT_KERNEL void inverse_tail_block(const int16_t *in, i16x16 *v) {
+  unroll<kTailColumns>([&](auto j) { v[j] = lane_transform(load16(in + 16 * j), kInverseTail.m[j]); });
+}
+
+// The coefficients, centred; lane 15 of each store is overwritten by the
+// next, the last one's by zero.
+SNTRUP_DFT_KERNEL void store_coefficients(int16_t *a, const i16x16 *v) {
+  for (int c = 0; c < kVectors; ++c) store16(a + kLanes * c, centre(v[c]));
+  a[kPoints] = a[kPoints + 1] = a[kPoints + 2] = 0;
+}
+
+void inverse(int16_t *a, const int16_t *spectrum) {
+  i16x16 v[kVectors];
+  for (int b = 0; b < kFullBlocks; ++b) inverse_full_block(spectrum + 256 * b, v + 16 * b, b);
+  inverse_tail_block(spectrum + kTailSlot, v + 16 * kFullBlocks);
+  // Every spectrum slot has been read, so a may be the spectrum.
+  dft51<kInverse17, kInverse51_3, kInverseTwiddled, kVectors, nullptr>(v);
+  store_coefficients(a, v);
+}
+
+}  // namespace
+
+extern "C" {
+void CRYPTO_NAMESPACE(dft765_forward)(int16_t *spectrum, const int16_t *a, int n) {
+  // The pruned form when the coefficients fit the first 18 vectors.
+  if (n <= 9 * kLanes)
+    forward<9>(spectrum, a, n);
+  else if (n <= 18 * kLanes)
+    forward<18>(spectrum, a, n);
+  else
+    forward<kVectors>(spectrum, a, n);
+}
+void CRYPTO_NAMESPACE(dft765_inverse)(int16_t *a, const int16_t *spectrum) { inverse(a, spectrum); }
+}
