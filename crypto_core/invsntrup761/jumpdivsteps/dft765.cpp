@@ -20,7 +20,6 @@
 #include "dft765.h"
 
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -571,17 +570,51 @@ inline constexpr TailMatrices kInverseTail = tail_matrices(true);
 constexpr int32_t kForwardTwiddled = mul_bound(dft51_bound(kForward17, kQ));
 static_assert(dft51_bound(kForward17, kQ) <= kInt16 && good_thomas_bound(3, 5, kForwardTwiddled) <= kInt16);
 
+// Shifting the lanes of a vector down by s (0 < s < 16), zeros coming in
+// at the top, as two byte shuffles: output byte b takes byte b + 2 s, from
+// its own 128-bit half (first mask) or from the upper half (second mask,
+// applied to the halves exchanged); 0x80 gives zero.
+struct ShiftMasks {
+  alignas(32) int8_t m[16][2][32];
+};
+constexpr ShiftMasks shift_masks() {
+  ShiftMasks t{};
+  for (int s = 0; s < 16; ++s)
+    for (int b = 0; b < 32; ++b) {
+      const int from = b + 2 * s;
+      const bool own = from < 32 && from / 16 == b / 16, upper = from < 32 && from / 16 != b / 16;
+      t.m[s][0][b] = int8_t(own ? from % 16 : 0x80);
+      t.m[s][1][b] = int8_t(upper ? from % 16 : 0x80);
+    }
+  return t;
+}
+inline constexpr ShiftMasks kShiftMasks = shift_masks();
+SNTRUP_DFT i16x16 shift_lanes_down(i16x16 x, int s) {
+  const __m256i *m = reinterpret_cast<const __m256i *>(kShiftMasks.m[s]);
+  const __m256i swapped = _mm256_permute2x128_si256(x.v, x.v, 0x01);
+  return {_mm256_or_si256(_mm256_shuffle_epi8(x.v, _mm256_load_si256(m)),
+                          _mm256_shuffle_epi8(swapped, _mm256_load_si256(m + 1)))};
+}
+
 // The vectors of the coefficients a[0..n-1], zero from n on, into v[0..
-// inputs - 1] (n <= 15 inputs): vectors that lie inside a are loaded from
-// it, the rest from a zero-padded copy of the tail.
+// inputs - 1] (n <= 15 inputs), reading a only at 0..n-1 (n is public):
+// the vectors that lie inside a are loaded from it; the first one that
+// reaches past n, `first`, holds m = n - 15 first coefficients, loaded as
+// the last 16 of a and shifted down by 16 - m lanes; the rest are zero.
+// Below 16 coefficients, from a zero-padded copy.
 template <int inputs>
 SNTRUP_DFT void load_vectors(i16x16 *v, const int16_t *a, int n) {
-  int first = 0;  // the first vector whose 16 lanes reach past n
-  while (first < inputs && kLanes * first + 16 <= n) ++first;
-  for (int c = 0; c < first; ++c) v[c] = load16(a + kLanes * c);
-  alignas(32) int16_t tail[3 * 16] = {};
-  if (first < inputs) std::memcpy(tail, a + kLanes * first, sizeof(int16_t) * unsigned(n - kLanes * first));
-  for (int c = first; c < inputs; ++c) v[c] = kLanes * (c - first) + 16 <= 3 * 16 ? load16(tail + kLanes * (c - first)) : zero16();
+  int first = 0;
+  if (n >= 16) {
+    first = (n - 16) / kLanes + 1;  // the first c with 15 c + 16 > n
+    for (int c = 0; c < first; ++c) v[c] = load16(a + kLanes * c);
+    if (first < inputs) v[first] = shift_lanes_down(load16(a + n - 16), 16 - (n - kLanes * first));
+  } else {
+    alignas(32) int16_t low[16] = {};
+    for (int i = 0; i < n; ++i) low[i] = a[i];
+    v[0] = load16(low);
+  }
+  for (int c = first + 1; c < inputs; ++c) v[c] = zero16();
 }
 
 // The 15-point transforms of one block of 16 columns (x: 16 vectors of the
