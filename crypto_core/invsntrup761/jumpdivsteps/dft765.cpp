@@ -660,9 +660,9 @@ void forward(int16_t *spectrum, const int16_t *a, int n) {
 
 // The bounds through the inverse: values within q; the 51-point inputs
 // from the full blocks and from the last one's lane matrices.
-constexpr int32_t kInverseBlocks = mul_bound(good_thomas_bound(5, 3, kQ));
+constexpr int32_t kInverseBlocks = mul_bound(good_thomas_bound(3, 5, kQ));
 constexpr int32_t kInverseTwiddled = kInverseBlocks > lane_bound(kQ) ? kInverseBlocks : lane_bound(kQ);
-static_assert(good_thomas_bound(5, 3, kQ) <= kInt16 && dft51_bound(kInverse17, kInverseTwiddled) <= kInt16);
+static_assert(good_thomas_bound(3, 5, kQ) <= kInt16 && dft51_bound(kInverse17, kInverseTwiddled) <= kInt16);
 
 // The inverse 15-point transforms of one block: x[r] holds the value
 // X[c + 51 r] at lane c - 16 block (r < 15); out, x[c - 16 block] holds
@@ -671,7 +671,7 @@ static_assert(good_thomas_bound(5, 3, kQ) <= kInt16 && dft51_bound(kInverse17, k
 SNTRUP_DFT void inverse_block(i16x16 (&x)[16], int block) {
   i16x16 u[15];
   unroll<15>([&](auto r) { u[r] = x[r]; });
-  good_thomas<5, 3, kInverse5, kInverse15_3, kQ>(u);
+  good_thomas<3, 5, kInverse15_3, kInverse5, kQ>(u);
   unroll<15>([&](auto l) {
     constexpr int p = sigma(value_of<decltype(l)>);
     x[p] = u[l];
