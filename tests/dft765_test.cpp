@@ -38,15 +38,26 @@ struct alignas(32) Spectrum {
   int16_t v[kSpectrum];
 };
 
-// The transform of a's n coefficients, from a buffer that holds garbage
-// after them (the transform must not read it).
+// The values of s at the exponents 0..764.
+Poly values(const Spectrum &s) {
+  Poly v(kPoints, 0);
+  for (int slot = 0; slot < kSpectrum; ++slot)
+    if (slot_exponent(slot) >= 0) v[slot_exponent(slot)] = s.v[slot];
+  return v;
+}
+
+// The transform of a's n coefficients, from a buffer of exactly n (the
+// sanitizer build catches a read past it) and from one that holds garbage
+// after them (which must not change the values).
 Spectrum forward(const Poly &a) {
-  std::vector<int16_t> buffer(a);
-  buffer.resize(kPoints + 16);
-  for (size_t i = a.size(); i < buffer.size(); ++i) buffer[i] = uniform(-32768, 32767);
-  Spectrum s;
+  std::vector<int16_t> exact(a), padded(a);
+  padded.resize(kPoints + 16);
+  for (size_t i = a.size(); i < padded.size(); ++i) padded[i] = uniform(-32768, 32767);
+  Spectrum s, t;
   for (auto &x : s.v) x = uniform(-32768, 32767);
-  CRYPTO_NAMESPACE(dft765_forward)(s.v, buffer.data(), int(a.size()));
+  CRYPTO_NAMESPACE(dft765_forward)(s.v, exact.data(), int(a.size()));
+  CRYPTO_NAMESPACE(dft765_forward)(t.v, padded.data(), int(a.size()));
+  EXPECT_EQ(values(s), values(t));
   return s;
 }
 Poly inverse(const Spectrum &s) {
@@ -58,14 +69,6 @@ Poly inverse(const Spectrum &s) {
   EXPECT_EQ(out[767], 0);
   return Poly(out, out + kPoints);
 }
-// The values of s at the exponents 0..764.
-Poly values(const Spectrum &s) {
-  Poly v(kPoints, 0);
-  for (int slot = 0; slot < kSpectrum; ++slot)
-    if (slot_exponent(slot) >= 0) v[slot_exponent(slot)] = s.v[slot];
-  return v;
-}
-
 enum class Fill { kRandom, kBoundSigns, kPlusQ, kMinusQ };
 Poly operand(int n, Fill fill) {
   Poly a(n);

@@ -20,7 +20,6 @@
 #include "dft765.h"
 
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -168,14 +167,44 @@ SNTRUP_DFT void winograd5(const i16x16 (&x)[5], i16x16 (&y)[5]) {
   y[3] = a2 - b2;
 }
 
-// The 5-point transforms take Winograd's form where their inputs allow it,
-// the others the symmetric form; the bound of the outputs by the form.
+// s/2 modulo q without a product: floor(s/2), plus (q+1)/2 when s is odd
+// ((s - 1)/2 + (q + 1)/2 = (s + q)/2).  |out| <= |s|/2 + (q+1)/2.
+SNTRUP_DFT i16x16 half(i16x16 s) {
+  const i16x16 odd = shift_right<15>(i16x16{_mm256_slli_epi16(s.v, 15)});
+  return shift_right<1>(s) + (odd & broadcast16(int16_t(kHalf)));
+}
+
+// The 3-point transform with its cosine constant by halving: for a root of
+// order 3, C = (r + r^-1)/2 = -1/2, so x_0 + C s = x_0 - s/2.  Taken where
+// y_0 = x_0 + s and A +- B fit int16.
+constexpr int32_t halving3_bound(int32_t x) { return x + (x + (kQ + 1) / 2) + mul_bound(2 * x); }
+constexpr bool by_halving(int n, int32_t x) { return n == 3 && 3 * x <= kInt16 && halving3_bound(x) <= kInt16; }
+template <const OddConstants<3> &t, int32_t X>
+SNTRUP_DFT void halving3(const i16x16 (&x)[3], i16x16 (&y)[3]) {
+  static_assert(by_halving(3, X));
+  static_assert(t.c[0][0].z == mont(kQ - kHalf).z, "the cosine constant of a 3-point transform is -1/2");
+  const i16x16 s = x[1] + x[2], d = x[1] - x[2];
+  const i16x16 a = x[0] - half(s), b = mul(d, t.s[0][0]);
+  y[0] = x[0] + s;
+  y[1] = a + b;
+  y[2] = a - b;
+}
+
+// The 5-point transforms take Winograd's form and the 3-point ones the
+// halving form where their inputs allow it, the others the symmetric form;
+// the bound of the outputs by the form.
 constexpr bool by_winograd(int n, int32_t x) { return n == 5 && 4 * x <= kInt16; }
-constexpr int32_t odd_bound(int n, int32_t x) { return by_winograd(n, x) ? winograd5_bound(x) : odd_plan(n, x).out; }
+constexpr int32_t odd_bound(int n, int32_t x) {
+  if (by_winograd(n, x)) return winograd5_bound(x);
+  if (by_halving(n, x)) return 3 * x > halving3_bound(x) ? 3 * x : halving3_bound(x);
+  return odd_plan(n, x).out;
+}
 template <int N, const OddConstants<N> &t, int32_t X>
 SNTRUP_DFT void small_dft(const i16x16 (&x)[N], i16x16 (&y)[N]) {
   if constexpr (by_winograd(N, X))
     winograd5<t, X>(x, y);
+  else if constexpr (by_halving(N, X))
+    halving3<t, X>(x, y);
   else
     odd_dft<N, t, X>(x, y);
 }
@@ -453,26 +482,27 @@ constexpr Columns columns() {
 }
 inline constexpr Columns kColumns = columns();
 
-// The 3-point transforms of the parts y into v[c], times the twiddles of
-// vector c if any and c is in a full block (the last block's twiddles are
+// The 3-point transforms of the parts y into v[c], times the forward
+// twiddles of vector c if twiddled and c is in a full block (the last block's twiddles are
 // part of its lane matrices).
-template <const OddConstants<3> &t3, int32_t X, const Twiddles *tw>
+template <const OddConstants<3> &t3, int32_t X, bool twiddled>
 SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
-  constexpr int twiddled = 16 * (kVectors / 16);
+  constexpr int columns = 16 * (kVectors / 16);
+  const Twiddles &tw = kForwardTwiddles;
   unroll<17>([&](auto k2) {
     i16x16 x[3] = {y[0][k2], y[1][k2], y[2][k2]}, z[3];
-    odd_dft<3, t3, X>(x, z);
+    small_dft<3, t3, X>(x, z);
     unroll<3>([&](auto k1) {
       constexpr int c = kColumns.c[value_of<decltype(k2)>][value_of<decltype(k1)>];
-      if constexpr (tw != nullptr && c < twiddled)
-        v[c] = montmul(z[k1], load16(tw->z[c]), opaque(load16(tw->zc[c])), q16());
+      if constexpr (twiddled && c < columns)
+        v[c] = montmul(z[k1], load16(tw.z[c]), opaque(load16(tw.zc[c])), q16());
       else
         v[c] = z[k1];
     });
   });
 }
 
-template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, const Twiddles *tw>
+template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, bool twiddled>
 SNTRUP_DFT void dft51(i16x16 *v) {
   i16x16 y[3][17];
   if constexpr (inputs == kVectors) {
@@ -482,9 +512,9 @@ SNTRUP_DFT void dft51(i16x16 *v) {
     dft51_part17<t17, X, present17(1, inputs)>(v, y[1], 1);
     dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
   }
-  dft51_part3<t3, dft17_bound(t17, X), tw>(y, v);
+  dft51_part3<t3, dft17_bound(t17, X), twiddled>(y, v);
 }
-constexpr int32_t dft51_bound(const OddConstants<17> &t, int32_t x) { return odd_plan(3, dft17_bound(t, x)).out; }
+constexpr int32_t dft51_bound(const OddConstants<17> &t, int32_t x) { return odd_bound(3, dft17_bound(t, x)); }
 
 // ---------------------------------------------------------------------------
 // Transposes.
@@ -529,10 +559,25 @@ constexpr LaneMatrix lane_matrix(Entry entry) {
 // |out| <= |sum| / 2^16 + (q+1)/2, |sum| <= 16 x (largest |M| = (q-1)/2).
 constexpr int64_t lane_sum(int32_t x) { return int64_t{16} * x * kMaxConstant; }
 constexpr int32_t lane_bound(int32_t x) { return int32_t((lane_sum(x) + 65535) / 65536) + (kQ + 1) / 2; }
+// The vpermd indices that broadcast pair q, from memory (built in
+// registers, GCC spills them).
+struct PairIndices {
+  alignas(32) int32_t i[8][8];
+};
+constexpr PairIndices pair_indices() {
+  PairIndices t{};
+  for (int q = 0; q < 8; ++q)
+    for (int l = 0; l < 8; ++l) t.i[q][l] = q;
+  return t;
+}
+inline constexpr PairIndices kPairIndices = pair_indices();
 SNTRUP_DFT i16x16 lane_transform(i16x16 x, const LaneMatrix &m) {
   __m256i a0 = _mm256_setzero_si256(), a1 = a0;
+  const PairIndices *indices = &kPairIndices;
+  asm("" : "+r"(indices));  // opaque, so that the loads stay loads
   unroll<8>([&](auto q) {
-    const __m256i b = _mm256_permutevar8x32_epi32(x.v, _mm256_set1_epi32(q));
+    const __m256i b =
+        _mm256_permutevar8x32_epi32(x.v, _mm256_load_si256(reinterpret_cast<const __m256i *>(indices->i[q])));
     a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(b, _mm256_load_si256(reinterpret_cast<const __m256i *>(m.k[q][0]))));
     a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(b, _mm256_load_si256(reinterpret_cast<const __m256i *>(m.k[q][1]))));
   });
@@ -571,17 +616,51 @@ inline constexpr TailMatrices kInverseTail = tail_matrices(true);
 constexpr int32_t kForwardTwiddled = mul_bound(dft51_bound(kForward17, kQ));
 static_assert(dft51_bound(kForward17, kQ) <= kInt16 && good_thomas_bound(3, 5, kForwardTwiddled) <= kInt16);
 
+// Shifting the lanes of a vector down by s (0 < s < 16), zeros coming in
+// at the top, as two byte shuffles: output byte b takes byte b + 2 s, from
+// its own 128-bit half (first mask) or from the upper half (second mask,
+// applied to the halves exchanged); 0x80 gives zero.
+struct ShiftMasks {
+  alignas(32) int8_t m[16][2][32];
+};
+constexpr ShiftMasks shift_masks() {
+  ShiftMasks t{};
+  for (int s = 0; s < 16; ++s)
+    for (int b = 0; b < 32; ++b) {
+      const int from = b + 2 * s;
+      const bool own = from < 32 && from / 16 == b / 16, upper = from < 32 && from / 16 != b / 16;
+      t.m[s][0][b] = int8_t(own ? from % 16 : 0x80);
+      t.m[s][1][b] = int8_t(upper ? from % 16 : 0x80);
+    }
+  return t;
+}
+inline constexpr ShiftMasks kShiftMasks = shift_masks();
+SNTRUP_DFT i16x16 shift_lanes_down(i16x16 x, int s) {
+  const __m256i *m = reinterpret_cast<const __m256i *>(kShiftMasks.m[s]);
+  const __m256i swapped = _mm256_permute2x128_si256(x.v, x.v, 0x01);
+  return {_mm256_or_si256(_mm256_shuffle_epi8(x.v, _mm256_load_si256(m)),
+                          _mm256_shuffle_epi8(swapped, _mm256_load_si256(m + 1)))};
+}
+
 // The vectors of the coefficients a[0..n-1], zero from n on, into v[0..
-// inputs - 1] (n <= 15 inputs): vectors that lie inside a are loaded from
-// it, the rest from a zero-padded copy of the tail.
+// inputs - 1] (n <= 15 inputs), reading a only at 0..n-1 (n is public):
+// the vectors that lie inside a are loaded from it; the first one that
+// reaches past n, `first`, holds m = n - 15 first coefficients, loaded as
+// the last 16 of a and shifted down by 16 - m lanes; the rest are zero.
+// Below 16 coefficients, from a zero-padded copy.
 template <int inputs>
 SNTRUP_DFT void load_vectors(i16x16 *v, const int16_t *a, int n) {
-  int first = 0;  // the first vector whose 16 lanes reach past n
-  while (first < inputs && kLanes * first + 16 <= n) ++first;
-  for (int c = 0; c < first; ++c) v[c] = load16(a + kLanes * c);
-  alignas(32) int16_t tail[3 * 16] = {};
-  if (first < inputs) std::memcpy(tail, a + kLanes * first, sizeof(int16_t) * unsigned(n - kLanes * first));
-  for (int c = first; c < inputs; ++c) v[c] = kLanes * (c - first) + 16 <= 3 * 16 ? load16(tail + kLanes * (c - first)) : zero16();
+  int first = 0;
+  if (n >= 16) {
+    first = (n - 16) / kLanes + 1;  // the first c with 15 c + 16 > n
+    for (int c = 0; c < first; ++c) v[c] = load16(a + kLanes * c);
+    if (first < inputs) v[first] = shift_lanes_down(load16(a + n - 16), 16 - (n - kLanes * first));
+  } else {
+    alignas(32) int16_t low[16] = {};
+    for (int i = 0; i < n; ++i) low[i] = a[i];
+    v[0] = load16(low);
+  }
+  for (int c = first + 1; c < inputs; ++c) v[c] = zero16();
 }
 
 // The 15-point transforms of one block of 16 columns (x: 16 vectors of the
@@ -617,7 +696,7 @@ template <int inputs>
 void forward(int16_t *spectrum, const int16_t *a, int n) {
   i16x16 v[kVectors];
   load_vectors<inputs>(v, a, n);
-  dft51<kForward17, kForward51_3, kQ, inputs, &kForwardTwiddles>(v);
+  dft51<kForward17, kForward51_3, kQ, inputs, true>(v);
   for (int b = 0; b < kFullBlocks; ++b) forward_full_block(v + 16 * b, spectrum + 256 * b);
   forward_tail_block(v + 16 * kFullBlocks, spectrum + kTailSlot);
 }
@@ -627,9 +706,9 @@ void forward(int16_t *spectrum, const int16_t *a, int n) {
 
 // The bounds through the inverse: values within q; the 51-point inputs
 // from the full blocks and from the last one's lane matrices.
-constexpr int32_t kInverseBlocks = mul_bound(good_thomas_bound(5, 3, kQ));
+constexpr int32_t kInverseBlocks = mul_bound(good_thomas_bound(3, 5, kQ));
 constexpr int32_t kInverseTwiddled = kInverseBlocks > lane_bound(kQ) ? kInverseBlocks : lane_bound(kQ);
-static_assert(good_thomas_bound(5, 3, kQ) <= kInt16 && dft51_bound(kInverse17, kInverseTwiddled) <= kInt16);
+static_assert(good_thomas_bound(3, 5, kQ) <= kInt16 && dft51_bound(kInverse17, kInverseTwiddled) <= kInt16);
 
 // The inverse 15-point transforms of one block: x[r] holds the value
 // X[c + 51 r] at lane c - 16 block (r < 15); out, x[c - 16 block] holds
@@ -638,7 +717,7 @@ static_assert(good_thomas_bound(5, 3, kQ) <= kInt16 && dft51_bound(kInverse17, k
 SNTRUP_DFT void inverse_block(i16x16 (&x)[16], int block) {
   i16x16 u[15];
   unroll<15>([&](auto r) { u[r] = x[r]; });
-  good_thomas<5, 3, kInverse5, kInverse15_3, kQ>(u);
+  good_thomas<3, 5, kInverse15_3, kInverse5, kQ>(u);
   unroll<15>([&](auto l) {
     constexpr int p = sigma(value_of<decltype(l)>);
     x[p] = u[l];
@@ -672,7 +751,7 @@ void inverse(int16_t *a, const int16_t *spectrum) {
   for (int b = 0; b < kFullBlocks; ++b) inverse_full_block(spectrum + 256 * b, v + 16 * b, b);
   inverse_tail_block(spectrum + kTailSlot, v + 16 * kFullBlocks);
   // Every spectrum slot has been read, so a may be the spectrum.
-  dft51<kInverse17, kInverse51_3, kInverseTwiddled, kVectors, nullptr>(v);
+  dft51<kInverse17, kInverse51_3, kInverseTwiddled, kVectors, false>(v);
   store_coefficients(a, v);
 }
 

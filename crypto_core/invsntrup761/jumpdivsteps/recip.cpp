@@ -274,18 +274,37 @@ struct State {
   CRYPTO_NAMESPACE(dft765_inverse)(v, s.V.s);
 }
 
+// f = 1 - x^760 - x^761 (x^761 - x - 1 reversed) into f (kCoefficients).
+void load_f(int16_t *f) {
+  std::memset(f, 0, kCoefficients * sizeof(int16_t));
+  f[0] = 1;
+  f[kP - 1] = f[kP] = -1;
+}
+
+// The values of f, the same for every call: transformed once, on the first
+// call (a thread-safe initialisation that depends on no input).
+const Spectrum &f_values() {
+  static const Spectrum values = [] {
+    Spectrum v;
+    alignas(32) int16_t f[kCoefficients];
+    load_f(f);
+    CRYPTO_NAMESPACE(dft765_forward)(v.s, f, kP + 1);
+    return v;
+  }();
+  return values;
+}
+
 // The reciprocal of the element that load_g(g) writes reversed into the
 // cleared g (761 centred coefficients): out as rq_recip3's.
 template <class LoadG>
 int reciprocal(int16_t *out, LoadG load_g) {
   State s;
   {
-    // f = 1 - x^760 - x^761 (x^761 - x - 1 reversed), g = the input reversed.
-    alignas(32) int16_t f[kCoefficients] = {}, g[kCoefficients] = {};
-    f[0] = 1;
-    f[kP - 1] = f[kP] = -1;
+    // f as above, g = the input reversed.
+    alignas(32) int16_t f[kCoefficients], g[kCoefficients] = {};
+    load_f(f);
     load_g(g);
-    CRYPTO_NAMESPACE(dft765_forward)(s.F.s, f, kP + 1);
+    s.F = f_values();
     CRYPTO_NAMESPACE(dft765_forward)(s.G.s, g, kP);
     std::memcpy(s.f, f, sizeof s.f);
     std::memcpy(s.g, g, sizeof s.g);
