@@ -422,15 +422,6 @@ SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
   });
 }
 
-// The inputs of 17-point transform i of the 51-point split that are among
-// the first `inputs` vectors.
-constexpr uint32_t present17(int i, int inputs) {
-  uint32_t m = 0;
-  for (int j = 0; j < 17; ++j)
-    if (gt_input(3, 17, i, j) < inputs) m |= 1u << j;
-  return m;
-}
-
 // The 51-point transform is a Good-Thomas split 3 x 17: three 17-point
 // transforms (part i takes the inputs (17 i + 3 j) mod 51), then 17
 // 3-point transforms across the parts.  Inputs within X, zero from vector
@@ -440,28 +431,36 @@ constexpr uint32_t present17(int i, int inputs) {
 // the transform, their registers are allocated worse.
 #define SNTRUP_DFT_KERNEL [[gnu::noinline, gnu::flatten, gnu::aligned(64)]]
 
-// The inputs n = (17 i + 3 j) mod 51 of part i.
+// The inputs n = (17 i + 3 j) mod 51 of part i: rows 0-2 the parts; row 3
+// part 1 mirrored (input j taken from -j), whose output k is output -k of
+// part 1, since sum_j x_-j r^(jk) = sum_j x_j r^(-jk).  The pruned forward
+// transform runs part 1 mirrored, which gives it the zero inputs of part 0
+// and so the same code.
 struct Parts {
-  uint8_t n[3][17];
+  uint8_t in[4][17];
 };
 constexpr Parts parts() {
   Parts t{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 17; ++j) t.n[i][j] = uint8_t(gt_input(3, 17, i, j));
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 17; ++j) {
+      const bool mirrored = i == 3;
+      t.in[i][j] = uint8_t(gt_input(3, 17, mirrored ? 1 : i, mirrored ? (17 - j) % 17 : j));
+    }
   return t;
 }
 inline constexpr Parts kParts = parts();
+constexpr int kMirrored1 = 3;
 
-// Part i of the 17-point transforms.  With all 51 inputs present the three
-// parts run the same code (i at run time: the code is shared, which keeps
-// the transform small enough for the decoded-instruction cache); the
-// pruned parts differ in their zero inputs and are separate.
+// Part `row` of the 17-point transforms (the inputs of row of kParts).  With all 51 inputs present the three parts run the same code
+// (the row at run time: the code is shared, which keeps the transform small
+// enough for the decoded-instruction cache); the pruned parts differ in
+// their zero inputs.
 template <const OddConstants<17> &t17, int32_t X, uint32_t present>
-SNTRUP_DFT_KERNEL void dft51_part17(const i16x16 *v, i16x16 *y, int i) {
+SNTRUP_DFT_KERNEL void dft51_part17(const i16x16 *v, i16x16 *y, int row) {
   i16x16 x[17], z[17];
   unroll<17>([&](auto j) {
     if constexpr (present >> value_of<decltype(j)> & 1) {
-      x[j] = v[kParts.n[i][j]];
+      x[j] = v[kParts.in[row][j]];
     } else {
       x[j] = zero16();
     }
@@ -469,6 +468,16 @@ SNTRUP_DFT_KERNEL void dft51_part17(const i16x16 *v, i16x16 *y, int i) {
   dft17<t17, X, present>(x, z);
   unroll<17>([&](auto k) { y[k] = z[k]; });
 }
+
+// The inputs of row `row` of kParts that are among the first `inputs`
+// vectors.
+constexpr uint32_t present17(int row, int inputs) {
+  uint32_t m = 0;
+  for (int j = 0; j < 17; ++j)
+    if (kParts.in[row][j] < inputs) m |= 1u << j;
+  return m;
+}
+static_assert(present17(kMirrored1, 18) == present17(0, 18));
 
 // The outputs c of the 3-point transform k2, c = k1 mod 3 and k2 mod 17.
 struct Columns {
@@ -508,9 +517,11 @@ SNTRUP_DFT void dft51(i16x16 *v) {
   if constexpr (inputs == kVectors) {
     for (int i = 0; i < 3; ++i) dft51_part17<t17, X, (1u << 17) - 1>(v, y[i], i);
   } else {
+    i16x16 mirrored[17];
     dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
-    dft51_part17<t17, X, present17(1, inputs)>(v, y[1], 1);
+    dft51_part17<t17, X, present17(0, inputs)>(v, mirrored, kMirrored1);
     dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
+    unroll<17>([&](auto k) { y[1][(17 - k) % 17] = mirrored[k]; });
   }
   dft51_part3<t3, dft17_bound(t17, X), twiddled>(y, v);
 }
