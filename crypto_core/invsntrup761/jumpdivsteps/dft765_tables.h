@@ -193,7 +193,8 @@ constexpr int slot_exponent(int slot) {
 }
 static_assert(kFullBlocks == 3 && kTailSlot + 16 * (kVectors - 16 * kFullBlocks) == kSpectrum);
 static_assert(slot_exponent(0) == 0 && slot_exponent(1) == 1 && slot_exponent(16) == 51 && slot_exponent(256) == 16);
-static_assert(slot_exponent(768) == 48 && slot_exponent(769) == 99 && slot_exponent(783) == -1 && slot_exponent(240) == -1);
+static_assert(slot_exponent(768) == 48 && slot_exponent(769) == 99 && slot_exponent(783) == -1 &&
+              slot_exponent(240) == -1);
 
 }  // namespace sntrup::dft765
 
