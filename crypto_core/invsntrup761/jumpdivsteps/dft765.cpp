@@ -759,7 +759,7 @@ SNTRUP_DFT_KERNEL void inverse_tail_block(const int16_t *in, i16x16 *v) {
 // The coefficients, centred; lane 15 of each store is overwritten by the
 // next, the last one's by zero.
 SNTRUP_DFT_KERNEL void store_coefficients(int16_t *a, const i16x16 *v) {
-  for (int c = 0; c < kVectors; ++c) store16(a + kLanes * c, centre(v[c]));
+  unroll<kVectors>([&](auto c) { store16(a + kLanes * c, centre(v[c])); });
   a[kPoints] = a[kPoints + 1] = a[kPoints + 2] = 0;
 }
 
