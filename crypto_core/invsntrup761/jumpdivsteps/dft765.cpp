@@ -495,23 +495,26 @@ constexpr Columns columns() {
 inline constexpr Columns kColumns = columns();
 
 // The 3-point transforms of the parts y into v[c], times the forward
-// twiddles of vector c if twiddled and c is in a full block (the last
-// block's twiddles are part of its lane matrices).
+// twiddles of vector c if twiddled (those of the last block's columns are
+// one: their twiddles are part of the lane matrices).  A loop, the
+// transform written out on named vectors (an array there makes GCC copy
+// it through the stack): rolled, the pass stays small in the
+// decoded-instruction cache.
 template <const OddConstants<3> &t3, int32_t X, bool twiddled>
 SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
-  constexpr int columns = 16 * (kVectors / 16);
+  static_assert(by_halving(3, X));
+  static_assert(t3.c[0][0].z == mont(kQ - kHalf).z, "the cosine constant of a 3-point transform is -1/2");
   const Twiddles &tw = kForwardTwiddles;
-  unroll<17>([&](auto k2) {
-    i16x16 x[3] = {y[0][k2], y[1][k2], y[2][k2]}, z[3];
-    small_dft<3, t3, X>(x, z);
-    unroll<3>([&](auto k1) {
-      constexpr int c = kColumns.c[value_of<decltype(k2)>][value_of<decltype(k1)>];
-      if constexpr (twiddled && c < columns)
-        v[c] = montmul(z[k1], load16(tw.z[c]), opaque(load16(tw.zc[c])), q16());
-      else
-        v[c] = z[k1];
-    });
-  });
+  for (int k2 = 0; k2 < 17; ++k2) {
+    const i16x16 x0 = y[0][k2], x1 = y[1][k2], x2 = y[2][k2];
+    const i16x16 s = x1 + x2, d = x1 - x2;
+    const i16x16 a = x0 - half(s), b = mul(d, t3.s[0][0]);
+    const i16x16 z[3] = {x0 + s, a + b, a - b};
+    for (int k1 = 0; k1 < 3; ++k1) {
+      const int c = kColumns.c[k2][k1];
+      v[c] = twiddled ? montmul(z[k1], load16(tw.z[c]), opaque(load16(tw.zc[c])), q16()) : z[k1];
+    }
+  }
 }
 
 template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, bool twiddled>
@@ -756,7 +759,7 @@ SNTRUP_DFT_KERNEL void inverse_tail_block(const int16_t *in, i16x16 *v) {
 // The coefficients, centred; lane 15 of each store is overwritten by the
 // next, the last one's by zero.
 SNTRUP_DFT_KERNEL void store_coefficients(int16_t *a, const i16x16 *v) {
-  for (int c = 0; c < kVectors; ++c) store16(a + kLanes * c, centre(v[c]));
+  unroll<kVectors>([&](auto c) { store16(a + kLanes * c, centre(v[c])); });
   a[kPoints] = a[kPoints + 1] = a[kPoints + 2] = 0;
 }
 
