@@ -446,6 +446,11 @@ TEST(RqMult, InPlaceGivesTheSameBytes) {
     p.fn(out.data(), buf.data(), key.data(), nullptr);
     p.fn(buf.data(), buf.data(), key.data(), nullptr);
     EXPECT_EQ(buf, out) << p.name;
+    // The key at the start of out: read before out is first written.
+    Bytes key_in_out(2 * kP, 0x55);
+    std::copy(key.begin(), key.end(), key_in_out.begin());
+    p.fn(key_in_out.data(), to_bytes(in).data(), key_in_out.data(), nullptr);
+    EXPECT_EQ(key_in_out, out) << p.name << ", out == key";
   }
 }
 

@@ -5,9 +5,13 @@
 // to 768 coefficients, are multiplied as a cyclic convolution of length
 // 1536 = 3 * 512 modulo 7681 and modulo 10753.  Good's permutation turns it
 // into a product modulo y^3 - 1 of polynomials in x modulo x^512 - 1, done
-// by 512-point transforms and six products per evaluation point.  The two
-// residues are combined directly into residues modulo 4591, and the product
-// is reduced modulo x^761 - x - 1.  Works in place (out == in).
+// by 512-point transforms and six products per evaluation point.  Each
+// prime's product is reduced modulo x^761 - x - 1 on its own (the reduction
+// is linear, and the reduced integers stay far inside the range of the two
+// primes), and the two reduced residues are combined directly into residues
+// modulo 4591.  One prime at a time, in one working area of six blocks: the
+// residue modulo 7681 waits in out while the product modulo 10753 runs.
+// Works in place (out == in, or out == key).
 #include <cstdint>
 #include <cstring>
 
@@ -16,13 +20,8 @@
 #include "common/small_key.h"
 #include "common/vector16.h"
 #include "crypto_core.h"
-#include "crypto_decode.h"
-#include "crypto_encode.h"
 #include "ntt512.h"
 #include "residue_masks.h"
-
-CRYPTO_DECODE_DECLARE(crypto_decode_761xint16);
-CRYPTO_ENCODE_DECLARE(crypto_encode_761xint16);
 
 namespace {
 
@@ -71,16 +70,34 @@ static_assert(3 * mont_bound(kBarrettBound, kBarrettBound, kQ2) + mont_bound(2 *
 // 2^7 g (key), both within the bound the cyclic products accept.
 constexpr int64_t kOperandBound = sntrup::ntt::kOperandBound;
 static_assert(kQ == 4591 && (1 << kKeyShift) <= kOperandBound);  // the bound is that of the reduction modulo kQ
-constexpr int64_t kA1 = kBarrettBound;
-constexpr int64_t kU = kBarrett7681 + kA1;
+
+// The reduction modulo x^761 - x - 1 (x^761 = x + 1) of a product h of
+// degree <= 1520: r_j = h_j + h_(j+760) + h_(j+761), except r_0 = h_0 +
+// h_761; h_1521.. are zero and one step suffices.  On the residues, each
+// Barrett-reduced first, the three-term sums (and h_0 - h_760 before them)
+// stay within int16.
+static_assert(3 * kBarrettBound <= kInt16 && 4 * kBarrettBound <= kInt16);  // r_0: (h_0 - h_760) + h_760 + h_761
+// Over the integers |h_i| <= 761 * 2881 (761 products of |in| <= 2881 by
+// |key| <= 1), so |r_j| <= 3 * 761 * 2881, far inside +-7681 * 10753 / 2:
+// the residues of r modulo the two primes determine r.
+constexpr int64_t kFolded = 3 * int64_t{kP} * kOperandBound;
+static_assert(kFolded == 6577323 && 2 * kFolded < int64_t{kQ1} * kQ2);
+
+// Recombination of the reduced residues: with A = r mod 10753 (the sum
+// of three Barrett-reduced residues, |A| <= 17400) and B = r mod 7681,
+//   v = (Barrett(B) - A) / 10753 mod 7681 (|v| <= 4733),
+// and since |r| <= kFolded, (r - A)/10753 is an integer of magnitude
+// <= 613, which v equals; so r = A + 10753 v and H = A + 1571 v mod 4591,
+// |H| <= 19748, frozen.
+constexpr int64_t kA = 3 * kBarrettBound;
+constexpr int64_t kU = kBarrett7681 + kA;
 constexpr int64_t kV = mont_bound(kU, -kInvQ2.z, kQ1);
-constexpr int64_t kQuotient = (int64_t{kP} * kOperandBound + kA1) / kQ2;  // |(h - A1)/10753|
-constexpr int64_t kH = kA1 + mont_bound(kV, -kQ2ModQ.z, kQ) + 1;
-static_assert(kU <= kInt16 && kV == 4283 && kQuotient == 204);
-// v and (h - A1)/10753 are congruent modulo 7681 and closer than 7681: equal.
+constexpr int64_t kQuotient = (kFolded + kA) / kQ2;  // |(r - A)/10753|
+constexpr int64_t kH = kA + mont_bound(kV, -kQ2ModQ.z, kQ) + 1;
+static_assert(kU <= kInt16 && kV == 4733 && kQuotient == 613);
+// v and (r - A)/10753 are congruent modulo 7681 and closer than 7681: equal.
 static_assert(kV + kQuotient < kQ1);
-// The three-term sums of the reduction modulo x^761 - x - 1.
-static_assert(kH == 8143 && 3 * kH <= kInt16);
+static_assert(kH == 19748 && kH <= kInt16);
 
 // The broadcast of c, its value hidden from the optimiser by an empty asm
 // statement: seeing the constant, GCC rewrites the low product by
@@ -104,76 +121,90 @@ static_assert(modular::barrett_factor(kQ) == 7 && kOperandBound <= kQ - 1);
                                 sntrup::broadcast16(int16_t((kQ + 1) / 2)));
 }
 
-}  // namespace
+// The working area: six blocks of 512, the product's working space, with
+// the operands in its second half (f at kF, g at kG), where the cyclic
+// products accept them.
+constexpr int kArea = 6 * kBlock;
+constexpr int kF = kFull, kG = kFull + kPadded;
+static_assert(kG + kPadded == kArea);
 
-extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *key,
-                                   const unsigned char *) {
-  alignas(32) int16_t g[kPadded];
-  // The product modulo 7681 in Good's blocks at area[0..1535], modulo
-  // 10753 at area[1536..3071]; each prime works on six blocks from its start.
-  alignas(32) int16_t area[9 * kBlock];
-  // The combined product, in place of the residues modulo 7681: position k
-  // of h's three blocks is written only after position k of all six
-  // residue blocks has been read.
-  int16_t *const h = area;
-  // The reduced input, once for each prime in the half of its working
-  // space that holds the key's transforms, which overwrite it only after
-  // the input's are done: f7681 lies beyond what the product modulo 7681
-  // touches, f10753 beyond area[0..1535].
-  int16_t *const f7681 = area + kFull, *const f10753 = area + 2 * kFull;
-  static_assert(2 * kFull + kPadded <= 9 * kBlock);
+// The 761 int16 of Rq's byte form (little-endian, as the vector loads read
+// them) are 47 whole vectors and a tail of 9 values.
+constexpr int kWhole = kP / 16 * 16;
+constexpr int kTailBytes = 2 * (kP - kWhole);
+static_assert(kWhole == 752 && kTailBytes == 18);
 
-  std::memset(f7681 + 752, 0, 16 * sizeof f7681[0]);
-  crypto_decode_761xint16(f7681, in);
-  // Any int16 is accepted: reduced first, so |f| <= 2881 as the transforms
-  // need; the representative does not matter, the output is frozen.
+// The operands of the cyclic products into the area: in (any int16)
+// Barrett-reduced modulo 4591, so |f| <= 2881 as the transforms need (the
+// representative does not matter, the output is frozen), zero at 761..767;
+// key bytes by their two low bits, times 2^7.
+void load_operands(int16_t *area, const unsigned char *in, const unsigned char *key) {
+  int16_t *const f = area + kF;
   const i16x16 q = sntrup::broadcast16(int16_t(kQ)), vq = sntrup::broadcast16(modular::barrett_factor(kQ));
-  for (int i = 0; i < kPadded; i += 16) {
-    const i16x16 r = sntrup::barrett(load16(f7681 + i), vq, q);
-    store16(f7681 + i, r);
-    store16(f10753 + i, r);
-  }
-  sntrup::small_from_key<kKeyShift>(g, key);  // key bytes by their two low bits, times 2^7
+  for (int i = 0; i < kWhole; i += 16) store16(f + i, sntrup::barrett(load16(in + 2 * i), vq, q));
+  alignas(32) int16_t tail[16] = {};
+  std::memcpy(tail, in + 2 * kWhole, kTailBytes);
+  store16(f + kWhole, sntrup::barrett(load16(tail), vq, q));
+  sntrup::small_from_key<kKeyShift>(area + kG, key);
+}
 
-  CRYPTO_NAMESPACE(cyclic_product_7681)(area, f7681, g);
-  CRYPTO_NAMESPACE(cyclic_product_10753)(area + kFull, f10753, g);
-
-  // Recombination: with A = h mod 10753 and B = h mod 7681,
-  //   A1 = Barrett(A) = h mod 10753 (|A1| <= 5800),
-  //   v = (Barrett(B) - A1) / 10753 mod 7681 (|v| <= 4283),
-  // and since |h| <= 761 * 2881, (h - A1)/10753 is an integer of magnitude
-  // <= 204, which v equals; so h = A1 + 10753 v and H = A1 + 1571 v mod 4591,
-  // |H| <= 8143 (the bounds are checked above).  It is done position by
-  // position in Good's blocks; the three results of position 16k..16k+15
-  // then fill the vectors of elements 16t, t = k, k + 32, k + 64, of h, since
-  // element i is in block i mod 3 at position i mod 512.
-  const i16x16 q1 = opaque_broadcast16(int16_t(kQ1)),
-               q2 = sntrup::broadcast16(int16_t(kQ2));
-  const i16x16 v1 = sntrup::broadcast16(modular::barrett_factor(kQ1)),
-               v2 = sntrup::broadcast16(modular::barrett_factor(kQ2));
+// A cyclic product modulo one prime, in Good's blocks at area[0..1535],
+// Barrett-reduced (factor vq) in the natural order, in place: the three
+// blocks' vectors at k are read before the three results of k go to
+// elements k, k + 512, k + 1024 (element i is in block i mod 3 at position
+// i mod 512, so the vector of element k + 512 m takes its lanes of residue
+// s from block s - 2m = s + m).  Then h_0 - h_760 in place of h_0, so that
+// the three-term sums below give r_0 = h_0 + h_761 too.
+void natural_order(int16_t *area, i16x16 vq, i16x16 q) {
+  int16_t *const h = area;
   sntrup::good::RotatingMasks mask;
   for (int k = 0; k < kBlock; k += 16, mask.next()) {
     i16x16 r[3];
-    for (int s = 0; s < 3; ++s) {
-      i16x16 a1 = sntrup::barrett(load16(area + kFull + kBlock * s + k), v2, q2);
-      i16x16 u = sntrup::barrett(load16(area + kBlock * s + k), v1, q1) - a1;
-      i16x16 v = mul_const(u, kInvQ2, q1);
-      r[s] = a1 + mul_const(v, kQ2ModQ, q);
-    }
-    // Element k + 512 m has the residue of k plus 2m: its lanes of residue s
-    // are those of residue s - 2m = s + m at k.
+    for (int s = 0; s < 3; ++s) r[s] = sntrup::barrett(load16(area + kBlock * s + k), vq, q);
     for (int m = 0; m < 3; ++m)
       store16(h + k + kBlock * m,
               sntrup::select(mask.m[(2 + m) % 3], sntrup::select(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
   }
-
-  // x^761 = x + 1: r_j = h_j + h_(j+760) + h_(j+761), except r_0 = h_0 + h_761;
-  // h_1521.. are zero and one step suffices since deg h <= 1520.  The sums
-  // stay below 3 * 8143 < 2^15.
-  // The result goes to g, dead by now.
   h[0] = int16_t(h[0] - h[760]);
-  for (int j = 0; j < kPadded; j += 16)
-    store16(g + j, freeze(load16(h + j) + load16(h + j + 760) + load16(h + j + 761)));
-  crypto_encode_761xint16(out, g);
+}
+
+// r_j..r_(j+15) of h reduced modulo x^761 - x - 1 (above).
+[[gnu::always_inline]] inline i16x16 folded(const int16_t *h, int j) {
+  return load16(h + j) + load16(h + j + 760) + load16(h + j + 761);
+}
+
+}  // namespace
+
+extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *key,
+                                   const unsigned char *) {
+  alignas(32) int16_t area[kArea];
+  const int16_t *const h = area;
+  alignas(32) int16_t tail[16];
+  const i16x16 q = sntrup::broadcast16(int16_t(kQ));
+  const i16x16 q1 = opaque_broadcast16(int16_t(kQ1)), q2 = sntrup::broadcast16(int16_t(kQ2));
+  const i16x16 v1 = sntrup::broadcast16(modular::barrett_factor(kQ1));
+
+  load_operands(area, in, key);
+  CRYPTO_NAMESPACE(cyclic_product_7681)(area, area + kF, area + kG);
+  natural_order(area, v1, q1);
+  // The operands again (the product consumed them); then the residue r
+  // modulo 7681, Barrett-reduced, waits in out: in and key have been read
+  // for the last time.
+  load_operands(area, in, key);
+  for (int j = 0; j < kWhole; j += 16) store16(out + 2 * j, sntrup::barrett(folded(h, j), v1, q1));
+  store16(tail, sntrup::barrett(folded(h, kWhole), v1, q1));
+  std::memcpy(out + 2 * kWhole, tail, kTailBytes);
+
+  CRYPTO_NAMESPACE(cyclic_product_10753)(area, area + kF, area + kG);
+  natural_order(area, sntrup::broadcast16(modular::barrett_factor(kQ2)), q2);
+  // Recombination (bounds above), each element of out read before it is
+  // written.
+  auto recombined = [&](i16x16 a, i16x16 b) {
+    return freeze(a + mul_const(mul_const(b - a, kInvQ2, q1), kQ2ModQ, q));
+  };
+  for (int j = 0; j < kWhole; j += 16) store16(out + 2 * j, recombined(folded(h, j), load16(out + 2 * j)));
+  std::memcpy(tail, out + 2 * kWhole, kTailBytes);
+  store16(tail, recombined(folded(h, kWhole), load16(tail)));
+  std::memcpy(out + 2 * kWhole, tail, kTailBytes);
   return 0;
 }

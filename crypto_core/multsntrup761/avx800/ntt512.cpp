@@ -215,25 +215,52 @@ void forward_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
 }
 
 // Pass 1 on columns 16g..16g+15 of Good's block s of a 768-coefficient
-// operand src (|.| <= 2881), without laying the block out first.  For
-// k < 256 the block holds src[k] at k if k = s (mod 3), src[k + 512] at k
-// if k = s + 1, and src[k + 256] at k + 256 if k = s + 2: in each lane one
-// of the two terms of the first layer is zero, so the layer is a choice of
-// src[k], src[k + 512], src[k + 256] or its negative (|.| <= 2881), made
-// by blends.  mask holds the masks of the vector at element 16g; the vector
-// at 16g + 64i is 4i vectors on, and 4 = 1 (mod 3).
-template <int s>
-[[gnu::always_inline]] inline void forward_columns_good(int16_t *block, const int16_t *src, int g, RotatingMasks mask,
+// operand (|.| <= 2881), without laying the block out first.  The operand's
+// vector at element 16g + 64k, k = 0..11, is at col + stride * k (the
+// operand itself with col = src + 16g and stride 64, or a copy of the
+// column).  For k < 256 the block holds src[k] at k if k = s (mod 3),
+// src[k + 512] at k if k = s + 1, and src[k + 256] at k + 256 if
+// k = s + 2: in each lane one of the two terms of the first layer is zero,
+// so the layer is a choice of src[k], src[k + 512], src[k + 256] or its
+// negative (|.| <= 2881), made by blends.  mask holds the masks of the
+// vector at element 16g; the vector at 16g + 64i is 4i vectors on, and
+// 4 = 1 (mod 3).
+template <int s, int stride>
+[[gnu::always_inline]] inline void forward_columns_good(int16_t *block, const int16_t *col, int g, RotatingMasks mask,
                                                         const int16_t *qd, const Modulus &m) {
   i16x16 u[4], d[4];
   for (int i = 0; i < 4; ++i, mask.next()) {
-    int at = 64 * i + 16 * g;
-    i16x16 low = sntrup::select(mask.m[(s + 1) % 3], load16(src + at), load16(src + at + 512));
-    i16x16 high = load16(src + at + 256);
+    i16x16 low = sntrup::select(mask.m[(s + 1) % 3], load16(col + stride * i), load16(col + stride * (i + 8)));
+    i16x16 high = load16(col + stride * (i + 4));
     u[i] = sntrup::select(mask.m[(s + 2) % 3], low, high);
     d[i] = sntrup::select(mask.m[(s + 2) % 3], low, sntrup::broadcast16(0) - high);
   }
   forward_columns_after_layer1(block, g, u, d, qd, m);
+}
+
+// Pass 1 on columns 16g..16g+15 of the three blocks of src, straight from it.
+[[gnu::always_inline]] inline void forward_columns_good3(int16_t *blocks, const int16_t *src, int g,
+                                                         RotatingMasks mask, const int16_t *qd, const Modulus &m) {
+  forward_columns_good<0, 64>(blocks, src + 16 * g, g, mask, qd, m);
+  forward_columns_good<1, 64>(blocks + 512, src + 16 * g, g, mask, qd, m);
+  forward_columns_good<2, 64>(blocks + 1024, src + 16 * g, g, mask, qd, m);
+}
+
+// The same from a copy of the column: the three blocks read the same twelve
+// vectors of src, src[16g + 64k], and write only their own positions
+// 16g + 64k, so with the twelve copied first src may lie where these
+// columns of the blocks go.  The empty asm statement keeps the copy in
+// memory (without it the compiler keeps the vectors in registers and spills
+// more than it copies).
+[[gnu::always_inline]] inline void forward_columns_good3_copied(int16_t *blocks, const int16_t *src, int g,
+                                                                RotatingMasks mask, const int16_t *qd,
+                                                                const Modulus &m) {
+  alignas(32) int16_t col[12 * 16];
+  for (int k = 0; k < 12; ++k) store16(col + 16 * k, load16(src + 16 * g + 64 * k));
+  asm volatile("" : : "r"(col) : "memory");
+  forward_columns_good<0, 16>(blocks, col, g, mask, qd, m);
+  forward_columns_good<1, 16>(blocks + 512, col, g, mask, qd, m);
+  forward_columns_good<2, 16>(blocks + 1024, col, g, mask, qd, m);
 }
 
 // Inverse of forward_columns, times 8.  in: |.| <= 25813; out: |.| <= 28624.
@@ -458,22 +485,20 @@ void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv
 // inverse, 2^-16 from the pointwise products), left in Good's blocks at
 // area[0..1535]; area holds six blocks, f's three then g's.
 //
-// f may lie in g's half, area[1536..3071]: column group grp of pass 1
-// reads only f's positions = 16 grp (mod 64), 16 at a time, and writes only
-// the positions of each block = 16 grp (mod 64); f's blocks are done before
-// g's in each group, so what g's blocks overwrite of f has been read.
+// f and g may lie in g's half, area[1536..3071], apart from each other:
+// column group grp of pass 1 reads only the operands' positions = 16 grp
+// (mod 64) and writes only the positions of each block = 16 grp (mod 64);
+// f's blocks are done before g's in each group, and g's vectors of the
+// group are all copied before its blocks are written, so what g's blocks
+// overwrite of f or of g has been read.
 void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tables &t, int32_t q) {
   const Modulus m(t.qdata);
   // Pass 1 of the six blocks straight from the operands, then passes 2
   // and 3 over the 24 chunks, as ntt512 does.
   RotatingMasks mask;
   for (int grp = 0; grp < 4; ++grp, mask.next()) {
-    forward_columns_good<0>(area, f, grp, mask, t.qdata, m);
-    forward_columns_good<1>(area + 512, f, grp, mask, t.qdata, m);
-    forward_columns_good<2>(area + 1024, f, grp, mask, t.qdata, m);
-    forward_columns_good<0>(area + 1536, g, grp, mask, t.qdata, m);
-    forward_columns_good<1>(area + 2048, g, grp, mask, t.qdata, m);
-    forward_columns_good<2>(area + 2560, g, grp, mask, t.qdata, m);
+    forward_columns_good3(area, f, grp, mask, t.qdata, m);
+    forward_columns_good3_copied(area + 1536, g, grp, mask, t.qdata, m);
   }
   for (int c = 0; c < 24; ++c) forward_chunk<true>(area + 128 * c, t, m);
   multiply_blocks(area, area + 1536, m, sntrup::broadcast16(sntrup::modular::qinv16(q)));
