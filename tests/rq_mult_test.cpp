@@ -51,6 +51,8 @@ using Product = instances::Instance<CoreFn>;
 const Product kProducts[] = {
     {"ntt generic", crypto_core_multsntrup761_avx800_constbranchindex},
     {"ntt kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761},
+    {"ntt low-stack generic", crypto_core_multsntrup761_avx800_constbranchindex_lowstack},
+    {"ntt low-stack kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_lowstack},
     {"big-by-small generic", crypto_core_multsntrup761_avx_timingleaks},
     {"big-by-small kem timingleaks", crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761},
 };

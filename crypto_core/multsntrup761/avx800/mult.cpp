@@ -5,13 +5,18 @@
 // to 768 coefficients, are multiplied as a cyclic convolution of length
 // 1536 = 3 * 512 modulo 7681 and modulo 10753.  Good's permutation turns it
 // into a product modulo y^3 - 1 of polynomials in x modulo x^512 - 1, done
-// by 512-point transforms and six products per evaluation point.  Each
-// prime's product is reduced modulo x^761 - x - 1 on its own (the reduction
-// is linear, and the reduced integers stay far inside the range of the two
-// primes), and the two reduced residues are combined directly into residues
-// modulo 4591.  One prime at a time, in one working area of six blocks: the
-// residue modulo 7681 waits in out while the product modulo 10753 runs.
-// Works in place (out == in, or out == key).
+// by 512-point transforms and six products per evaluation point.
+//
+// Two layouts of the same product.  The primitive keeps the whole product
+// modulo 7681 while the one modulo 10753 runs (nine blocks of 512), and
+// combines the two residues directly into residues modulo 4591, then
+// reduces modulo x^761 - x - 1.  The low-stack form (_lowstack) works in six
+// blocks, one prime at a time: each prime's product is reduced modulo
+// x^761 - x - 1 on its own (the reduction is linear, and the reduced
+// integers stay far inside the range of the two primes), the residue
+// modulo 7681 waits in out while the product modulo 10753 runs, and the
+// operands are loaded again for it; some 2 % slower, 6 KB of stack instead
+// of 10.5 KB.  Both work in place (out == in, or out == key).
 #include <cstdint>
 #include <cstring>
 
@@ -20,8 +25,13 @@
 #include "common/small_key.h"
 #include "common/vector16.h"
 #include "crypto_core.h"
+#include "crypto_decode.h"
+#include "crypto_encode.h"
 #include "ntt512.h"
 #include "residue_masks.h"
+
+CRYPTO_DECODE_DECLARE(crypto_decode_761xint16);
+CRYPTO_ENCODE_DECLARE(crypto_encode_761xint16);
 
 namespace {
 
@@ -83,21 +93,38 @@ static_assert(3 * kBarrettBound <= kInt16 && 4 * kBarrettBound <= kInt16);  // r
 constexpr int64_t kFolded = 3 * int64_t{kP} * kOperandBound;
 static_assert(kFolded == 6577323 && 2 * kFolded < int64_t{kQ1} * kQ2);
 
-// Recombination of the reduced residues: with A = r mod 10753 (the sum
-// of three Barrett-reduced residues, |A| <= 17400) and B = r mod 7681,
+// The primitive's recombination of the whole product, with the bounds
+// below: A1 = Barrett(h mod 10753) (|A1| <= 5800), v = (Barrett(h mod
+// 7681) - A1) / 10753 mod 7681 (|v| <= 4283); |h| <= 761 * 2881, so
+// (h - A1)/10753 is an integer of magnitude <= 204, which v equals, and
+// H = A1 + 1571 v mod 4591, |H| <= 8143.
+constexpr int64_t kA1Whole = kBarrettBound;
+constexpr int64_t kUWhole = kBarrett7681 + kA1Whole;
+constexpr int64_t kVWhole = mont_bound(kUWhole, -kInvQ2.z, kQ1);
+constexpr int64_t kQuotientWhole = (int64_t{kP} * kOperandBound + kA1Whole) / kQ2;  // |(h - A1)/10753|
+constexpr int64_t kHWhole = kA1Whole + mont_bound(kVWhole, -kQ2ModQ.z, kQ) + 1;
+static_assert(kUWhole <= kInt16 && kVWhole == 4283 && kQuotientWhole == 204);
+// v and (h - A1)/10753 are congruent modulo 7681 and closer than 7681: equal.
+static_assert(kVWhole + kQuotientWhole < kQ1);
+// The three-term sums of the reduction modulo x^761 - x - 1.
+static_assert(kHWhole == 8143 && 3 * kHWhole <= kInt16);
+
+// The low-stack form's recombination of the reduced residues: with
+// A = r mod 10753 (the sum of three Barrett-reduced residues, |A| <= 17400)
+// and B = r mod 7681,
 //   v = (Barrett(B) - A) / 10753 mod 7681 (|v| <= 4733),
 // and since |r| <= kFolded, (r - A)/10753 is an integer of magnitude
 // <= 613, which v equals; so r = A + 10753 v and H = A + 1571 v mod 4591,
 // |H| <= 19748, frozen.
-constexpr int64_t kA = 3 * kBarrettBound;
-constexpr int64_t kU = kBarrett7681 + kA;
-constexpr int64_t kV = mont_bound(kU, -kInvQ2.z, kQ1);
-constexpr int64_t kQuotient = (kFolded + kA) / kQ2;  // |(r - A)/10753|
-constexpr int64_t kH = kA + mont_bound(kV, -kQ2ModQ.z, kQ) + 1;
-static_assert(kU <= kInt16 && kV == 4733 && kQuotient == 613);
+constexpr int64_t kAFolded = 3 * kBarrettBound;
+constexpr int64_t kUFolded = kBarrett7681 + kAFolded;
+constexpr int64_t kVFolded = mont_bound(kUFolded, -kInvQ2.z, kQ1);
+constexpr int64_t kQuotientFolded = (kFolded + kAFolded) / kQ2;  // |(r - A)/10753|
+constexpr int64_t kHFolded = kAFolded + mont_bound(kVFolded, -kQ2ModQ.z, kQ) + 1;
+static_assert(kUFolded <= kInt16 && kVFolded == 4733 && kQuotientFolded == 613);
 // v and (r - A)/10753 are congruent modulo 7681 and closer than 7681: equal.
-static_assert(kV + kQuotient < kQ1);
-static_assert(kH == 19748 && kH <= kInt16);
+static_assert(kVFolded + kQuotientFolded < kQ1);
+static_assert(kHFolded == 19748 && kHFolded <= kInt16);
 
 // The broadcast of c, its value hidden from the optimiser by an empty asm
 // statement: seeing the constant, GCC rewrites the low product by
@@ -177,6 +204,78 @@ void natural_order(int16_t *area, i16x16 vq, i16x16 q) {
 
 extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *key,
                                    const unsigned char *) {
+  alignas(32) int16_t g[kPadded];
+  // The product modulo 7681 in Good's blocks at area[0..1535], modulo
+  // 10753 at area[1536..3071]; each prime works on six blocks from its start.
+  alignas(32) int16_t area[9 * kBlock];
+  // The combined product, in place of the residues modulo 7681: position k
+  // of h's three blocks is written only after position k of all six
+  // residue blocks has been read.
+  int16_t *const h = area;
+  // The reduced input, once for each prime in the half of its working
+  // space that holds the key's transforms, which overwrite it only after
+  // the input's are done: f7681 lies beyond what the product modulo 7681
+  // touches, f10753 beyond area[0..1535].
+  int16_t *const f7681 = area + kFull, *const f10753 = area + 2 * kFull;
+  static_assert(2 * kFull + kPadded <= 9 * kBlock);
+
+  std::memset(f7681 + 752, 0, 16 * sizeof f7681[0]);
+  crypto_decode_761xint16(f7681, in);
+  // Any int16 is accepted: reduced first, so |f| <= 2881 as the transforms
+  // need; the representative does not matter, the output is frozen.
+  const i16x16 q = sntrup::broadcast16(int16_t(kQ)), vq = sntrup::broadcast16(modular::barrett_factor(kQ));
+  for (int i = 0; i < kPadded; i += 16) {
+    const i16x16 r = sntrup::barrett(load16(f7681 + i), vq, q);
+    store16(f7681 + i, r);
+    store16(f10753 + i, r);
+  }
+  sntrup::small_from_key<kKeyShift>(g, key);  // key bytes by their two low bits, times 2^7
+
+  CRYPTO_NAMESPACE(cyclic_product_7681)(area, f7681, g);
+  CRYPTO_NAMESPACE(cyclic_product_10753)(area + kFull, f10753, g);
+
+  // Recombination: with A = h mod 10753 and B = h mod 7681,
+  //   A1 = Barrett(A) = h mod 10753 (|A1| <= 5800),
+  //   v = (Barrett(B) - A1) / 10753 mod 7681 (|v| <= 4283),
+  // and since |h| <= 761 * 2881, (h - A1)/10753 is an integer of magnitude
+  // <= 204, which v equals; so h = A1 + 10753 v and H = A1 + 1571 v mod 4591,
+  // |H| <= 8143 (the bounds are checked above).  It is done position by
+  // position in Good's blocks; the three results of position 16k..16k+15
+  // then fill the vectors of elements 16t, t = k, k + 32, k + 64, of h, since
+  // element i is in block i mod 3 at position i mod 512.
+  const i16x16 q1 = opaque_broadcast16(int16_t(kQ1)),
+               q2 = sntrup::broadcast16(int16_t(kQ2));
+  const i16x16 v1 = sntrup::broadcast16(modular::barrett_factor(kQ1)),
+               v2 = sntrup::broadcast16(modular::barrett_factor(kQ2));
+  sntrup::good::RotatingMasks mask;
+  for (int k = 0; k < kBlock; k += 16, mask.next()) {
+    i16x16 r[3];
+    for (int s = 0; s < 3; ++s) {
+      i16x16 a1 = sntrup::barrett(load16(area + kFull + kBlock * s + k), v2, q2);
+      i16x16 u = sntrup::barrett(load16(area + kBlock * s + k), v1, q1) - a1;
+      i16x16 v = mul_const(u, kInvQ2, q1);
+      r[s] = a1 + mul_const(v, kQ2ModQ, q);
+    }
+    // Element k + 512 m has the residue of k plus 2m: its lanes of residue s
+    // are those of residue s - 2m = s + m at k.
+    for (int m = 0; m < 3; ++m)
+      store16(h + k + kBlock * m,
+              sntrup::select(mask.m[(2 + m) % 3], sntrup::select(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
+  }
+
+  // x^761 = x + 1: r_j = h_j + h_(j+760) + h_(j+761), except r_0 = h_0 + h_761;
+  // h_1521.. are zero and one step suffices since deg h <= 1520.  The sums
+  // stay below 3 * 8143 < 2^15.
+  // The result goes to g, dead by now.
+  h[0] = int16_t(h[0] - h[760]);
+  for (int j = 0; j < kPadded; j += 16)
+    store16(g + j, freeze(load16(h + j) + load16(h + j + 760) + load16(h + j + 761)));
+  crypto_encode_761xint16(out, g);
+  return 0;
+}
+
+extern "C" int CRYPTO_NAMESPACE(lowstack)(unsigned char *out, const unsigned char *in, const unsigned char *key,
+                                          const unsigned char *) {
   alignas(32) int16_t area[kArea];
   const int16_t *const h = area;
   alignas(32) int16_t tail[16];
@@ -185,7 +284,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   const i16x16 v1 = sntrup::broadcast16(modular::barrett_factor(kQ1));
 
   load_operands(area, in, key);
-  CRYPTO_NAMESPACE(cyclic_product_7681)(area, area + kF, area + kG);
+  CRYPTO_NAMESPACE(cyclic_product_in_area_7681)(area, area + kF, area + kG);
   natural_order(area, v1, q1);
   // The operands again (the product consumed them); then the residue r
   // modulo 7681, Barrett-reduced, waits in out: in and key have been read
@@ -195,7 +294,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   store16(tail, sntrup::barrett(folded(h, kWhole), v1, q1));
   std::memcpy(out + 2 * kWhole, tail, kTailBytes);
 
-  CRYPTO_NAMESPACE(cyclic_product_10753)(area, area + kF, area + kG);
+  CRYPTO_NAMESPACE(cyclic_product_in_area_10753)(area, area + kF, area + kG);
   natural_order(area, sntrup::broadcast16(modular::barrett_factor(kQ2)), q2);
   // Recombination (bounds above), each element of out read before it is
   // written.

@@ -485,12 +485,13 @@ void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv
 // inverse, 2^-16 from the pointwise products), left in Good's blocks at
 // area[0..1535]; area holds six blocks, f's three then g's.
 //
-// f and g may lie in g's half, area[1536..3071], apart from each other:
-// column group grp of pass 1 reads only the operands' positions = 16 grp
-// (mod 64) and writes only the positions of each block = 16 grp (mod 64);
-// f's blocks are done before g's in each group, and g's vectors of the
-// group are all copied before its blocks are written, so what g's blocks
-// overwrite of f or of g has been read.
+// f may lie in g's half, area[1536..3071]: column group grp of pass 1
+// reads only the operands' positions = 16 grp (mod 64) and writes only the
+// positions of each block = 16 grp (mod 64); f's blocks are done before
+// g's in each group, so what g's blocks overwrite of f has been read.  With
+// g_in_area, g may lie there too (apart from f): its vectors of the group
+// are all copied before its blocks are written.
+template <bool g_in_area>
 void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tables &t, int32_t q) {
   const Modulus m(t.qdata);
   // Pass 1 of the six blocks straight from the operands, then passes 2
@@ -498,7 +499,10 @@ void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tab
   RotatingMasks mask;
   for (int grp = 0; grp < 4; ++grp, mask.next()) {
     forward_columns_good3(area, f, grp, mask, t.qdata, m);
-    forward_columns_good3_copied(area + 1536, g, grp, mask, t.qdata, m);
+    if (g_in_area)
+      forward_columns_good3_copied(area + 1536, g, grp, mask, t.qdata, m);
+    else
+      forward_columns_good3(area + 1536, g, grp, mask, t.qdata, m);
   }
   for (int c = 0; c < 24; ++c) forward_chunk<true>(area + 128 * c, t, m);
   multiply_blocks(area, area + 1536, m, sntrup::broadcast16(sntrup::modular::qinv16(q)));
@@ -508,10 +512,16 @@ void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tab
 }  // namespace
 
 extern "C" void CRYPTO_NAMESPACE(cyclic_product_7681)(int16_t *area, const int16_t *f, const int16_t *g) {
-  cyclic_product(area, f, g, layout::kTables7681, layout::kQ7681);
+  cyclic_product<false>(area, f, g, layout::kTables7681, layout::kQ7681);
 }
 extern "C" void CRYPTO_NAMESPACE(cyclic_product_10753)(int16_t *area, const int16_t *f, const int16_t *g) {
-  cyclic_product(area, f, g, layout::kTables10753, layout::kQ10753);
+  cyclic_product<false>(area, f, g, layout::kTables10753, layout::kQ10753);
+}
+extern "C" void CRYPTO_NAMESPACE(cyclic_product_in_area_7681)(int16_t *area, const int16_t *f, const int16_t *g) {
+  cyclic_product<true>(area, f, g, layout::kTables7681, layout::kQ7681);
+}
+extern "C" void CRYPTO_NAMESPACE(cyclic_product_in_area_10753)(int16_t *area, const int16_t *f, const int16_t *g) {
+  cyclic_product<true>(area, f, g, layout::kTables10753, layout::kQ10753);
 }
 
 extern "C" void CRYPTO_NAMESPACE(ntt512_7681)(int16_t *f, int n) { ntt512(f, n, layout::kTables7681); }

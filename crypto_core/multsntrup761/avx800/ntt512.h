@@ -33,11 +33,14 @@ void CRYPTO_NAMESPACE(invntt512_10753)(int16_t *f, int n);
 // The cyclic product modulo q of f and g (768 coefficients each, |.| <=
 // kOperandBound), modulo x^1536 - 1 and times 2^-7, in Good's blocks at
 // area[0..1535]: element i of the product is at (i mod 3) * 512 + i mod 512.
-// area holds 6 * 512 int16 of working space; f and g may lie in its second
-// half (area[1536..3071]), apart from each other, which the transforms of g
-// overwrite.
+// area holds 6 * 512 int16 of working space; f may lie in its second half
+// (area[1536..3071]), which the transforms of g overwrite.  The _in_area
+// forms let g lie there too, apart from f: they copy each column of g
+// before its transforms overwrite it.
 void CRYPTO_NAMESPACE(cyclic_product_7681)(int16_t *area, const int16_t *f, const int16_t *g);
 void CRYPTO_NAMESPACE(cyclic_product_10753)(int16_t *area, const int16_t *f, const int16_t *g);
+void CRYPTO_NAMESPACE(cyclic_product_in_area_7681)(int16_t *area, const int16_t *f, const int16_t *g);
+void CRYPTO_NAMESPACE(cyclic_product_in_area_10753)(int16_t *area, const int16_t *f, const int16_t *g);
 }
 
 #endif
