@@ -216,22 +216,24 @@ void forward_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
 
 // Pass 1 on columns 16g..16g+15 of Good's block s of a 768-coefficient
 // operand (|.| <= 2881), without laying the block out first.  The operand's
-// vector at element 16g + 64k, k = 0..11, is at col + stride * k (the
-// operand itself with col = src + 16g and stride 64, or a copy of the
-// column).  For k < 256 the block holds src[k] at k if k = s (mod 3),
-// src[k + 512] at k if k = s + 1, and src[k + 256] at k + 256 if
-// k = s + 2: in each lane one of the two terms of the first layer is zero,
-// so the layer is a choice of src[k], src[k + 512], src[k + 256] or its
-// negative (|.| <= 2881), made by blends.  mask holds the masks of the
-// vector at element 16g; the vector at 16g + 64i is 4i vectors on, and
-// 4 = 1 (mod 3).
-template <int s, int stride>
-[[gnu::always_inline]] inline void forward_columns_good(int16_t *block, const int16_t *col, int g, RotatingMasks mask,
-                                                        const int16_t *qd, const Modulus &m) {
+// vector at element 16g + 64k is at low + low_stride * k for k < 4 and at
+// col + 64 (k - 4) for k = 4..11 (col = src + 16g + 256; low = src + 16g
+// with low_stride 64, or a copy of those four vectors).  For k < 256 the
+// block holds src[k] at k if k = s (mod 3), src[k + 512] at k if k = s + 1,
+// and src[k + 256] at k + 256 if k = s + 2: in each lane one of the two
+// terms of the first layer is zero, so the layer is a choice of src[k],
+// src[k + 512], src[k + 256] or its negative (|.| <= 2881), made by blends.
+// mask holds the masks of the vector at element 16g; the vector at
+// 16g + 64i is 4i vectors on, and 4 = 1 (mod 3).  Every load comes before
+// the first store (the stores may overwrite what was read).
+template <int s, int low_stride>
+[[gnu::always_inline]] inline void forward_columns_good(int16_t *block, const int16_t *low0, const int16_t *col,
+                                                        int g, RotatingMasks mask, const int16_t *qd,
+                                                        const Modulus &m) {
   i16x16 u[4], d[4];
   for (int i = 0; i < 4; ++i, mask.next()) {
-    i16x16 low = sntrup::select(mask.m[(s + 1) % 3], load16(col + stride * i), load16(col + stride * (i + 8)));
-    i16x16 high = load16(col + stride * (i + 4));
+    i16x16 low = sntrup::select(mask.m[(s + 1) % 3], load16(low0 + low_stride * i), load16(col + 64 * (i + 4)));
+    i16x16 high = load16(col + 64 * i);
     u[i] = sntrup::select(mask.m[(s + 2) % 3], low, high);
     d[i] = sntrup::select(mask.m[(s + 2) % 3], low, sntrup::broadcast16(0) - high);
   }
@@ -241,26 +243,28 @@ template <int s, int stride>
 // Pass 1 on columns 16g..16g+15 of the three blocks of src, straight from it.
 [[gnu::always_inline]] inline void forward_columns_good3(int16_t *blocks, const int16_t *src, int g,
                                                          RotatingMasks mask, const int16_t *qd, const Modulus &m) {
-  forward_columns_good<0, 64>(blocks, src + 16 * g, g, mask, qd, m);
-  forward_columns_good<1, 64>(blocks + 512, src + 16 * g, g, mask, qd, m);
-  forward_columns_good<2, 64>(blocks + 1024, src + 16 * g, g, mask, qd, m);
+  const int16_t *const low0 = src + 16 * g, *const col = low0 + 256;
+  forward_columns_good<0, 64>(blocks, low0, col, g, mask, qd, m);
+  forward_columns_good<1, 64>(blocks + 512, low0, col, g, mask, qd, m);
+  forward_columns_good<2, 64>(blocks + 1024, low0, col, g, mask, qd, m);
 }
 
-// The same from a copy of the column: the three blocks read the same twelve
-// vectors of src, src[16g + 64k], and write only their own positions
-// 16g + 64k, so with the twelve copied first src may lie where these
-// columns of the blocks go.  The empty asm statement keeps the copy in
-// memory (without it the compiler keeps the vectors in registers and spills
+// The same with src at blocks + 768, the last 768 elements of the blocks
+// being written: block 0 writes none of src, block 1 writes (at its
+// positions 256..511) src's first four vectors of the column, block 2 the
+// other eight.  So the four are copied before block 1 is written and block
+// 2 reads them from the copy.  The empty asm statement keeps the copy in
+// memory (without it the compiler keeps the vectors in registers, spilling
 // more than it copies).
-[[gnu::always_inline]] inline void forward_columns_good3_copied(int16_t *blocks, const int16_t *src, int g,
-                                                                RotatingMasks mask, const int16_t *qd,
-                                                                const Modulus &m) {
-  alignas(32) int16_t col[12 * 16];
-  for (int k = 0; k < 12; ++k) store16(col + 16 * k, load16(src + 16 * g + 64 * k));
-  asm volatile("" : : "r"(col) : "memory");
-  forward_columns_good<0, 16>(blocks, col, g, mask, qd, m);
-  forward_columns_good<1, 16>(blocks + 512, col, g, mask, qd, m);
-  forward_columns_good<2, 16>(blocks + 1024, col, g, mask, qd, m);
+[[gnu::always_inline]] inline void forward_columns_good3_over(int16_t *blocks, int g, RotatingMasks mask,
+                                                              const int16_t *qd, const Modulus &m) {
+  const int16_t *const low0 = blocks + 768 + 16 * g, *const col = low0 + 256;
+  forward_columns_good<0, 64>(blocks, low0, col, g, mask, qd, m);
+  alignas(32) int16_t copy[4 * 16];
+  for (int k = 0; k < 4; ++k) store16(copy + 16 * k, load16(low0 + 64 * k));
+  asm volatile("" : : "r"(copy) : "memory");
+  forward_columns_good<1, 64>(blocks + 512, low0, col, g, mask, qd, m);
+  forward_columns_good<2, 16>(blocks + 1024, copy, col, g, mask, qd, m);
 }
 
 // Inverse of forward_columns, times 8.  in: |.| <= 25813; out: |.| <= 28624.
@@ -489,8 +493,8 @@ void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv
 // reads only the operands' positions = 16 grp (mod 64) and writes only the
 // positions of each block = 16 grp (mod 64); f's blocks are done before
 // g's in each group, so what g's blocks overwrite of f has been read.  With
-// g_in_area, g may lie there too (apart from f): its vectors of the group
-// are all copied before its blocks are written.
+// g_in_area, g is at area[2304..3071] (g is not read from the argument; f
+// then lies in area[1536..2303] or outside the area).
 template <bool g_in_area>
 void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tables &t, int32_t q) {
   const Modulus m(t.qdata);
@@ -500,7 +504,7 @@ void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tab
   for (int grp = 0; grp < 4; ++grp, mask.next()) {
     forward_columns_good3(area, f, grp, mask, t.qdata, m);
     if (g_in_area)
-      forward_columns_good3_copied(area + 1536, g, grp, mask, t.qdata, m);
+      forward_columns_good3_over(area + 1536, grp, mask, t.qdata, m);
     else
       forward_columns_good3(area + 1536, g, grp, mask, t.qdata, m);
   }
