@@ -156,10 +156,11 @@ constexpr int kF = kFull, kG = kFull + kPadded;
 static_assert(kG + kPadded == kArea);
 
 // The 761 int16 of Rq's byte form (little-endian, as the vector loads read
-// them) are 47 whole vectors and a tail of 9 values.
-constexpr int kWhole = kP / 16 * 16;
-constexpr int kTailBytes = 2 * (kP - kWhole);
-static_assert(kWhole == 752 && kTailBytes == 18);
+// them) are 47 whole vectors and a tail of 9 values, which the vector of
+// elements 745..760 covers; where it is written it overlaps the 47th
+// vector with the same values.
+constexpr int kWhole = kP / 16 * 16, kLast = kP - 16;
+static_assert(kWhole == 752 && kLast == 745);
 
 // The operands of the cyclic products into the area: in (any int16)
 // Barrett-reduced modulo 4591, so |f| <= 2881 as the transforms need (the
@@ -169,9 +170,8 @@ void load_operands(int16_t *area, const unsigned char *in, const unsigned char *
   int16_t *const f = area + kF;
   const i16x16 q = sntrup::broadcast16(int16_t(kQ)), vq = sntrup::broadcast16(modular::barrett_factor(kQ));
   for (int i = 0; i < kWhole; i += 16) store16(f + i, sntrup::barrett(load16(in + 2 * i), vq, q));
-  alignas(32) int16_t tail[16] = {};
-  std::memcpy(tail, in + 2 * kWhole, kTailBytes);
-  store16(f + kWhole, sntrup::barrett(load16(tail), vq, q));
+  store16(f + kWhole, sntrup::broadcast16(0));
+  store16(f + kLast, sntrup::barrett(load16(in + 2 * kLast), vq, q));
   sntrup::small_from_key<kKeyShift>(area + kG, key);
 }
 
@@ -278,7 +278,6 @@ extern "C" int CRYPTO_NAMESPACE(lowstack)(unsigned char *out, const unsigned cha
                                           const unsigned char *) {
   alignas(32) int16_t area[kArea];
   const int16_t *const h = area;
-  alignas(32) int16_t tail[16];
   const i16x16 q = sntrup::broadcast16(int16_t(kQ));
   const i16x16 q1 = opaque_broadcast16(int16_t(kQ1)), q2 = sntrup::broadcast16(int16_t(kQ2));
   const i16x16 v1 = sntrup::broadcast16(modular::barrett_factor(kQ1));
@@ -291,19 +290,17 @@ extern "C" int CRYPTO_NAMESPACE(lowstack)(unsigned char *out, const unsigned cha
   // for the last time.
   load_operands(area, in, key);
   for (int j = 0; j < kWhole; j += 16) store16(out + 2 * j, sntrup::barrett(folded(h, j), v1, q1));
-  store16(tail, sntrup::barrett(folded(h, kWhole), v1, q1));
-  std::memcpy(out + 2 * kWhole, tail, kTailBytes);
+  store16(out + 2 * kLast, sntrup::barrett(folded(h, kLast), v1, q1));
 
   CRYPTO_NAMESPACE(cyclic_product_in_area_10753)(area, area + kF, area + kG);
   natural_order(area, sntrup::broadcast16(modular::barrett_factor(kQ2)), q2);
   // Recombination (bounds above), each element of out read before it is
-  // written.
+  // written: the last vector's before the loop overwrites 745..751.
   auto recombined = [&](i16x16 a, i16x16 b) {
     return freeze(a + mul_const(mul_const(b - a, kInvQ2, q1), kQ2ModQ, q));
   };
+  const i16x16 last = load16(out + 2 * kLast);
   for (int j = 0; j < kWhole; j += 16) store16(out + 2 * j, recombined(folded(h, j), load16(out + 2 * j)));
-  std::memcpy(tail, out + 2 * kWhole, kTailBytes);
-  store16(tail, recombined(folded(h, kWhole), load16(tail)));
-  std::memcpy(out + 2 * kWhole, tail, kTailBytes);
+  store16(out + 2 * kLast, recombined(folded(h, kLast), last));
   return 0;
 }

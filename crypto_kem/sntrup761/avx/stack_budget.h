@@ -36,19 +36,22 @@ struct Budgets {
   std::size_t keypair_batch;  // for any number of keys: no more than one key pair
 };
 
-// The peaks measured with GCC and clang (README) plus about 1 KB; the Rq
-// reciprocal takes most of key generation's, the products in Rq and R3
-// most of encapsulation's and decapsulation's.
+// The peaks measured with GCC and clang (README), rounded up with a few
+// hundred bytes to spare (about 1 KB for key generation); the Rq reciprocal
+// takes most of key generation's, the products in Rq and R3 most of
+// encapsulation's and decapsulation's.  Every byte of a budget costs its
+// entry point a store at the end (about 40 bytes a cycle), so they are
+// kept tight: encapsulation's is about 1 % of its time.
 inline constexpr Budgets kConstbranchindex{
     .keypair = 56 * kKiB * kScale,
-    .enc = 15 * kKiB * kScale,
-    .dec = 33 * kKiB / 2 * kScale,
+    .enc = 79 * kKiB / 8 * kScale,
+    .dec = 63 * kKiB / 4 * kScale,
     .keypair_batch = 56 * kKiB * kScale,
 };
 inline constexpr Budgets kTimingleaks{
     .keypair = 56 * kKiB * kScale,
-    .enc = 16 * kKiB * kScale,
-    .dec = 17 * kKiB * kScale,
+    .enc = 15 * kKiB * kScale,
+    .dec = 33 * kKiB / 2 * kScale,
     .keypair_batch = 56 * kKiB * kScale,
 };
 
