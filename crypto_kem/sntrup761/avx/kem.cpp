@@ -17,8 +17,8 @@ namespace {
 // The Rq-by-small product of encapsulation's Hide: the low-stack form of
 // the NTT product where this build has one, so that encapsulation's stack
 // (and with it the wipe at its end) is not the product's nine blocks.
-// Decapsulation keeps the primitive: its deepest frame is the R3 product,
-// so the smaller product would cost its time and spare no stack.
+// Decapsulation keeps the primitive: the R3 product takes its stack nearly
+// as deep, so the smaller product would cost it time and spare little.
 #ifdef SNTRUP_KEM_TIMINGLEAKS
 constexpr auto &kEncProduct = crypto_core_multsntrup761;
 #else
