@@ -41,10 +41,12 @@ struct Budgets {
 // takes most of key generation's, the products in Rq and R3 most of
 // encapsulation's and decapsulation's.  Every byte of a budget costs its
 // entry point a store at the end (about 40 bytes a cycle), so they are
-// kept tight: encapsulation's is about 1 % of its time.
+// kept tight: encapsulation's is about 1 % of its time.  Encapsulation's is
+// held at 10 KB by the AddressSanitizer build (40664 bytes, within four
+// times it).
 inline constexpr Budgets kConstbranchindex{
     .keypair = 56 * kKiB * kScale,
-    .enc = 79 * kKiB / 8 * kScale,
+    .enc = 10 * kKiB * kScale,
     .dec = 63 * kKiB / 4 * kScale,
     .keypair_batch = 56 * kKiB * kScale,
 };
