@@ -283,7 +283,7 @@ extern "C" int CRYPTO_NAMESPACE(lowstack)(unsigned char *out, const unsigned cha
   const i16x16 v1 = sntrup::broadcast16(modular::barrett_factor(kQ1));
 
   load_operands(area, in, key);
-  CRYPTO_NAMESPACE(cyclic_product_in_area_7681)(area, area + kF, area + kG);
+  CRYPTO_NAMESPACE(cyclic_product_in_area_7681)(area, area + kF);
   natural_order(area, v1, q1);
   // The operands again (the product consumed them); then the residue r
   // modulo 7681, Barrett-reduced, waits in out: in and key have been read
@@ -292,7 +292,7 @@ extern "C" int CRYPTO_NAMESPACE(lowstack)(unsigned char *out, const unsigned cha
   for (int j = 0; j < kWhole; j += 16) store16(out + 2 * j, sntrup::barrett(folded(h, j), v1, q1));
   store16(out + 2 * kLast, sntrup::barrett(folded(h, kLast), v1, q1));
 
-  CRYPTO_NAMESPACE(cyclic_product_in_area_10753)(area, area + kF, area + kG);
+  CRYPTO_NAMESPACE(cyclic_product_in_area_10753)(area, area + kF);
   natural_order(area, sntrup::broadcast16(modular::barrett_factor(kQ2)), q2);
   // Recombination (bounds above), each element of out read before it is
   // written: the last vector's before the loop overwrites 745..751.

@@ -253,9 +253,8 @@ template <int s, int low_stride>
 // being written: block 0 writes none of src, block 1 writes (at its
 // positions 256..511) src's first four vectors of the column, block 2 the
 // other eight.  So the four are copied before block 1 is written and block
-// 2 reads them from the copy.  The empty asm statement keeps the copy in
-// memory (without it the compiler keeps the vectors in registers, spilling
-// more than it copies).
+// 2 reads them from the copy, which the empty asm statement keeps in memory
+// rather than in registers across block 1.
 [[gnu::always_inline]] inline void forward_columns_good3_over(int16_t *blocks, int g, RotatingMasks mask,
                                                               const int16_t *qd, const Modulus &m) {
   const int16_t *const low0 = blocks + 768 + 16 * g, *const col = low0 + 256;
@@ -493,8 +492,8 @@ void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv
 // reads only the operands' positions = 16 grp (mod 64) and writes only the
 // positions of each block = 16 grp (mod 64); f's blocks are done before
 // g's in each group, so what g's blocks overwrite of f has been read.  With
-// g_in_area, g is at area[2304..3071] (g is not read from the argument; f
-// then lies in area[1536..2303] or outside the area).
+// g_in_area, g is at area[2304..3071] (and g is null), f in
+// area[1536..2303] or outside the area.
 template <bool g_in_area>
 void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tables &t, int32_t q) {
   const Modulus m(t.qdata);
@@ -503,7 +502,7 @@ void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tab
   RotatingMasks mask;
   for (int grp = 0; grp < 4; ++grp, mask.next()) {
     forward_columns_good3(area, f, grp, mask, t.qdata, m);
-    if (g_in_area)
+    if constexpr (g_in_area)
       forward_columns_good3_over(area + 1536, grp, mask, t.qdata, m);
     else
       forward_columns_good3(area + 1536, g, grp, mask, t.qdata, m);
@@ -521,11 +520,11 @@ extern "C" void CRYPTO_NAMESPACE(cyclic_product_7681)(int16_t *area, const int16
 extern "C" void CRYPTO_NAMESPACE(cyclic_product_10753)(int16_t *area, const int16_t *f, const int16_t *g) {
   cyclic_product<false>(area, f, g, layout::kTables10753, layout::kQ10753);
 }
-extern "C" void CRYPTO_NAMESPACE(cyclic_product_in_area_7681)(int16_t *area, const int16_t *f, const int16_t *g) {
-  cyclic_product<true>(area, f, g, layout::kTables7681, layout::kQ7681);
+extern "C" void CRYPTO_NAMESPACE(cyclic_product_in_area_7681)(int16_t *area, const int16_t *f) {
+  cyclic_product<true>(area, f, nullptr, layout::kTables7681, layout::kQ7681);
 }
-extern "C" void CRYPTO_NAMESPACE(cyclic_product_in_area_10753)(int16_t *area, const int16_t *f, const int16_t *g) {
-  cyclic_product<true>(area, f, g, layout::kTables10753, layout::kQ10753);
+extern "C" void CRYPTO_NAMESPACE(cyclic_product_in_area_10753)(int16_t *area, const int16_t *f) {
+  cyclic_product<true>(area, f, nullptr, layout::kTables10753, layout::kQ10753);
 }
 
 extern "C" void CRYPTO_NAMESPACE(ntt512_7681)(int16_t *f, int n) { ntt512(f, n, layout::kTables7681); }
