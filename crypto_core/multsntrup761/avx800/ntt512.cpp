@@ -226,13 +226,12 @@ void forward_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
 // mask holds the masks of the vector at element 16g; the vector at
 // 16g + 64i is 4i vectors on, and 4 = 1 (mod 3).  Every load comes before
 // the first store (the stores may overwrite what was read).
-template <int s, int low_stride>
-[[gnu::always_inline]] inline void forward_columns_good(int16_t *block, const int16_t *low0, const int16_t *col,
-                                                        int g, RotatingMasks mask, const int16_t *qd,
-                                                        const Modulus &m) {
+template <int s, class Low>
+[[gnu::always_inline]] inline void forward_columns_good(int16_t *block, const Low &low0, const int16_t *col, int g,
+                                                        RotatingMasks mask, const int16_t *qd, const Modulus &m) {
   i16x16 u[4], d[4];
   for (int i = 0; i < 4; ++i, mask.next()) {
-    i16x16 low = sntrup::select(mask.m[(s + 1) % 3], load16(low0 + low_stride * i), load16(col + 64 * (i + 4)));
+    i16x16 low = sntrup::select(mask.m[(s + 1) % 3], low0(i), load16(col + 64 * (i + 4)));
     i16x16 high = load16(col + 64 * i);
     u[i] = sntrup::select(mask.m[(s + 2) % 3], low, high);
     d[i] = sntrup::select(mask.m[(s + 2) % 3], low, sntrup::broadcast16(0) - high);
@@ -244,26 +243,26 @@ template <int s, int low_stride>
 [[gnu::always_inline]] inline void forward_columns_good3(int16_t *blocks, const int16_t *src, int g,
                                                          RotatingMasks mask, const int16_t *qd, const Modulus &m) {
   const int16_t *const low0 = src + 16 * g, *const col = low0 + 256;
-  forward_columns_good<0, 64>(blocks, low0, col, g, mask, qd, m);
-  forward_columns_good<1, 64>(blocks + 512, low0, col, g, mask, qd, m);
-  forward_columns_good<2, 64>(blocks + 1024, low0, col, g, mask, qd, m);
+  const auto low = [low0](int i) { return load16(low0 + 64 * i); };
+  forward_columns_good<0>(blocks, low, col, g, mask, qd, m);
+  forward_columns_good<1>(blocks + 512, low, col, g, mask, qd, m);
+  forward_columns_good<2>(blocks + 1024, low, col, g, mask, qd, m);
 }
 
 // The same with src at blocks + 768, the last 768 elements of the blocks
 // being written: block 0 writes none of src, block 1 writes (at its
 // positions 256..511) src's first four vectors of the column, block 2 the
-// other eight.  So the four are copied before block 1 is written and block
-// 2 reads them from the copy, which the empty asm statement keeps in memory
-// rather than in registers across block 1.
+// other eight.  So the four are read before block 1 is written and kept
+// for block 2.
 [[gnu::always_inline]] inline void forward_columns_good3_over(int16_t *blocks, int g, RotatingMasks mask,
                                                               const int16_t *qd, const Modulus &m) {
   const int16_t *const low0 = blocks + 768 + 16 * g, *const col = low0 + 256;
-  forward_columns_good<0, 64>(blocks, low0, col, g, mask, qd, m);
-  alignas(32) int16_t copy[4 * 16];
-  for (int k = 0; k < 4; ++k) store16(copy + 16 * k, load16(low0 + 64 * k));
-  asm volatile("" : : "r"(copy) : "memory");
-  forward_columns_good<1, 64>(blocks + 512, low0, col, g, mask, qd, m);
-  forward_columns_good<2, 16>(blocks + 1024, copy, col, g, mask, qd, m);
+  const auto low = [low0](int i) { return load16(low0 + 64 * i); };
+  forward_columns_good<0>(blocks, low, col, g, mask, qd, m);
+  const i16x16 kept0 = low(0), kept1 = low(1), kept2 = low(2), kept3 = low(3);
+  forward_columns_good<1>(blocks + 512, low, col, g, mask, qd, m);
+  const auto kept = [&](int i) { return i == 0 ? kept0 : i == 1 ? kept1 : i == 2 ? kept2 : kept3; };
+  forward_columns_good<2>(blocks + 1024, kept, col, g, mask, qd, m);
 }
 
 // Inverse of forward_columns, times 8.  in: |.| <= 25813; out: |.| <= 28624.

@@ -42,7 +42,7 @@ struct Budgets {
 // encapsulation's and decapsulation's.  Every byte of a budget costs its
 // entry point a store at the end (about 40 bytes a cycle), so they are
 // kept tight: encapsulation's is about 1 % of its time.  Encapsulation's is
-// held at 10 KB by the AddressSanitizer build (40664 bytes, within four
+// held at 10 KB by the AddressSanitizer build (40792 bytes, within four
 // times it).
 inline constexpr Budgets kConstbranchindex{
     .keypair = 56 * kKiB * kScale,
