@@ -32,19 +32,22 @@ struct Budgets {
 };
 
 #ifndef SNTRUP_STACK_BUDGET_SANITIZED
-// The peaks measured with GCC and clang (README) plus about 1 KB; the Rq
-// reciprocal takes most of key generation's, the products in Rq and R3
-// most of encapsulation's and decapsulation's.
+// The peaks measured with GCC and clang (README), rounded up with a few
+// hundred bytes to spare (about 1-2 KB for key generation); the Rq
+// reciprocal takes most of key generation's, the products in Rq and R3 most
+// of encapsulation's and decapsulation's.  Every byte of a budget costs its
+// entry point a store at the end (about 40 bytes a cycle), so they are kept
+// tight: encapsulation's is 1 % of its time.
 inline constexpr Budgets kConstbranchindex{
     .keypair = 34 * kKiB,
-    .enc = 15 * kKiB,
-    .dec = 33 * kKiB / 2,
+    .enc = 79 * kKiB / 8,
+    .dec = 63 * kKiB / 4,
     .keypair_batch = 34 * kKiB,
 };
 inline constexpr Budgets kTimingleaks{
     .keypair = 34 * kKiB,
-    .enc = 16 * kKiB,
-    .dec = 17 * kKiB,
+    .enc = 15 * kKiB,
+    .dec = 33 * kKiB / 2,
     .keypair_batch = 34 * kKiB,
 };
 
@@ -58,7 +61,7 @@ static_assert(kTimingleaks.keypair_batch <= kTimingleaks.keypair);
 // to spare.
 inline constexpr Budgets kConstbranchindex{
     .keypair = 72 * kKiB,
-    .enc = 52 * kKiB,
+    .enc = 48 * kKiB,
     .dec = 56 * kKiB,
     .keypair_batch = 256 * kKiB,
 };
