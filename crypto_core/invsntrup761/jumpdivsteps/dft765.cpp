@@ -522,12 +522,17 @@ SNTRUP_DFT void dft51(i16x16 *v) {
   i16x16 y[3][17];
   if constexpr (inputs == kVectors) {
     for (int i = 0; i < 3; ++i) dft51_part17<t17, X, (1u << 17) - 1>(v, y[i], i);
-  } else {
+  } else if constexpr (present17(kMirrored1, inputs) == present17(0, inputs)) {
     i16x16 mirrored[17];
     dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
     dft51_part17<t17, X, present17(0, inputs)>(v, mirrored, kMirrored1);
     dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
     unroll<17>([&](auto k) { y[1][(17 - k) % 17] = mirrored[k]; });
+  } else {
+    // Part 1 mirrored has other zero inputs than part 0: each part its own.
+    dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
+    dft51_part17<t17, X, present17(1, inputs)>(v, y[1], 1);
+    dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
   }
   dft51_part3<t3, dft17_bound(t17, X), twiddled>(y, v);
 }
