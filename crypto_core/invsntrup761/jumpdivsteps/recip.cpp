@@ -36,6 +36,7 @@
 #include "common/ct_mask.h"
 #include "common/vector16.h"
 #include "dft765.h"
+#include "dft765_tables.h"
 #include "jumps.h"
 #include "recip_common.h"
 
@@ -288,18 +289,24 @@ void load_f(int16_t *f) {
   f[kP - 1] = f[kP] = -1;
 }
 
-// The values of f, the same for every call: transformed once, on the first
-// call (a thread-safe initialisation that depends on no input).
-const Spectrum &f_values() {
-  static const Spectrum values = [] {
-    Spectrum v;
-    alignas(32) int16_t f[kCoefficients];
-    load_f(f);
-    CRYPTO_NAMESPACE(dft765_forward)(v.s, f, kP + 1);
-    return v;
-  }();
-  return values;
+// The values of f = 1 - x^760 - x^761, the same for every call: at the
+// evaluation point w^e of each slot (dft765_tables.h), 1 - w^760e - w^761e,
+// centred, and 0 in the free slots, as the forward transform leaves them.
+struct alignas(32) FValues {
+  int16_t s[kSpectrum];
+};
+constexpr FValues f_values() {
+  FValues v{};
+  for (int slot = 0; slot < kSpectrum; ++slot) {
+    const int e = sntrup::dft765::slot_exponent(slot);
+    if (e < 0) continue;
+    const int64_t w = sntrup::dft765::kRoot;
+    const int64_t t = 1 - modular::power(w, int64_t{kP - 1} * e, kQ) - modular::power(w, int64_t{kP} * e, kQ);
+    v.s[slot] = int16_t(modular::centred(t, kQ));
+  }
+  return v;
 }
+inline constexpr FValues kFValues = f_values();
 
 // The reciprocal of the element that load_g(g) writes reversed into the
 // cleared g (761 centred coefficients): out as rq_recip3's.
@@ -311,7 +318,7 @@ int reciprocal(int16_t *out, LoadG load_g) {
     alignas(32) int16_t f[kCoefficients], g[kCoefficients] = {};
     load_f(f);
     load_g(g);
-    s.F = f_values();
+    std::memcpy(s.F.s, kFValues.s, sizeof s.F.s);
     CRYPTO_NAMESPACE(dft765_forward)(s.G.s, g, kP);
     std::memcpy(s.f, f, sizeof s.f);
     std::memcpy(s.g, g, sizeof s.g);
