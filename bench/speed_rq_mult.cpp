@@ -45,6 +45,16 @@ SPEED_GROUP(rq_mult) {
     crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761(out, rq, key, nullptr);
     speed::keep(out[0]);
   });
+  // The six-block form encapsulation uses, beside the primitive.
+  s.peer("crypto_core_multsntrup761_avx800_constbranchindex_lowstack (in place, vs the primitive)",
+         "crypto_core_multsntrup761_avx800_constbranchindex (in place)", [] {
+           crypto_core_multsntrup761_avx800_constbranchindex_lowstack(out, out, key, nullptr);
+           speed::keep(out[0]);
+         });
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_lowstack", [] {
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_lowstack(out, rq, key, nullptr);
+    speed::keep(out[0]);
+  });
   s.measure("crypto_core_multsntrup761_avx_timingleaks", [] {
     crypto_core_multsntrup761_avx_timingleaks(out, rq, key, nullptr);
     speed::keep(out[0]);

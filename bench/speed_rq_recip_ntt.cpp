@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "crypto_core.h"
+#include "peer_x25519.h"
 #include "speed.h"
 
 #define CRYPTO_NAMESPACE_PREFIX crypto_core_invsntrup761_jumpdivsteps_constbranchindex
@@ -133,6 +134,8 @@ SPEED_GROUP(rq_recip_ntt) {
     CRYPTO_NAMESPACE(dft765_inverse)(spectrum, spectrum);
     speed::keep(spectrum[0]);
   });
+  s.peer("OpenSSL X25519 EVP_PKEY_derive (vs dft765_forward n = 762)", RECIP "dft765_forward (n = 762)",
+         [] { speed::X25519::instance().derive(); });
   s.measure(RECIP "crt768", [] {
     CRYPTO_NAMESPACE(crt768)(sets[2]);
     speed::keep(sets[2][0]);

@@ -54,6 +54,11 @@ SPEED_GROUP(stack_wipe) {
                 crypto_kem_sntrup761_avx_timingleaks_enc(ct, k, pk);
                 speed::keep(k[0]);
               });
+  wipe_beside(s, budget_row("timingleaks dec", budget::kTimingleaks.dec), budget::kTimingleaks.dec,
+              "crypto_kem_sntrup761_avx_timingleaks_dec", [] {
+                crypto_kem_sntrup761_avx_timingleaks_dec(k, ct, sk);
+                speed::keep(k[0]);
+              });
   wipe_beside(s, budget_row("keypair", budget::kConstbranchindex.keypair), budget::kConstbranchindex.keypair,
               "crypto_kem_sntrup761_avx_constbranchindex_keypair", [] {
                 crypto_kem_sntrup761_avx_constbranchindex_keypair(pk, sk);

@@ -73,10 +73,18 @@ enum class Fill { kRandom, kBoundSigns, kPlusQ, kMinusQ };
 Poly operand(int n, Fill fill) {
   Poly a(n);
   for (auto &c : a) switch (fill) {
-      case Fill::kRandom: c = uniform(-kQ, kQ); break;
-      case Fill::kBoundSigns: c = int16_t(uniform(0, 1) ? kQ : -kQ); break;
-      case Fill::kPlusQ: c = kQ; break;
-      case Fill::kMinusQ: c = -kQ; break;
+      case Fill::kRandom:
+        c = uniform(-kQ, kQ);
+        break;
+      case Fill::kBoundSigns:
+        c = int16_t(uniform(0, 1) ? kQ : -kQ);
+        break;
+      case Fill::kPlusQ:
+        c = kQ;
+        break;
+      case Fill::kMinusQ:
+        c = -kQ;
+        break;
     }
   return a;
 }
@@ -148,7 +156,7 @@ TEST(Dft765, PointwiseProductsAreCyclicProducts) {
     int n, m;
     Fill fill;
   } cases[] = {{257, 762, Fill::kRandom}, {257, 257, Fill::kBoundSigns}, {761, 761, Fill::kRandom},
-               {765, 765, Fill::kPlusQ},  {765, 1, Fill::kMinusQ},      {762, 765, Fill::kBoundSigns}};
+               {765, 765, Fill::kPlusQ},  {765, 1, Fill::kMinusQ},       {762, 765, Fill::kBoundSigns}};
   for (const auto &c : cases) {
     Poly a = operand(c.n, c.fill), b = operand(c.m, Fill::kRandom);
     Spectrum sa = forward(a), sb = forward(b), product;

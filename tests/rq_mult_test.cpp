@@ -51,6 +51,8 @@ using Product = instances::Instance<CoreFn>;
 const Product kProducts[] = {
     {"ntt generic", crypto_core_multsntrup761_avx800_constbranchindex},
     {"ntt kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761},
+    {"ntt low-stack generic", crypto_core_multsntrup761_avx800_constbranchindex_lowstack},
+    {"ntt low-stack kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_lowstack},
     {"big-by-small generic", crypto_core_multsntrup761_avx_timingleaks},
     {"big-by-small kem timingleaks", crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761},
 };
@@ -446,6 +448,11 @@ TEST(RqMult, InPlaceGivesTheSameBytes) {
     p.fn(out.data(), buf.data(), key.data(), nullptr);
     p.fn(buf.data(), buf.data(), key.data(), nullptr);
     EXPECT_EQ(buf, out) << p.name;
+    // The key at the start of out: read before out is first written.
+    Bytes key_in_out(2 * kP, 0x55);
+    std::copy(key.begin(), key.end(), key_in_out.begin());
+    p.fn(key_in_out.data(), to_bytes(in).data(), key_in_out.data(), nullptr);
+    EXPECT_EQ(key_in_out, out) << p.name << ", out == key";
   }
 }
 

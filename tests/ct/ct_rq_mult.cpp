@@ -1,5 +1,5 @@
-// The NTT product in Rq with a secret small polynomial, and with both
-// operands secret; its transforms on secret data.  The big-by-small product
+// The NTT product in Rq (both forms) with a secret small polynomial, and
+// with both operands secret; its transforms on secret data.  The big-by-small product
 // belongs to the timingleaks namespace, but its arithmetic has no branch
 // and no address that depends on the data either: it is checked the same
 // way.
@@ -14,6 +14,8 @@ namespace {
 using instances::CoreFn;
 const CoreFn kProducts[] = {crypto_core_multsntrup761_avx800_constbranchindex,
                             crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761,
+                            crypto_core_multsntrup761_avx800_constbranchindex_lowstack,
+                            crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_lowstack,
                             crypto_core_multsntrup761_avx_timingleaks,
                             crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761};
 

@@ -11,9 +11,10 @@
 //
 // The 17-point transforms, most of the work, sum their products exactly in
 // 32 bits and reduce once per output; the 3- and 5-point ones (Winograd's
-// form where the bounds allow) use Montgomery products by constants.  Bounds are planned at compile time:
-// every small transform knows the bound of its inputs, reduces where a sum
-// would leave int16 and passes its output bound on.
+// and the halving forms where the bounds allow) use Montgomery products by
+// constants.  Bounds are planned at compile time: every small transform
+// knows the bound of its inputs, reduces where a sum would leave int16 and
+// passes its output bound on.
 //
 // Every loop runs over public indices only (most are unrolled at compile
 // time); no branch or address depends on the values.
@@ -47,7 +48,7 @@ constexpr int value_of = I::value;
 constexpr int32_t kInt16 = 32767;
 constexpr int32_t kInt32 = 2147483647;
 constexpr int32_t kBarrett = modular::kBarrett4591Range;  // |barrett(a)| for every int16 a
-constexpr int32_t kMaxConstant = (kQ - 1) / 2;             // |z| of a centred constant
+constexpr int32_t kMaxConstant = (kQ - 1) / 2;            // |z| of a centred constant
 constexpr int16_t kQinv = modular::qinv16(kQ);
 
 // A constant the compiler may not see through, for the low products:
@@ -142,9 +143,9 @@ SNTRUP_DFT void odd_dft(const i16x16 (&in)[N], i16x16 (&y)[N]) {
 }
 
 // The 5-point transform by Winograd's five products (dft765_tables.h), for
-// inputs within X (4 X within int16: s_1 +- s_2, d_1 + d_2).  y_0 is
-// reduced when 10 X would not fit int16, so that a 3-point transform after
-// can still add two of its inputs.
+// inputs within X (5 X within int16: s_1 +- s_2, d_1 + d_2 and y_0 before
+// its reduction).  y_0 is reduced when 10 X would not fit int16, so that a
+// 3-point transform after can still add two of its inputs.
 constexpr bool winograd5_reduces_y0(int32_t x) { return 10 * x > kInt16; }
 constexpr int32_t winograd5_bound(int32_t x) {
   const int32_t a = x + 2 * mul_bound(4 * x), b = mul_bound(4 * x) + mul_bound(2 * x);
@@ -153,7 +154,7 @@ constexpr int32_t winograd5_bound(int32_t x) {
 }
 template <const OddConstants<5> &t, int32_t X>
 SNTRUP_DFT void winograd5(const i16x16 (&x)[5], i16x16 (&y)[5]) {
-  static_assert(4 * X <= kInt16 && winograd5_bound(X) <= kInt16);
+  static_assert(5 * X <= kInt16 && winograd5_bound(X) <= kInt16);
   static constexpr Winograd5 w = sntrup::dft765::winograd5(t.root);
   const i16x16 s1 = x[1] + x[4], s2 = x[2] + x[3], d1 = x[1] - x[4], d2 = x[2] - x[3];
   const i16x16 u = s1 + s2, y0 = x[0] + u;
@@ -193,7 +194,7 @@ SNTRUP_DFT void halving3(const i16x16 (&x)[3], i16x16 (&y)[3]) {
 // The 5-point transforms take Winograd's form and the 3-point ones the
 // halving form where their inputs allow it, the others the symmetric form;
 // the bound of the outputs by the form.
-constexpr bool by_winograd(int n, int32_t x) { return n == 5 && 4 * x <= kInt16; }
+constexpr bool by_winograd(int n, int32_t x) { return n == 5 && 5 * x <= kInt16; }
 constexpr int32_t odd_bound(int n, int32_t x) {
   if (by_winograd(n, x)) return winograd5_bound(x);
   if (by_halving(n, x)) return 3 * x > halving3_bound(x) ? 3 * x : halving3_bound(x);
@@ -242,10 +243,10 @@ constexpr int32_t good_thomas_bound(int n1, int n2, int32_t x) { return odd_boun
 // +- B_k, A_k = sum_j C_jk s_j, B_k = sum_j S_jk d_j.  The terms of A (and
 // of B) go in pairs: unpacklo/unpackhi interleave two term vectors, and
 // one vpmaddwd by the interleaved pair of constants (Montgomery forms,
-// c 2^16 mod q) adds both products into 32 bits.  A_k +- B_k is reduced
-// once (Montgomery, 2^-16), into the lane order sigma.  Inputs known to be
-// zero (the pruned forward transform) drop out of the terms at compile
-// time.
+// c 2^16 mod q) adds both products into 32 bits.  A_k and B_k are each
+// reduced once (Montgomery, 2^-16), into the lane order sigma, and serve
+// both y_k and y_-k.  Inputs known to be zero (the pruned forward
+// transform) drop out of the terms at compile time.
 
 // The terms of an odd transform whose inputs outside `present` are zero:
 // term j (1..h) exists when x_j or x_-j is present; s_j = x_j + x_-j
@@ -285,7 +286,9 @@ constexpr uint32_t y0_reductions(const Terms &t, int32_t x) {
 }
 
 // Two int16 constants interleaved in a 32-bit lane, lo first.
-constexpr int32_t pair32(int16_t lo, int16_t hi) { return int32_t(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16); }
+constexpr int32_t pair32(int16_t lo, int16_t hi) {
+  return int32_t(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16);
+}
 
 // The lane order sigma as a byte shuffle (within each 128-bit half).
 struct SigmaMask {
@@ -374,9 +377,8 @@ SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
   }
   // The two halves A and B one after the other, so that the 8 interleaved
   // term vectors of each stay in registers: A_k for every k first, then
-  // B_k and the outputs.
-  // x_0 centred first, which keeps the outputs small enough for the 3-point
-  // transforms after to sum y_0 directly.
+  // B_k and the outputs.  x_0 is centred first, which keeps the outputs
+  // small enough for the 3-point transforms after to sum y_0 directly.
   const i16x16 x0 = T.x0 ? to_sigma(centre(x[0])) : zero16();
   __m256i al[h], ah[h];
   {
@@ -422,15 +424,6 @@ SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
   });
 }
 
-// The inputs of 17-point transform i of the 51-point split that are among
-// the first `inputs` vectors.
-constexpr uint32_t present17(int i, int inputs) {
-  uint32_t m = 0;
-  for (int j = 0; j < 17; ++j)
-    if (gt_input(3, 17, i, j) < inputs) m |= 1u << j;
-  return m;
-}
-
 // The 51-point transform is a Good-Thomas split 3 x 17: three 17-point
 // transforms (part i takes the inputs (17 i + 3 j) mod 51), then 17
 // 3-point transforms across the parts.  Inputs within X, zero from vector
@@ -440,28 +433,37 @@ constexpr uint32_t present17(int i, int inputs) {
 // the transform, their registers are allocated worse.
 #define SNTRUP_DFT_KERNEL [[gnu::noinline, gnu::flatten, gnu::aligned(64)]]
 
-// The inputs n = (17 i + 3 j) mod 51 of part i.
+// The inputs n = (17 i + 3 j) mod 51 of part i: rows 0-2 the parts; row 3
+// part 1 mirrored (input j taken from -j), whose output k is output -k of
+// part 1, since sum_j x_-j r^(jk) = sum_j x_j r^(-jk).  The pruned forward
+// transform runs part 1 mirrored, which gives it the zero inputs of part 0
+// and so the same code.
 struct Parts {
-  uint8_t n[3][17];
+  uint8_t in[4][17];
 };
 constexpr Parts parts() {
   Parts t{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 17; ++j) t.n[i][j] = uint8_t(gt_input(3, 17, i, j));
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 17; ++j) {
+      const bool mirrored = i == 3;
+      t.in[i][j] = uint8_t(gt_input(3, 17, mirrored ? 1 : i, mirrored ? (17 - j) % 17 : j));
+    }
   return t;
 }
 inline constexpr Parts kParts = parts();
+constexpr int kMirrored1 = 3;
 
-// Part i of the 17-point transforms.  With all 51 inputs present the three
-// parts run the same code (i at run time: the code is shared, which keeps
-// the transform small enough for the decoded-instruction cache); the
-// pruned parts differ in their zero inputs and are separate.
+// Part `row` of the 17-point transforms (the inputs of row of kParts).
+// With all 51 inputs present the three parts run the same code (the row at
+// run time: the code is shared, which keeps the transform small enough for
+// the decoded-instruction cache); the pruned parts differ in their zero
+// inputs.
 template <const OddConstants<17> &t17, int32_t X, uint32_t present>
-SNTRUP_DFT_KERNEL void dft51_part17(const i16x16 *v, i16x16 *y, int i) {
+SNTRUP_DFT_KERNEL void dft51_part17(const i16x16 *v, i16x16 *y, int row) {
   i16x16 x[17], z[17];
   unroll<17>([&](auto j) {
     if constexpr (present >> value_of<decltype(j)> & 1) {
-      x[j] = v[kParts.n[i][j]];
+      x[j] = v[kParts.in[row][j]];
     } else {
       x[j] = zero16();
     }
@@ -469,6 +471,16 @@ SNTRUP_DFT_KERNEL void dft51_part17(const i16x16 *v, i16x16 *y, int i) {
   dft17<t17, X, present>(x, z);
   unroll<17>([&](auto k) { y[k] = z[k]; });
 }
+
+// The inputs of row `row` of kParts that are among the first `inputs`
+// vectors.
+constexpr uint32_t present17(int row, int inputs) {
+  uint32_t m = 0;
+  for (int j = 0; j < 17; ++j)
+    if (kParts.in[row][j] < inputs) m |= 1u << j;
+  return m;
+}
+static_assert(present17(kMirrored1, 18) == present17(0, 18));
 
 // The outputs c of the 3-point transform k2, c = k1 mod 3 and k2 mod 17.
 struct Columns {
@@ -483,23 +495,26 @@ constexpr Columns columns() {
 inline constexpr Columns kColumns = columns();
 
 // The 3-point transforms of the parts y into v[c], times the forward
-// twiddles of vector c if twiddled and c is in a full block (the last block's twiddles are
-// part of its lane matrices).
+// twiddles of vector c if twiddled (those of the last block's columns are
+// one: their twiddles are part of the lane matrices).  A loop, the
+// transform written out on named vectors (an array there makes GCC copy
+// it through the stack): rolled, the pass stays small in the
+// decoded-instruction cache.
 template <const OddConstants<3> &t3, int32_t X, bool twiddled>
 SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
-  constexpr int columns = 16 * (kVectors / 16);
+  static_assert(by_halving(3, X));
+  static_assert(t3.c[0][0].z == mont(kQ - kHalf).z, "the cosine constant of a 3-point transform is -1/2");
   const Twiddles &tw = kForwardTwiddles;
-  unroll<17>([&](auto k2) {
-    i16x16 x[3] = {y[0][k2], y[1][k2], y[2][k2]}, z[3];
-    small_dft<3, t3, X>(x, z);
-    unroll<3>([&](auto k1) {
-      constexpr int c = kColumns.c[value_of<decltype(k2)>][value_of<decltype(k1)>];
-      if constexpr (twiddled && c < columns)
-        v[c] = montmul(z[k1], load16(tw.z[c]), opaque(load16(tw.zc[c])), q16());
-      else
-        v[c] = z[k1];
-    });
-  });
+  for (int k2 = 0; k2 < 17; ++k2) {
+    const i16x16 x0 = y[0][k2], x1 = y[1][k2], x2 = y[2][k2];
+    const i16x16 s = x1 + x2, d = x1 - x2;
+    const i16x16 a = x0 - half(s), b = mul(d, t3.s[0][0]);
+    const i16x16 z[3] = {x0 + s, a + b, a - b};
+    for (int k1 = 0; k1 < 3; ++k1) {
+      const int c = kColumns.c[k2][k1];
+      v[c] = twiddled ? montmul(z[k1], load16(tw.z[c]), opaque(load16(tw.zc[c])), q16()) : z[k1];
+    }
+  }
 }
 
 template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, bool twiddled>
@@ -507,7 +522,14 @@ SNTRUP_DFT void dft51(i16x16 *v) {
   i16x16 y[3][17];
   if constexpr (inputs == kVectors) {
     for (int i = 0; i < 3; ++i) dft51_part17<t17, X, (1u << 17) - 1>(v, y[i], i);
+  } else if constexpr (present17(kMirrored1, inputs) == present17(0, inputs)) {
+    i16x16 mirrored[17];
+    dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
+    dft51_part17<t17, X, present17(0, inputs)>(v, mirrored, kMirrored1);
+    dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
+    unroll<17>([&](auto k) { y[1][(17 - k) % 17] = mirrored[k]; });
   } else {
+    // Part 1 mirrored has other zero inputs than part 0: each part its own.
     dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
     dft51_part17<t17, X, present17(1, inputs)>(v, y[1], 1);
     dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
@@ -553,7 +575,8 @@ constexpr LaneMatrix lane_matrix(Entry entry) {
   LaneMatrix m{};
   for (int q = 0; q < 8; ++q)
     for (int t = 0; t < 2; ++t)
-      for (int l = 0; l < 8; ++l) m.k[q][t][l] = pair32(mont(entry(2 * l + t, 2 * q)).z, mont(entry(2 * l + t, 2 * q + 1)).z);
+      for (int l = 0; l < 8; ++l)
+        m.k[q][t][l] = pair32(mont(entry(2 * l + t, 2 * q)).z, mont(entry(2 * l + t, 2 * q + 1)).z);
   return m;
 }
 // |out| <= |sum| / 2^16 + (q+1)/2, |sum| <= 16 x (largest |M| = (q-1)/2).
@@ -725,9 +748,8 @@ SNTRUP_DFT void inverse_block(i16x16 (&x)[16], int block) {
   x[15] = zero16();
   transpose16(x);
   const Twiddles &t = kInverseTwiddles;
-  unroll<16>([&](auto r) {
-    x[r] = montmul(x[r], load16(t.z[16 * block + r]), opaque(load16(t.zc[16 * block + r])), q16());
-  });
+  unroll<16>(
+      [&](auto r) { x[r] = montmul(x[r], load16(t.z[16 * block + r]), opaque(load16(t.zc[16 * block + r])), q16()); });
 }
 SNTRUP_DFT_KERNEL void inverse_full_block(const int16_t *in, i16x16 *v, int block) {
   i16x16 x[16];
@@ -742,7 +764,7 @@ SNTRUP_DFT_KERNEL void inverse_tail_block(const int16_t *in, i16x16 *v) {
 // The coefficients, centred; lane 15 of each store is overwritten by the
 // next, the last one's by zero.
 SNTRUP_DFT_KERNEL void store_coefficients(int16_t *a, const i16x16 *v) {
-  for (int c = 0; c < kVectors; ++c) store16(a + kLanes * c, centre(v[c]));
+  unroll<kVectors>([&](auto c) { store16(a + kLanes * c, centre(v[c])); });
   a[kPoints] = a[kPoints + 1] = a[kPoints + 2] = 0;
 }
 

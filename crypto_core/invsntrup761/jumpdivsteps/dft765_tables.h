@@ -152,7 +152,9 @@ static_assert(sigma(1) == 4 && sigma(2) == 1 && sigma(9) == 12 && sigma(15) == 1
 // order sigma, so lane p holds l = sigma(p) and takes w^(l c); inverse,
 // lane p holds l = sigma^-1(p) (so that the 17-point transforms after it
 // put l back at lane l) and takes w^(-l c) / 765, the scaling of the
-// inverse.  Lane 15 (no coefficient) takes 1.
+// inverse.  Lane 15 (no coefficient) takes 1, and so do the forward
+// twiddles of the last three columns (c >= 48), which the transform of
+// that block takes itself.
 struct Twiddles {
   int16_t z[kVectors][16], zc[kVectors][16];
 };
@@ -163,7 +165,8 @@ constexpr Twiddles twiddles(bool inverse) {
   for (int c = 0; c < kVectors; ++c)
     for (int p = 0; p < 16; ++p) {
       const int l = inverse ? sigma_inverse(p) : sigma(p);
-      MontConstant m = mont(l < kLanes ? int64_t{modular::power(r, l * c, kQ)} * scale : 1);
+      const bool one = l >= kLanes || (!inverse && c >= 16 * (kVectors / 16));
+      MontConstant m = mont(one ? 1 : int64_t{modular::power(r, l * c, kQ)} * scale);
       t.z[c][p] = m.z;
       t.zc[c][p] = m.zc;
     }
@@ -193,7 +196,8 @@ constexpr int slot_exponent(int slot) {
 }
 static_assert(kFullBlocks == 3 && kTailSlot + 16 * (kVectors - 16 * kFullBlocks) == kSpectrum);
 static_assert(slot_exponent(0) == 0 && slot_exponent(1) == 1 && slot_exponent(16) == 51 && slot_exponent(256) == 16);
-static_assert(slot_exponent(768) == 48 && slot_exponent(769) == 99 && slot_exponent(783) == -1 && slot_exponent(240) == -1);
+static_assert(slot_exponent(768) == 48 && slot_exponent(769) == 99 && slot_exponent(783) == -1 &&
+              slot_exponent(240) == -1);
 
 }  // namespace sntrup::dft765
 

@@ -36,6 +36,7 @@
 #include "common/ct_mask.h"
 #include "common/vector16.h"
 #include "dft765.h"
+#include "dft765_tables.h"
 #include "jumps.h"
 #include "recip_common.h"
 
@@ -73,13 +74,17 @@ constexpr int16_t kR2c = modular::companion(kR2, kQ);
 // Spectra.  An entry's values are kept times 2^16 (its coefficients are
 // scaled before the transform), so that each Montgomery product by one
 // gives the plain product.  Bounds: an entry's values are centred (the
-// transform's output); those of the pair and the column are centred or
-// Barrett-7 reduced (|.| <= 2881).  A product of the two lies within
-// 2295*2881/2^16 + 2296 = 2396, a sum of two within 4792, which Barrett-7
-// brings back within 2881: the bound holds from jump to jump, and it is
-// within what the inverse transform takes.
+// transform's output).  The pair's are centred or Barrett-7 reduced (|.| <=
+// 2881): a product with an entry lies within 2295*2881/2^16 + 2296 = 2396,
+// a sum of two within 4792, which Barrett-7 brings back within 2881, for
+// the next jump and for the inverse transform.  The column is not reduced
+// between jumps: with |x| <= kColumn the sum of two products stays within
+// 2 (2295 kColumn/2^16 + 2296) <= kColumn, and one Barrett-7 at the end
+// serves the inverse.
 constexpr int kReduced = modular::kBarrett4591Range;
-static_assert(kHalf * kReduced / 65536 + kHalf + 1 == 2396 && kReduced <= kQ);
+static_assert(kHalf * kReduced / 65536 + kHalf + 1 == 2396 && 2 * 2396 < 32768 && kReduced <= kQ);
+constexpr int kColumn = 4938;
+static_assert(2 * (kHalf * kColumn / 65536 + kHalf + 1) <= kColumn && kReduced <= kColumn);
 [[gnu::always_inline]] inline i16x16 barrett7(i16x16 x) {
   return sntrup::barrett(x, broadcast16(int16_t(modular::barrett_factor(kQ))), vq());
 }
@@ -91,25 +96,28 @@ struct Matrix {
 };
 
 // (a, b) <- (u a + v b, q a + r b) pointwise, the matrix times a column, at
-// the 16 values from k on.
+// the 16 values from k on; Barrett-7 reduced where reduce is set.
+template <bool reduce>
 [[gnu::always_inline]] inline void apply_at(int k, i16x16 u, i16x16 v, i16x16 q, i16x16 r, Spectrum &a, Spectrum &b) {
   const i16x16 x = load16(a.s + k), y = load16(b.s + k);
   const i16x16 xc = companion(x), yc = companion(y);
-  store16(a.s + k, barrett7(mont(u, x, xc) + mont(v, y, yc)));
-  store16(b.s + k, barrett7(mont(q, x, xc) + mont(r, y, yc)));
+  const i16x16 top = mont(u, x, xc) + mont(v, y, yc), bottom = mont(q, x, xc) + mont(r, y, yc);
+  store16(a.s + k, reduce ? barrett7(top) : top);
+  store16(b.s + k, reduce ? barrett7(bottom) : bottom);
 }
 
-// The matrix times the two columns (a, b) and (c, d), in one pass.
+// The matrix times the pair (a, b), reduced, and the column (c, d), not, in
+// one pass.
 void apply(const Matrix &m, Spectrum &a, Spectrum &b, Spectrum &c, Spectrum &d) {
   for (int k = 0; k < kSpectrum; k += 16) {
     const i16x16 u = load16(m.u.s + k), v = load16(m.v.s + k), q = load16(m.q.s + k), r = load16(m.r.s + k);
-    apply_at(k, u, v, q, r, a, b);
-    apply_at(k, u, v, q, r, c, d);
+    apply_at<true>(k, u, v, q, r, a, b);
+    apply_at<false>(k, u, v, q, r, c, d);
   }
 }
 void apply(const Matrix &m, Spectrum &a, Spectrum &b) {
   for (int k = 0; k < kSpectrum; k += 16)
-    apply_at(k, load16(m.u.s + k), load16(m.v.s + k), load16(m.q.s + k), load16(m.r.s + k), a, b);
+    apply_at<true>(k, load16(m.u.s + k), load16(m.v.s + k), load16(m.q.s + k), load16(m.r.s + k), a, b);
 }
 
 // The jumps the driver makes: kJump divsteps each (the lowest kJump
@@ -281,18 +289,24 @@ void load_f(int16_t *f) {
   f[kP - 1] = f[kP] = -1;
 }
 
-// The values of f, the same for every call: transformed once, on the first
-// call (a thread-safe initialisation that depends on no input).
-const Spectrum &f_values() {
-  static const Spectrum values = [] {
-    Spectrum v;
-    alignas(32) int16_t f[kCoefficients];
-    load_f(f);
-    CRYPTO_NAMESPACE(dft765_forward)(v.s, f, kP + 1);
-    return v;
-  }();
-  return values;
+// The values of f = 1 - x^760 - x^761, the same for every call: at the
+// evaluation point w^e of each slot (dft765_tables.h), 1 - w^760e - w^761e,
+// centred, and 0 in the free slots, as the forward transform leaves them.
+struct alignas(32) FValues {
+  int16_t s[kSpectrum];
+};
+constexpr FValues f_values() {
+  FValues v{};
+  for (int slot = 0; slot < kSpectrum; ++slot) {
+    const int e = sntrup::dft765::slot_exponent(slot);
+    if (e < 0) continue;
+    const int64_t w = sntrup::dft765::kRoot;
+    const int64_t t = 1 - modular::power(w, int64_t{kP - 1} * e, kQ) - modular::power(w, int64_t{kP} * e, kQ);
+    v.s[slot] = int16_t(modular::centred(t, kQ));
+  }
+  return v;
 }
+inline constexpr FValues kFValues = f_values();
 
 // The reciprocal of the element that load_g(g) writes reversed into the
 // cleared g (761 centred coefficients): out as rq_recip3's.
@@ -304,7 +318,7 @@ int reciprocal(int16_t *out, LoadG load_g) {
     alignas(32) int16_t f[kCoefficients], g[kCoefficients] = {};
     load_f(f);
     load_g(g);
-    s.F = f_values();
+    std::memcpy(s.F.s, kFValues.s, sizeof s.F.s);
     CRYPTO_NAMESPACE(dft765_forward)(s.G.s, g, kP);
     std::memcpy(s.f, f, sizeof s.f);
     std::memcpy(s.g, g, sizeof s.g);

@@ -215,25 +215,54 @@ void forward_columns(int16_t *p, int g, const int16_t *qd, const Modulus &m) {
 }
 
 // Pass 1 on columns 16g..16g+15 of Good's block s of a 768-coefficient
-// operand src (|.| <= 2881), without laying the block out first.  For
-// k < 256 the block holds src[k] at k if k = s (mod 3), src[k + 512] at k
-// if k = s + 1, and src[k + 256] at k + 256 if k = s + 2: in each lane one
-// of the two terms of the first layer is zero, so the layer is a choice of
-// src[k], src[k + 512], src[k + 256] or its negative (|.| <= 2881), made
-// by blends.  mask holds the masks of the vector at element 16g; the vector
-// at 16g + 64i is 4i vectors on, and 4 = 1 (mod 3).
-template <int s>
-[[gnu::always_inline]] inline void forward_columns_good(int16_t *block, const int16_t *src, int g, RotatingMasks mask,
-                                                        const int16_t *qd, const Modulus &m) {
+// operand (|.| <= 2881), without laying the block out first.  The operand's
+// vector at element 16g + 64k is at low + low_stride * k for k < 4 and at
+// col + 64 (k - 4) for k = 4..11 (col = src + 16g + 256; low = src + 16g
+// with low_stride 64, or a copy of those four vectors).  For k < 256 the
+// block holds src[k] at k if k = s (mod 3), src[k + 512] at k if k = s + 1,
+// and src[k + 256] at k + 256 if k = s + 2: in each lane one of the two
+// terms of the first layer is zero, so the layer is a choice of src[k],
+// src[k + 512], src[k + 256] or its negative (|.| <= 2881), made by blends.
+// mask holds the masks of the vector at element 16g; the vector at
+// 16g + 64i is 4i vectors on, and 4 = 1 (mod 3).  Every load comes before
+// the first store (the stores may overwrite what was read).
+template <int s, class Low>
+[[gnu::always_inline]] inline void forward_columns_good(int16_t *block, const Low &low0, const int16_t *col, int g,
+                                                        RotatingMasks mask, const int16_t *qd, const Modulus &m) {
   i16x16 u[4], d[4];
   for (int i = 0; i < 4; ++i, mask.next()) {
-    int at = 64 * i + 16 * g;
-    i16x16 low = sntrup::select(mask.m[(s + 1) % 3], load16(src + at), load16(src + at + 512));
-    i16x16 high = load16(src + at + 256);
+    i16x16 low = sntrup::select(mask.m[(s + 1) % 3], low0(i), load16(col + 64 * (i + 4)));
+    i16x16 high = load16(col + 64 * i);
     u[i] = sntrup::select(mask.m[(s + 2) % 3], low, high);
     d[i] = sntrup::select(mask.m[(s + 2) % 3], low, sntrup::broadcast16(0) - high);
   }
   forward_columns_after_layer1(block, g, u, d, qd, m);
+}
+
+// Pass 1 on columns 16g..16g+15 of the three blocks of src, straight from it.
+[[gnu::always_inline]] inline void forward_columns_good3(int16_t *blocks, const int16_t *src, int g,
+                                                         RotatingMasks mask, const int16_t *qd, const Modulus &m) {
+  const int16_t *const low0 = src + 16 * g, *const col = low0 + 256;
+  const auto low = [low0](int i) { return load16(low0 + 64 * i); };
+  forward_columns_good<0>(blocks, low, col, g, mask, qd, m);
+  forward_columns_good<1>(blocks + 512, low, col, g, mask, qd, m);
+  forward_columns_good<2>(blocks + 1024, low, col, g, mask, qd, m);
+}
+
+// The same with src at blocks + 768, the last 768 elements of the blocks
+// being written: block 0 writes none of src, block 1 writes (at its
+// positions 256..511) src's first four vectors of the column, block 2 the
+// other eight.  So the four are read before block 1 is written and kept
+// for block 2.
+[[gnu::always_inline]] inline void forward_columns_good3_over(int16_t *blocks, int g, RotatingMasks mask,
+                                                              const int16_t *qd, const Modulus &m) {
+  const int16_t *const low0 = blocks + 768 + 16 * g, *const col = low0 + 256;
+  const auto low = [low0](int i) { return load16(low0 + 64 * i); };
+  forward_columns_good<0>(blocks, low, col, g, mask, qd, m);
+  const i16x16 kept0 = low(0), kept1 = low(1), kept2 = low(2), kept3 = low(3);
+  forward_columns_good<1>(blocks + 512, low, col, g, mask, qd, m);
+  const auto kept = [&](int i) { return i == 0 ? kept0 : i == 1 ? kept1 : i == 2 ? kept2 : kept3; };
+  forward_columns_good<2>(blocks + 1024, kept, col, g, mask, qd, m);
 }
 
 // Inverse of forward_columns, times 8.  in: |.| <= 25813; out: |.| <= 28624.
@@ -459,21 +488,23 @@ void multiply_blocks(int16_t *f, const int16_t *g, const Modulus &m, i16x16 qinv
 // area[0..1535]; area holds six blocks, f's three then g's.
 //
 // f may lie in g's half, area[1536..3071]: column group grp of pass 1
-// reads only f's positions = 16 grp (mod 64), 16 at a time, and writes only
-// the positions of each block = 16 grp (mod 64); f's blocks are done before
-// g's in each group, so what g's blocks overwrite of f has been read.
+// reads only the operands' positions = 16 grp (mod 64) and writes only the
+// positions of each block = 16 grp (mod 64); f's blocks are done before
+// g's in each group, so what g's blocks overwrite of f has been read.  With
+// g_in_area, g is at area[2304..3071] (and g is null), f in
+// area[1536..2303] or outside the area.
+template <bool g_in_area>
 void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tables &t, int32_t q) {
   const Modulus m(t.qdata);
   // Pass 1 of the six blocks straight from the operands, then passes 2
   // and 3 over the 24 chunks, as ntt512 does.
   RotatingMasks mask;
   for (int grp = 0; grp < 4; ++grp, mask.next()) {
-    forward_columns_good<0>(area, f, grp, mask, t.qdata, m);
-    forward_columns_good<1>(area + 512, f, grp, mask, t.qdata, m);
-    forward_columns_good<2>(area + 1024, f, grp, mask, t.qdata, m);
-    forward_columns_good<0>(area + 1536, g, grp, mask, t.qdata, m);
-    forward_columns_good<1>(area + 2048, g, grp, mask, t.qdata, m);
-    forward_columns_good<2>(area + 2560, g, grp, mask, t.qdata, m);
+    forward_columns_good3(area, f, grp, mask, t.qdata, m);
+    if constexpr (g_in_area)
+      forward_columns_good3_over(area + 1536, grp, mask, t.qdata, m);
+    else
+      forward_columns_good3(area + 1536, g, grp, mask, t.qdata, m);
   }
   for (int c = 0; c < 24; ++c) forward_chunk<true>(area + 128 * c, t, m);
   multiply_blocks(area, area + 1536, m, sntrup::broadcast16(sntrup::modular::qinv16(q)));
@@ -483,10 +514,16 @@ void cyclic_product(int16_t *area, const int16_t *f, const int16_t *g, const Tab
 }  // namespace
 
 extern "C" void CRYPTO_NAMESPACE(cyclic_product_7681)(int16_t *area, const int16_t *f, const int16_t *g) {
-  cyclic_product(area, f, g, layout::kTables7681, layout::kQ7681);
+  cyclic_product<false>(area, f, g, layout::kTables7681, layout::kQ7681);
 }
 extern "C" void CRYPTO_NAMESPACE(cyclic_product_10753)(int16_t *area, const int16_t *f, const int16_t *g) {
-  cyclic_product(area, f, g, layout::kTables10753, layout::kQ10753);
+  cyclic_product<false>(area, f, g, layout::kTables10753, layout::kQ10753);
+}
+extern "C" void CRYPTO_NAMESPACE(cyclic_product_in_area_7681)(int16_t *area, const int16_t *f) {
+  cyclic_product<true>(area, f, nullptr, layout::kTables7681, layout::kQ7681);
+}
+extern "C" void CRYPTO_NAMESPACE(cyclic_product_in_area_10753)(int16_t *area, const int16_t *f) {
+  cyclic_product<true>(area, f, nullptr, layout::kTables10753, layout::kQ10753);
 }
 
 extern "C" void CRYPTO_NAMESPACE(ntt512_7681)(int16_t *f, int n) { ntt512(f, n, layout::kTables7681); }

@@ -34,9 +34,13 @@ void CRYPTO_NAMESPACE(invntt512_10753)(int16_t *f, int n);
 // kOperandBound), modulo x^1536 - 1 and times 2^-7, in Good's blocks at
 // area[0..1535]: element i of the product is at (i mod 3) * 512 + i mod 512.
 // area holds 6 * 512 int16 of working space; f may lie in its second half
-// (area[1536..3071]), which the transforms of g overwrite.
+// (area[1536..3071]), which the transforms of g overwrite.  The _in_area
+// forms take g at area[2304..3071], f in area[1536..2303] or outside the
+// area.
 void CRYPTO_NAMESPACE(cyclic_product_7681)(int16_t *area, const int16_t *f, const int16_t *g);
 void CRYPTO_NAMESPACE(cyclic_product_10753)(int16_t *area, const int16_t *f, const int16_t *g);
+void CRYPTO_NAMESPACE(cyclic_product_in_area_7681)(int16_t *area, const int16_t *f);
+void CRYPTO_NAMESPACE(cyclic_product_in_area_10753)(int16_t *area, const int16_t *f);
 }
 
 #endif

@@ -14,18 +14,33 @@
 
 namespace {
 
+// The Rq-by-small product of encapsulation's Hide: the low-stack form of
+// the NTT product where this build has one, so that encapsulation's stack
+// (and with it the wipe at its end) is not the product's nine blocks.
+// Decapsulation keeps the primitive: the R3 product takes its stack nearly
+// as deep, so the smaller product would cost it time and spare little.
+#ifdef SNTRUP_KEM_TIMINGLEAKS
+constexpr auto &kEncProduct = crypto_core_multsntrup761;
+#else
+CRYPTO_CORE_DECLARE(CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, lowstack));
+constexpr auto &kEncProduct = CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, lowstack);
+#endif
+using Product = int (&)(unsigned char *, const unsigned char *, const unsigned char *, const unsigned char *);
+
 // Hide: the ciphertext of the short r under public key pk (with pkhash =
 // Hash_4(pk)) into ct; rencoded = 3 || encoding of r; the r-hash into
 // scratch[1..32] (scratch[33..64] hold pkhash on return).  scratch, of
 // kRqBytes and aligned to 32, first serves as the buffer of h*r: the callers
 // have nothing there yet, and the frame of the product stays smaller.
+// product computes h*r.
+template <Product product>
 void Hide(unsigned char *scratch, unsigned char *ct, unsigned char *rencoded, const unsigned char *r,
           const unsigned char *pk, const unsigned char *pkhash) {
   unsigned char *const hr = scratch;
   crypto_encode_761x3(rencoded + 1, r);
   crypto_decode_761x4591(hr, pk);
   crypto_encode_761xint16(hr, hr);
-  crypto_core_multsntrup761(hr, hr, r, nullptr);
+  product(hr, hr, r, nullptr);
   crypto_decode_761xint16(hr, hr);
   crypto_encode_761x1531round(ct, hr);
 
@@ -52,7 +67,7 @@ int enc(unsigned char *c, unsigned char *k, const unsigned char *pk, Random &ran
   std::memcpy(x + 1, pk, kPublicKeyBytes);
   hash32(pkhash, x, 1 + kPublicKeyBytes);
   Short_random(r, random);
-  Hide(x, c, rencoded, r, pk, pkhash);
+  Hide<kEncProduct>(x, c, rencoded, r, pk, pkhash);
   std::memcpy(x + 1 + kHashBytes, c, kCiphertextBytes);
   x[0] = kHashSession;
   hash32(k, x, kSessionInputBytes);
@@ -106,7 +121,7 @@ int dec(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
 
   unsigned char *rencoded = er;
   unsigned char *c2 = fgc;
-  Hide(t, c2, rencoded, vr, sk + kSkPublicKey, sk + kSkPkHash);
+  Hide<crypto_core_multsntrup761>(t, c2, rencoded, vr, sk + kSkPublicKey, sk + kSkPkHash);
 
   // mask: 0 when c2 equals c (accept), all ones otherwise (reject, use rho).
   const int mask = crypto_verify_1039(c, c2);

@@ -3,8 +3,8 @@
 // returns (common/stack_wipe.h).  The README's table states them; a test
 // runs each entry point on a stack of its budget with a guard page below.
 //
-// The figures hold for the library's own builds; the sanitizers' redzones
-// and shadow bookkeeping make every frame larger, so those builds scale them.
+// The figures hold for the library's own builds; the sanitizers' builds
+// have larger ones (below).
 #ifndef SNTRUP_CRYPTO_KEM_SNTRUP761_AVX_STACK_BUDGET_H
 #define SNTRUP_CRYPTO_KEM_SNTRUP761_AVX_STACK_BUDGET_H
 
@@ -19,11 +19,6 @@ namespace sntrup::kem::stack_budget {
 #define SNTRUP_STACK_BUDGET_SANITIZED 1
 #endif
 #endif
-#ifdef SNTRUP_STACK_BUDGET_SANITIZED
-inline constexpr std::size_t kScale = 4;
-#else
-inline constexpr std::size_t kScale = 1;
-#endif
 
 constexpr std::size_t kKiB = 1024;
 
@@ -36,25 +31,47 @@ struct Budgets {
   std::size_t keypair_batch;  // for any number of keys: no more than one key pair
 };
 
-// The peaks measured with GCC and clang (README) plus about 1 KB; the Rq
-// reciprocal takes most of key generation's, the products in Rq and R3
-// most of encapsulation's and decapsulation's.
+#ifndef SNTRUP_STACK_BUDGET_SANITIZED
+// The peaks measured with GCC and clang (README), rounded up with a few
+// hundred bytes to spare (about 1-2 KB for key generation); the Rq
+// reciprocal takes most of key generation's, the products in Rq and R3 most
+// of encapsulation's and decapsulation's.  Every byte of a budget costs its
+// entry point a store at the end (about 40 bytes a cycle), so they are kept
+// tight: encapsulation's is 1 % of its time.
 inline constexpr Budgets kConstbranchindex{
-    .keypair = 56 * kKiB * kScale,
-    .enc = 15 * kKiB * kScale,
-    .dec = 33 * kKiB / 2 * kScale,
-    .keypair_batch = 56 * kKiB * kScale,
+    .keypair = 34 * kKiB,
+    .enc = 79 * kKiB / 8,
+    .dec = 63 * kKiB / 4,
+    .keypair_batch = 34 * kKiB,
 };
 inline constexpr Budgets kTimingleaks{
-    .keypair = 56 * kKiB * kScale,
-    .enc = 16 * kKiB * kScale,
-    .dec = 17 * kKiB * kScale,
-    .keypair_batch = 56 * kKiB * kScale,
+    .keypair = 34 * kKiB,
+    .enc = 15 * kKiB,
+    .dec = 33 * kKiB / 2,
+    .keypair_batch = 34 * kKiB,
 };
 
 // The batch reaches no deeper than one key pair, for any number of keys.
 static_assert(kConstbranchindex.keypair_batch <= kConstbranchindex.keypair);
 static_assert(kTimingleaks.keypair_batch <= kTimingleaks.keypair);
+#else
+// The sanitizers' redzones and shadow bookkeeping make every frame larger,
+// and not in proportion (the batch's frames grow most): those builds have
+// budgets of their own, the AddressSanitizer peaks (GCC) with about 15 %
+// to spare.
+inline constexpr Budgets kConstbranchindex{
+    .keypair = 72 * kKiB,
+    .enc = 48 * kKiB,
+    .dec = 56 * kKiB,
+    .keypair_batch = 256 * kKiB,
+};
+inline constexpr Budgets kTimingleaks{
+    .keypair = 72 * kKiB,
+    .enc = 36 * kKiB,
+    .dec = 40 * kKiB,
+    .keypair_batch = 256 * kKiB,
+};
+#endif
 
 // The budgets of the KEM build being compiled (SNTRUP_KEM_TIMINGLEAKS is
 // set for the timingleaks one).
