@@ -261,7 +261,12 @@ JUMPS_INLINE void pairsum32(int16_t *const *out, const int16_t *const *rows, con
     for (int r = 0; r < Rows; ++r) {
       int16_t *const one[1] = {out[r]};
       const int32_t *const pairs[1] = {p[r]};
-      pair_product<1, 32, 1, 32, false, Barrett, Low ? 4 : 8>(one, table, pairs);
+      // The table's address made opaque per row: otherwise the compiler
+      // hoists the windows of every row out of the loop and copies them all
+      // to the stack, to read them back.
+      const int32_t *row_table = table;
+      asm("" : "+r"(row_table));
+      pair_product<1, 32, 1, 32, false, Barrett, Low ? 4 : 8>(one, row_table, pairs);
     }
   }
 }
