@@ -170,8 +170,7 @@ JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const 
 // P = 8 / S: block b at pair t reads the window T[8 (b - s) - S tau ..],
 // which depends on tau and d = b - s alone.  So for each residue tau the
 // few windows d that meet the table are loaded once and kept in registers
-// (at most ceil((Len + 7) / 8) + 1 of them, 5 for the 32-coefficient
-// table), and each pair of the residue, broadcast once, is multiplied into
+// (kWindows of them, 5 for the 32-entry table), and each pair of the residue, broadcast once, is multiplied into
 // every block b = d + s it reaches.  The window loads drop from one per
 // (t, b) to one per (tau, d): from about 156 to 40 for 32 pairs by 32
 // entries, leaving the multiply-adds as the bound.  The sums are the same
@@ -255,9 +254,9 @@ JUMPS_INLINE void pairsum32(int16_t *const *out, const int16_t *const *rows, con
     for (int r = 0; r < Rows; ++r) pairs[r] = p[r];
     pair_product<Rows, 32, 1, 32, true, Barrett, Low ? 4 : 8>(out, table, pairs);
   } else {
-    // Sixteen registers: one row at a time, its eight blocks in one pass, so
-    // that each window is read straight into its multiply-add and each pair
-    // broadcast once.
+    // Sixteen registers: one row at a time, its eight blocks in one pass, in
+    // the order of pair_product_by_residue: each window read once per
+    // residue, each pair broadcast once.
     for (int r = 0; r < Rows; ++r) {
       int16_t *const one[1] = {out[r]};
       const int32_t *const pairs[1] = {p[r]};
