@@ -170,10 +170,11 @@ JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const 
 // P = 8 / S: block b at pair t reads the window T[8 (b - s) - S tau ..],
 // which depends on tau and d = b - s alone.  So for each residue tau the
 // few windows d that meet the table are loaded once and kept in registers
-// (kWindows of them, 5 for the 32-entry table), and each pair of the residue, broadcast once, is multiplied into
-// every block b = d + s it reaches.  The window loads drop from one per
-// (t, b) to one per (tau, d): from about 156 to 40 for 32 pairs by 32
-// entries, leaving the multiply-adds as the bound.  The sums are the same
+// (kWindows of them, 5 for the 32-entry table), and each pair of the
+// residue, broadcast once, is multiplied into every block b = d + s it
+// reaches.  The window loads drop from one per (t, b) to one per (tau, d):
+// from about 156 to 40 for 32 pairs by 32 entries, leaving the
+// multiply-adds and their additions as the bound.  The sums are the same
 // integers (exact in 32 bits, any order).
 template <int Pairs, int S, int Len, bool Barrett, int Blocks>
 JUMPS_INLINE void pair_product_by_residue(int16_t *out, const int32_t *table, const int32_t *pairs) {
