@@ -110,9 +110,19 @@ constexpr int kPad = 8;
 //
 // Blocks: only the first Blocks blocks (outputs 0..8 Blocks - 1) are formed
 // and stored, the product modulo x^(8 Blocks).
+//
+// One row without the fused multiply-adds takes pair_product_by_residue,
+// which loads each table window once.
+template <int Pairs, int S, int Len, bool Barrett, int Blocks>
+JUMPS_INLINE void pair_product_by_residue(int16_t *out, const int32_t *table, const int32_t *pairs);
+
 template <int Rows, int Pairs, int S, int Len, bool Fused = false, bool Barrett = false, int Blocks = 8>
 JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const int32_t *const *pairs) {
   static_assert(S * (Pairs - 1) + Len - 1 <= 63 && Len <= 48);  // every product lands in k <= 63
+  if constexpr (!Fused && Rows == 1) {
+    pair_product_by_residue<Pairs, S, Len, Barrett, Blocks>(out[0], table, pairs[0]);
+    return;
+  }
   // The fused path runs where 32 vector registers exist: every block of
   // both rows in one pass (16 sums).
   constexpr int kBlocks = Fused || 8 / Rows > Blocks ? Blocks : 8 / Rows;
@@ -156,6 +166,59 @@ JUMPS_INLINE void pair_product(int16_t *const *out, const int32_t *table, const 
   }
 }
 
+// The same sums for one row in another order.  Write t = P s + tau with
+// P = 8 / S: block b at pair t reads the window T[8 (b - s) - S tau ..],
+// which depends on tau and d = b - s alone.  So for each residue tau the
+// few windows d that meet the table are loaded once and kept in registers
+// (kWindows of them, 5 for the 32-entry table), and each pair of the
+// residue, broadcast once, is multiplied into every block b = d + s it
+// reaches.  The window loads drop from one per (t, b) to one per (tau, d):
+// from about 156 to 40 for 32 pairs by 32 entries, leaving the
+// multiply-adds and their additions as the bound.  The sums are the same
+// integers (exact in 32 bits, any order).
+template <int Pairs, int S, int Len, bool Barrett, int Blocks>
+JUMPS_INLINE void pair_product_by_residue(int16_t *out, const int32_t *table, const int32_t *pairs) {
+  static_assert(8 % S == 0 && Blocks % 2 == 0 && Blocks <= 8);
+  constexpr int P = 8 / S;
+  // Windows d with 8d - S tau + 7 >= 0 and 8d - S tau < Len, over every tau:
+  // d from 0 to kLastWindow.
+  constexpr int kLastWindow = (Len - 1 + S * (P - 1)) / 8;
+  constexpr int kWindows = kLastWindow + 1;
+  static_assert(kWindows + Blocks + 1 <= 16);  // windows, sums and a broadcast in sixteen registers
+  __m256i acc[Blocks];
+  for (int b = 0; b < Blocks; ++b) acc[b] = _mm256_setzero_si256();
+#pragma GCC unroll 8
+  for (int tau = 0; tau < P; ++tau) {
+    __m256i w[kWindows];
+#pragma GCC unroll 8
+    for (int d = 0; d < kWindows; ++d) {
+      const int m = 8 * d - S * tau;
+      if (m + 7 < 0 || m >= Len || d >= Blocks) continue;
+      w[d] = loadv(table + kPad + m);
+      // Kept in a register: otherwise the compiler folds the load into each
+      // multiply-add and reads the window once per pair again.
+      asm("" : "+x"(w[d]));
+    }
+#pragma GCC unroll 8
+    for (int s = 0; P * s + tau < Pairs; ++s) {
+      __m256i a;
+      asm volatile("vpbroadcastd %1, %0" : "=x"(a) : "m"(pairs[P * s + tau]));
+#pragma GCC unroll 8
+      for (int d = 0; d < kWindows; ++d) {
+        const int m = 8 * d - S * tau, b = d + s;
+        if (m + 7 < 0 || m >= Len || b >= Blocks) continue;
+        acc[b] = _mm256_add_epi32(acc[b], _mm256_madd_epi16(w[d], a));
+        asm("" : "+x"(acc[b]));  // each sum in its register, in this order
+      }
+    }
+  }
+  for (int b = 0; b < Blocks; b += 2) {
+    __m256i x = pack_blocks(reduce32(acc[b]), reduce32(acc[b + 1]));
+    if constexpr (Barrett) x = barrett7(x);
+    storev(out + 8 * b, x);
+  }
+}
+
 // The pair table (b_m, d_m), m = 0..31, with its zero margins.
 JUMPS_INLINE void pair_table32(int32_t *table, const int16_t *b, const int16_t *d) {
   const __m256i zero = _mm256_setzero_si256();
@@ -192,13 +255,18 @@ JUMPS_INLINE void pairsum32(int16_t *const *out, const int16_t *const *rows, con
     for (int r = 0; r < Rows; ++r) pairs[r] = p[r];
     pair_product<Rows, 32, 1, 32, true, Barrett, Low ? 4 : 8>(out, table, pairs);
   } else {
-    // Sixteen registers: one row at a time, its eight blocks in one pass, so
-    // that each window is read straight into its multiply-add and each pair
-    // broadcast once.
+    // Sixteen registers: one row at a time, its eight blocks in one pass, in
+    // the order of pair_product_by_residue: each window read once per
+    // residue, each pair broadcast once.
     for (int r = 0; r < Rows; ++r) {
       int16_t *const one[1] = {out[r]};
       const int32_t *const pairs[1] = {p[r]};
-      pair_product<1, 32, 1, 32, false, Barrett, Low ? 4 : 8>(one, table, pairs);
+      // The table's address made opaque per row: otherwise the compiler
+      // hoists the windows of every row out of the loop and copies them all
+      // to the stack, to read them back.
+      const int32_t *row_table = table;
+      asm("" : "+r"(row_table));
+      pair_product<1, 32, 1, 32, false, Barrett, Low ? 4 : 8>(one, row_table, pairs);
     }
   }
 }
