@@ -121,28 +121,20 @@ void apply(const Matrix &m, Spectrum &a, Spectrum &b) {
 }
 
 // The jumps the driver makes: kJump divsteps each (the lowest kJump
-// coefficients of f and g seen), the last one the rest.
+// coefficients of f and g seen), the last one the rest, with no x^kJump
+// term in its top row.  Only the matrix of a full jump, and of the last its
+// top row and f[0]: the driver forms the pair after a jump itself.
 constexpr int kJump = 128;
 constexpr int kJumps = (kSteps + kJump - 1) / kJump;
 constexpr int kLast = kSteps - (kJumps - 1) * kJump;
-static_assert(kJump == 128 || kJump == 256);
-static_assert(kLast > kJump / 2 && kLast < kJump);  // the last jump is an x variant with no x^kJump term
+static_assert(kJumps == 12 && kLast == 113);
 constexpr int kJumpRecord = 6 * kJump;
-enum JumpEntry { kJu = 0, kJv = 1, kJq = 2, kJr = 3, kJf = 4 };
-constexpr int jump_entry(JumpEntry e) { return e * kJump; }
-// Only the matrix of a full jump, and of the last its top row and f[0]:
-// the driver forms the pair after a jump itself.
+constexpr int jump_entry(Entry e) { return entry(e, kJump); }
 int full_jump(int delta, const int16_t *f, const int16_t *g, int16_t *record) {
-  if constexpr (kJump == 128)
-    return CRYPTO_NAMESPACE(jump128divsteps_matrix)(delta, f, g, record);
-  else
-    return CRYPTO_NAMESPACE(jump256divsteps_matrix)(delta, f, g, record);
+  return CRYPTO_NAMESPACE(jump128divsteps_matrix)(delta, f, g, record);
 }
 int last_jump(int delta, const int16_t *f, const int16_t *g, int16_t *record) {
-  if constexpr (kJump == 128)
-    return CRYPTO_NAMESPACE(jump128xdivsteps_top)(delta, f, g, record, kLast);
-  else
-    return CRYPTO_NAMESPACE(jump256xdivsteps_top)(delta, f, g, record, kLast);
+  return CRYPTO_NAMESPACE(jump128xdivsteps_top)(delta, f, g, record, kLast);
 }
 
 // The four entries of a record transformed, times 2^16.  u and v hold their
@@ -163,14 +155,15 @@ void transform_scaled(Spectrum &out, const int16_t *entry, bool top) {
   CRYPTO_NAMESPACE(dft765_forward)(out.s, a, top ? kJump + 1 : kJump);
 }
 void transform_record(Matrix &m, const int16_t *record) {
-  transform_scaled(m.u, record + jump_entry(kJu), true);
-  transform_scaled(m.v, record + jump_entry(kJv), true);
-  transform_scaled(m.q, record + jump_entry(kJq), false);
-  transform_scaled(m.r, record + jump_entry(kJr), false);
+  transform_scaled(m.u, record + jump_entry(kU), true);
+  transform_scaled(m.v, record + jump_entry(kV), true);
+  transform_scaled(m.q, record + jump_entry(kQe), false);
+  transform_scaled(m.r, record + jump_entry(kR), false);
 }
 
 // Plain values from values times 2^16: Montgomery products by 1, within
 // 2295/2^16 + 2296 < 2881.
+static_assert(kHalf / 65536 + kHalf + 1 <= kReduced);
 void unscale(Spectrum &x) {
   const i16x16 one = broadcast16(1), onec = companion(one);
   for (int k = 0; k < kSpectrum; k += 16) store16(x.s + k, mont(load16(x.s + k), one, onec));
@@ -272,21 +265,14 @@ struct State {
 // the last top row (u, v) and the column; u and v have degree at most
 // kLast < kJump, so no x^kJump term.
 [[gnu::noinline]] void after_last_jump(State &s, int16_t *v) {
-  transform_scaled(s.m.u, s.record + jump_entry(kJu), false);
-  transform_scaled(s.m.v, s.record + jump_entry(kJv), false);
+  transform_scaled(s.m.u, s.record + jump_entry(kU), false);
+  transform_scaled(s.m.v, s.record + jump_entry(kV), false);
   for (int k = 0; k < kSpectrum; k += 16) {
     const i16x16 x = load16(s.V.s + k), y = load16(s.R.s + k);
     const i16x16 t = mont(load16(s.m.u.s + k), x, companion(x)) + mont(load16(s.m.v.s + k), y, companion(y));
     store16(s.V.s + k, barrett7(t));
   }
   CRYPTO_NAMESPACE(dft765_inverse)(v, s.V.s);
-}
-
-// f = 1 - x^760 - x^761 (x^761 - x - 1 reversed) into f (kCoefficients).
-void load_f(int16_t *f) {
-  std::memset(f, 0, kCoefficients * sizeof(int16_t));
-  f[0] = 1;
-  f[kP - 1] = f[kP] = -1;
 }
 
 // The values of f = 1 - x^760 - x^761, the same for every call: at the
@@ -314,13 +300,16 @@ template <class LoadG>
 int reciprocal(int16_t *out, LoadG load_g) {
   State s;
   {
-    // f as above, g = the input reversed.
-    alignas(32) int16_t f[kCoefficients], g[kCoefficients] = {};
-    load_f(f);
+    // f = 1 - x^760 - x^761 (x^761 - x - 1 reversed): its values from the
+    // table, its low kJump coefficients 1, 0, ..., 0 (x^760 lies above);
+    // g = the input reversed.
+    static_assert(kP - 1 >= kJump);
+    alignas(32) int16_t g[kCoefficients] = {};
     load_g(g);
     std::memcpy(s.F.s, kFValues.s, sizeof s.F.s);
     CRYPTO_NAMESPACE(dft765_forward)(s.G.s, g, kP);
-    std::memcpy(s.f, f, sizeof s.f);
+    std::memset(s.f, 0, sizeof s.f);
+    s.f[0] = 1;
     std::memcpy(s.g, g, sizeof s.g);
   }
   int delta = 1;
@@ -329,7 +318,7 @@ int reciprocal(int16_t *out, LoadG load_g) {
     after_jump(s, j);
   }
   delta = last_jump(delta, s.f, s.g, s.record);
-  const int32_t f_final0 = s.record[jump_entry(kJf)];
+  const int32_t f_final0 = s.record[jump_entry(kF)];
   alignas(32) int16_t v[kCoefficients];
   after_last_jump(s, v);
 

@@ -16,13 +16,12 @@ constexpr int kQ = invsntrup761::kQ;
 constexpr int kHalf = (kQ - 1) / 2;  // 2295: the centred range
 constexpr int kN = 256;              // divsteps of a full jump, coefficients of a record entry
 constexpr int kSteps = 2 * kP - 1;   // 1521
-constexpr int kLastJump = kSteps - 5 * kN;
-static_assert(kLastJump == 241);
 
-// A record: u, v, q, r, then f and g after the jump.
+// A record of a jump of n steps: u, v, q, r, then f and g after the jump,
+// n coefficients each.
 enum Entry { kU = 0, kV = 1, kQe = 2, kR = 3, kF = 4, kG = 5 };
 constexpr int kRecord = 6 * kN;
-constexpr int entry(Entry e) { return e * kN; }
+constexpr int entry(Entry e, int n = kN) { return e * n; }
 
 [[gnu::always_inline]] inline i16x16 vq() { return broadcast16(int16_t(kQ)); }
 
