@@ -1,7 +1,6 @@
 // AES-256 in counter mode against published vectors, OpenSSL and Crypto++,
 // in both of its paths; and the AES-256 generator built on it.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <cryptopp/aes.h>
 #include <cryptopp/modes.h>
 #include <cpuid.h>
@@ -17,6 +16,7 @@
 #include "bytes.h"
 #include "crypto_stream.h"
 #include "instances.h"
+#include "openssl_ctr.h"
 
 namespace {
 
@@ -50,19 +50,10 @@ Bytes ours(StreamFn fn, size_t n, const Bytes &nonce, const Bytes &key) {
   return out;
 }
 
-// OpenSSL's AES-256-CTR takes the 16-byte IV as the first counter block and
-// increments it as a big-endian number; carries out of the low 32 bits run
-// on through the whole block, so it is the 128-bit counter.  Encrypting
-// zeros gives the keystream.
+// OpenSSL's AES-256-CTR takes the 16-byte IV as the first counter block,
+// the 128-bit counter (openssl_ctr.h).
 Bytes openssl_ctr(size_t n, const Bytes &nonce, const Bytes &key) {
-  Bytes zeros(n), out(n + 16);
-  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-  int len = 0;
-  EXPECT_EQ(EVP_EncryptInit_ex(ctx, EVP_aes_256_ctr(), nullptr, key.data(), nonce.data()), 1);
-  EXPECT_EQ(EVP_EncryptUpdate(ctx, out.data(), &len, zeros.data(), int(n)), 1);
-  EVP_CIPHER_CTX_free(ctx);
-  out.resize(n);
-  return out;
+  return test_bytes::openssl_aes256ctr(key.data(), nonce.data(), n);
 }
 
 // Crypto++'s CTR_Mode<AES> likewise: the IV is the first counter block,

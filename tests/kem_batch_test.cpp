@@ -8,7 +8,6 @@
 // stream, records each draw, and can replace the first attempt at g of
 // chosen keys by a g that is not invertible in R3.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "openssl_ctr.h"
 #include "crypto_core.h"
 #include "crypto_kem.h"
 #include "randombytes.h"
@@ -366,16 +366,7 @@ Seed seed_of(uint64_t i) {
 }
 
 // The first n bytes of AES-256-CTR under key seed from the all-zero counter block, by OpenSSL.
-Bytes keystream(const Seed &seed, size_t n) {
-  const uint8_t zero_block[16] = {};
-  Bytes zeros(n), out(n);
-  int len = 0;
-  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-  EXPECT_EQ(EVP_EncryptInit_ex(ctx, EVP_aes_256_ctr(), nullptr, seed.data(), zero_block), 1);
-  EXPECT_EQ(EVP_EncryptUpdate(ctx, out.data(), &len, zeros.data(), int(n)), 1);
-  EVP_CIPHER_CTX_free(ctx);
-  return out;
-}
+Bytes keystream(const Seed &seed, size_t n) { return test_bytes::openssl_aes256ctr_from_zero(seed.data(), n); }
 
 // n = 1 is keypair_derand; a seeded batch is the model's key pairs fed one
 // keystream of the seed, key after key; every key works.

@@ -4,7 +4,6 @@
 // scalar model fed that keystream; their source hands the keystream out
 // across draws of any sizes; seeds matter; threads do not.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <array>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "crypto_kem.h"
+#include "openssl_ctr.h"
 #include "crypto_kem/sntrup761/avx/seeded_random.h"
 #include "crypto_stream.h"
 #include "randombytes.h"
@@ -30,16 +30,7 @@ using reference::SecretKey;
 using reference::SessionKey;
 
 // The first n bytes of AES-256-CTR under key seed from the all-zero counter block, by OpenSSL.
-Bytes keystream(const Seed &seed, size_t n) {
-  const uint8_t zero_block[16] = {};
-  Bytes zeros(n), out(n);
-  int len = 0;
-  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-  EXPECT_EQ(EVP_EncryptInit_ex(ctx, EVP_aes_256_ctr(), nullptr, seed.data(), zero_block), 1);
-  EXPECT_EQ(EVP_EncryptUpdate(ctx, out.data(), &len, zeros.data(), int(n)), 1);
-  EVP_CIPHER_CTX_free(ctx);
-  return out;
-}
+Bytes keystream(const Seed &seed, size_t n) { return test_bytes::openssl_aes256ctr_from_zero(seed.data(), n); }
 
 Seed seed_of(uint64_t i) {
   std::mt19937_64 g(i);

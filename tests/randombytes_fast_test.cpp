@@ -3,7 +3,6 @@
 // call, fresh bytes in a child after fork, and a generator of its own for
 // every thread.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "fresh_process.h"
+#include "openssl_ctr.h"
 #include "randombytes.h"
 #include "threads.h"
 
@@ -85,14 +85,9 @@ Bytes generator_chain(Bytes key, size_t outputs) {
   Bytes all;
   const unsigned char nonce[16] = {};
   for (size_t i = 0; i < outputs; ++i) {
-    unsigned char zeros[768] = {}, run[768];
-    int len = 0;
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_ctr(), nullptr, key.data(), nonce);
-    EVP_EncryptUpdate(ctx, run, &len, zeros, sizeof zeros);
-    EVP_CIPHER_CTX_free(ctx);
-    key.assign(run, run + 32);
-    all.insert(all.end(), run + 32, run + 768);
+    const std::vector<unsigned char> run = test_bytes::openssl_aes256ctr(key.data(), nonce, 768);
+    key.assign(run.begin(), run.begin() + 32);
+    all.insert(all.end(), run.begin() + 32, run.end());
   }
   return all;
 }
