@@ -91,6 +91,12 @@ void seeded() {
   write("kem_enc_derand", "zero", Bytes(seeded_public_key.size() + 32, 0));
   write("kem_keypair_derand", "random", random_bytes(32));
   write("kem_keypair_derand", "zero", Bytes(32, 0));
+  // The batch: the seed, then the batch size modulo 4.
+  for (uint8_t n : {0, 1, 3}) {
+    Bytes batch = random_bytes(32);
+    batch.push_back(n);
+    write("kem_keypair_batch_derand", "random-" + std::to_string(n), batch);
+  }
 }
 
 void radix(const std::string &target, size_t bytes, int step, Bytes (*encode)(const reference::Rq &)) {
