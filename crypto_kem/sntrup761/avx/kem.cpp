@@ -32,7 +32,8 @@ using Product = int (&)(unsigned char *, const unsigned char *, const unsigned c
 // scratch[1..32] (scratch[33..64] hold pkhash on return).  scratch, of
 // kRqBytes and aligned to 32, first serves as the buffer of h*r: the callers
 // have nothing there yet, and the frame of the product stays smaller.
-// product computes h*r.
+// ct may be r's storage: r is read for the last time by the product, before
+// ct is written.  product computes h*r.
 template <Product product>
 void Hide(unsigned char *scratch, unsigned char *ct, unsigned char *rencoded, const unsigned char *r,
           const unsigned char *pk, const unsigned char *pkhash) {
@@ -96,32 +97,34 @@ int enc_seeded(unsigned char *c, unsigned char *k, const unsigned char *pk, cons
 
 int dec(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
   const unsigned char *rho = sk + kSkRho;
-  // The Rq buffer holds cpoly, cpoly*f, 3*cpoly*f, then h*r inside Hide,
-  // and finally the session-key input.
+  // Three buffers, each reused as its contents die, so that the frame holds
+  // only what lives at once (the products below reach deep into the stack).
+  // t: cpoly, cpoly*f, 3*cpoly*f; then ginv; h*r inside Hide; finally the
+  // session-key input.
   alignas(32) unsigned char t[kRqBytes];
-  static_assert(sizeof t >= kSessionInputBytes);
-  // f, then ginv, then the re-encryption c2.
-  alignas(32) unsigned char fgc[kCiphertextBytes];
-  // e, then rencoded; v, then r.
-  alignas(32) unsigned char er[kP];
-  alignas(32) unsigned char vr[kP];
+  static_assert(sizeof t >= kSessionInputBytes && sizeof t >= kP);
+  // w: f; then e, v and r in turn (the R3 product and the weight force work
+  // in place); then the re-encryption c2, which Hide writes once the
+  // product has read r for the last time.
+  alignas(32) unsigned char w[kCiphertextBytes];
+  static_assert(sizeof w >= kP);
+  unsigned char rencoded[1 + kSmallBytes];
 
   crypto_decode_761x1531(t, c);
   crypto_encode_761xint16(t, t);
-  crypto_decode_761x3(fgc, sk + kSkF);
-  crypto_core_multsntrup761(t, t, fgc, nullptr);
+  crypto_decode_761x3(w, sk + kSkF);
+  crypto_core_multsntrup761(t, t, w, nullptr);
   crypto_decode_761xint16(t, t);
   crypto_encode_761xint16(t, t);
   crypto_core_scale3sntrup761(t, t, nullptr, nullptr);
   crypto_decode_761xint16(t, t);
-  crypto_encode_761xfreeze3(er, t);
-  crypto_decode_761x3(fgc, sk + kSkGinv);
-  crypto_core_mult3sntrup761(vr, er, fgc, nullptr);
-  crypto_core_wforcesntrup761(vr, vr, nullptr, nullptr);
+  crypto_encode_761xfreeze3(w, t);
+  crypto_decode_761x3(t, sk + kSkGinv);
+  crypto_core_mult3sntrup761(w, w, t, nullptr);
+  crypto_core_wforcesntrup761(w, w, nullptr, nullptr);
 
-  unsigned char *rencoded = er;
-  unsigned char *c2 = fgc;
-  Hide<crypto_core_multsntrup761>(t, c2, rencoded, vr, sk + kSkPublicKey, sk + kSkPkHash);
+  unsigned char *const r = w, *const c2 = w;
+  Hide<crypto_core_multsntrup761>(t, c2, rencoded, r, sk + kSkPublicKey, sk + kSkPkHash);
 
   // mask: 0 when c2 equals c (accept), all ones otherwise (reject, use rho).
   const int mask = crypto_verify_1039(c, c2);
