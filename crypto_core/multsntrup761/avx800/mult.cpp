@@ -16,7 +16,7 @@
 // integers stay far inside the range of the two primes), the residue
 // modulo 7681 waits in out while the product modulo 10753 runs, and the
 // operands are loaded again for it; 3-4 % slower, 6 KB of stack instead
-// of 10.5 KB.  Both work in place (out == in, or out == key).
+// of 9.5 KB.  Both work in place (out == in, or out == key).
 #include <cstdint>
 #include <cstring>
 

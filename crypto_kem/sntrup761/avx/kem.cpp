@@ -17,8 +17,9 @@ namespace {
 // The Rq-by-small product of encapsulation's Hide: the low-stack form of
 // the NTT product where this build has one, so that encapsulation's stack
 // (and with it the wipe at its end) is not the product's nine blocks.
-// Decapsulation keeps the primitive: the R3 product takes its stack nearly
-// as deep, so the smaller product would cost it time and spare little.
+// Decapsulation keeps the primitive for its two products: the smaller form
+// would cost it 300-500 cycles each, far more than the wipe of the 3 KB
+// it would spare.
 #ifdef SNTRUP_KEM_TIMINGLEAKS
 constexpr auto &kEncProduct = crypto_core_multsntrup761;
 #else
