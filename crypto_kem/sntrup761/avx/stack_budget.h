@@ -47,7 +47,7 @@ inline constexpr Budgets kConstbranchindex{
 };
 inline constexpr Budgets kTimingleaks{
     .keypair = 34 * kKiB,
-    .enc = 95 * kKiB / 8,
+    .enc = 21 * kKiB / 2,
     .dec = 97 * kKiB / 8,
     .keypair_batch = 34 * kKiB,
 };
