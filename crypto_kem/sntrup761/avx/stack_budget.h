@@ -63,13 +63,13 @@ static_assert(kTimingleaks.keypair_batch <= kTimingleaks.keypair);
 inline constexpr Budgets kConstbranchindex{
     .keypair = 72 * kKiB,
     .enc = 48 * kKiB,
-    .dec = 56 * kKiB,
+    .dec = 50 * kKiB,
     .keypair_batch = 256 * kKiB,
 };
 inline constexpr Budgets kTimingleaks{
     .keypair = 72 * kKiB,
-    .enc = 36 * kKiB,
-    .dec = 40 * kKiB,
+    .enc = 27 * kKiB,
+    .dec = 31 * kKiB,
     .keypair_batch = 256 * kKiB,
 };
 #endif
