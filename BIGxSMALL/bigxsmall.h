@@ -36,6 +36,10 @@ void BIGxSMALL___asm_cyclic_FFT16(int16_t *dst, const int16_t *src, const int16_
 void BIGxSMALL____asm_cyclic_FFT16(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c);
 void BIGxSMALL___asm_negacyclic_FFT16(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c);
 void BIGxSMALL____asm_negacyclic_FFT16(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c);
+// The same two products on rows 32 elements apart (row j at 32 j, in src,
+// g and dst): the tiles the product keeps in place inside its row buffer.
+void BIGxSMALL_cyclic_FFT16_rows32(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c);
+void BIGxSMALL_negacyclic_FFT16_rows32(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c);
 
 // The six-point split of 16 rows of 96 (runs b_0..b_5 of 16): after a twist
 // by the table at the same positions (pre), before one (post), or alone.
@@ -53,6 +57,11 @@ void BIGxSMALL____asm_3x2(int16_t *buf, const int16_t *w3, const int16_t *c);
 // placement dst[32 i + j] = mont(src[16 j + i], tw[32 i + j]) (post).
 void BIGxSMALL_twist_transpose_pre(int16_t *dst, const int16_t *src, const int16_t *tw);
 void BIGxSMALL_twist_transpose_post(int16_t *dst, const int16_t *src, const int16_t *tw);
+// The same with the tile's rows 32 elements apart, where they were read
+// from: dst[32 j + i] = mont(src[32 i + j], tw[32 i + j]) (pre) and
+// dst[32 i + j] = mont(src[32 j + i], tw[32 i + j]) (post); dst may be src.
+void BIGxSMALL_twist_transpose_pre_rows32(int16_t *dst, const int16_t *src, const int16_t *tw);
+void BIGxSMALL_twist_transpose_post_rows32(int16_t *dst, const int16_t *src, const int16_t *tw);
 
 // h = 1751 f g modulo 4591 in every one of 1536 coefficients, |h| < 2*4591;
 // f within -2295..2295, g within -1..1, both zero from element 761 on; h

@@ -19,16 +19,21 @@ using bx::i16x16;
 using bx::load16;
 using bx::store16;
 
-constexpr int kRowBuffer = 16 * 96, kTile = 256, kTiles = 6, kTileGroups = 3;
+constexpr int kRowBuffer = 16 * 96, kTileGroups = 3;
 constexpr int kColumnGroups = 6;  // 96 columns, 16 per transform call
 
-// The tiles of one operand: cyclic tile t holds the even blocks 16t .. 16t+15
-// of the row buffer (row-major, blocks 0, 2, 4 of each row), one block per
-// lane; they start at element 512 t and follow at a stride of 32.  The
-// negacyclic tiles hold the odd blocks, from element 512 t + 16.
+// The tiles of one operand stay in its row buffer, where their blocks are:
+// the cyclic tile t holds the even blocks 16t .. 16t+15 of the row buffer
+// (row-major, blocks 0, 2, 4 of each row), one block per lane, its row j at
+// element 512 t + 32 j; the negacyclic tile t holds the odd blocks, row j
+// at 512 t + 16 + 32 j.  Each transposition thus reads and writes the same
+// 16 vectors, and no buffer besides the operand's own is needed.
 constexpr int kTileStart = 512, kOddBlocks = 16;
 
-void operand_tiles(int16_t tiles[kTiles][kTile], int16_t *rows, const int16_t *x) {
+// rows = the tiles of the operand x (1536 int16), which may be rows itself:
+// each 17-point transform reads its 16 columns of every row before it
+// writes them, and the split and the tiles work in place.
+void operand_tiles(int16_t *rows, const int16_t *x) {
   const int16_t *c = BIGxSMALL_const_buff.v;
   for (int m = 0; m < kColumnGroups; ++m)
     BIGxSMALL___asm_rader17_truncated(rows + 16 * m, x + 16 * m, BIGxSMALL_twiddle_rader17_full.v,
@@ -36,45 +41,41 @@ void operand_tiles(int16_t tiles[kTiles][kTile], int16_t *rows, const int16_t *x
   BIGxSMALL___asm_3x2_pre(rows, BIGxSMALL_OMEGA3_buff.v, c, BIGxSMALL_twist96_table.v);
   for (int t = 0; t < kTileGroups; ++t) {
     const int even = kTileStart * t, odd = even + kOddBlocks;
-    BIGxSMALL_twist_transpose_pre(tiles[t], rows + even, BIGxSMALL_twist_full_pre.v + even);
-    BIGxSMALL_twist_transpose_pre(tiles[kTileGroups + t], rows + odd, BIGxSMALL_twist_full_pre.v + odd);
+    BIGxSMALL_twist_transpose_pre_rows32(rows + even, rows + even, BIGxSMALL_twist_full_pre.v + even);
+    BIGxSMALL_twist_transpose_pre_rows32(rows + odd, rows + odd, BIGxSMALL_twist_full_pre.v + odd);
   }
 }
 
-// The product with the operands' tiles in ft and gt.  Each operand has
-// been read whole into rows before its tiles are written, and the tiles of
-// f have been read back into rows before h is written: ft may be f, gt may
-// be g, and h may be f.
-void mulcore_with(int16_t *h, const int16_t *f, const int16_t *g, int16_t (*ft)[kTile], int16_t (*gt)[kTile]) {
-  alignas(32) int16_t rows[kRowBuffer];
+// The product with the operands' tiles in ft and gt (1536 int16 each).
+// Each operand has been read whole before its tiles are written, and the
+// tiles of f have been read back before h is written: ft may be f, gt may
+// be g, and h may be f (or ft).
+void mulcore_with(int16_t *h, const int16_t *f, const int16_t *g, int16_t *ft, int16_t *gt) {
   const int16_t *c = BIGxSMALL_const_buff.v;
 
-  operand_tiles(ft, rows, f);
-  operand_tiles(gt, rows, g);
+  operand_tiles(ft, f);
+  operand_tiles(gt, g);
   for (int t = 0; t < kTileGroups; ++t) {
-    BIGxSMALL___asm_cyclic_FFT16(ft[t], ft[t], gt[t], c);
-    BIGxSMALL___asm_negacyclic_FFT16(ft[kTileGroups + t], ft[kTileGroups + t], gt[kTileGroups + t], c);
+    const int even = kTileStart * t, odd = even + kOddBlocks;
+    BIGxSMALL_cyclic_FFT16_rows32(ft + even, ft + even, gt + even, c);
+    BIGxSMALL_negacyclic_FFT16_rows32(ft + odd, ft + odd, gt + odd, c);
   }
   for (int t = 0; t < kTileGroups; ++t) {
     const int even = kTileStart * t, odd = even + kOddBlocks;
-    BIGxSMALL_twist_transpose_post(rows + even, ft[t], BIGxSMALL_twist_full_post.v + even);
-    BIGxSMALL_twist_transpose_post(rows + odd, ft[kTileGroups + t], BIGxSMALL_twist_full_post.v + odd);
+    BIGxSMALL_twist_transpose_post_rows32(ft + even, ft + even, BIGxSMALL_twist_full_post.v + even);
+    BIGxSMALL_twist_transpose_post_rows32(ft + odd, ft + odd, BIGxSMALL_twist_full_post.v + odd);
   }
-  BIGxSMALL___asm_3x2_post(rows, BIGxSMALL_OMEGA3INV_buff.v, c, BIGxSMALL_twist96_inv_table.v);
+  BIGxSMALL___asm_3x2_post(ft, BIGxSMALL_OMEGA3INV_buff.v, c, BIGxSMALL_twist96_inv_table.v);
   for (int m = 0; m < kColumnGroups; ++m)
-    BIGxSMALL___asm_irader17_truncated(h + 16 * m, rows + 16 * m, BIGxSMALL_twiddle_irader17_full.v,
+    BIGxSMALL___asm_irader17_truncated(h + 16 * m, ft + 16 * m, BIGxSMALL_twiddle_irader17_full.v,
                                        BIGxSMALL_twiddle_irader17_qinv_full.v, c);
 }
 
 void mulcore(int16_t *h, const int16_t *f, const int16_t *g) {
-  alignas(32) int16_t ft[kTiles][kTile];
-  alignas(32) int16_t gt[kTiles][kTile];
+  alignas(32) int16_t ft[kRowBuffer];
+  alignas(32) int16_t gt[kRowBuffer];
   mulcore_with(h, f, g, ft, gt);
 }
-
-// An operand buffer of 1536 int16 is exactly the six tiles of its operand.
-static_assert(kTiles * kTile == kRowBuffer);
-int16_t (*as_tiles(int16_t *x))[kTile] { return reinterpret_cast<int16_t (*)[kTile]>(x); }
 
 }  // namespace
 
@@ -87,31 +88,51 @@ int16_t (*as_tiles(int16_t *x))[kTile] { return reinterpret_cast<int16_t (*)[kTi
 // transform's output is within 7749 < 2*4591.
 extern "C" void BIGxSMALL_mulcore(int16_t *h, const int16_t *f, const int16_t *g) { mulcore(h, f, g); }
 
-extern "C" void BIGxSMALL_mulcore_consuming(int16_t *h, int16_t *f, int16_t *g) {
-  mulcore_with(h, f, g, as_tiles(f), as_tiles(g));
-}
+extern "C" void BIGxSMALL_mulcore_consuming(int16_t *h, int16_t *f, int16_t *g) { mulcore_with(h, f, g, f, g); }
 
 extern "C" void BIGxSMALL_polymul(int16_t *h, const int16_t *f, const int16_t *g) {
   mulcore(h, f, g);
   bx::reduce_ring<false>(h);
 }
 
-extern "C" void BIGxSMALL_twist_transpose_pre(int16_t *dst, const int16_t *src, const int16_t *tw) {
+namespace {
+
+// The twists and transpositions of a tile, its rows Stride elements apart
+// on the tile's side; every load comes before the first store, so dst may
+// be src.
+template <int Stride>
+BIGXSMALL_INLINE void twist_transpose_pre(int16_t *dst, const int16_t *src, const int16_t *tw) {
   const bx::Modulus m = bx::modulus();
   i16x16 r[16];
 #pragma GCC unroll 16
   for (int i = 0; i < 16; ++i) r[i] = bx::mont(load16(src + 32 * i), load16(tw + 32 * i), m);
   bx::transpose16(r);
 #pragma GCC unroll 16
-  for (int j = 0; j < 16; ++j) store16(dst + 16 * j, r[j]);
+  for (int j = 0; j < 16; ++j) store16(dst + Stride * j, r[j]);
 }
 
-extern "C" void BIGxSMALL_twist_transpose_post(int16_t *dst, const int16_t *src, const int16_t *tw) {
+template <int Stride>
+BIGXSMALL_INLINE void twist_transpose_post(int16_t *dst, const int16_t *src, const int16_t *tw) {
   const bx::Modulus m = bx::modulus();
   i16x16 r[16];
 #pragma GCC unroll 16
-  for (int j = 0; j < 16; ++j) r[j] = load16(src + 16 * j);
+  for (int j = 0; j < 16; ++j) r[j] = load16(src + Stride * j);
   bx::transpose16(r);
 #pragma GCC unroll 16
   for (int i = 0; i < 16; ++i) store16(dst + 32 * i, bx::mont(r[i], load16(tw + 32 * i), m));
+}
+
+}  // namespace
+
+extern "C" void BIGxSMALL_twist_transpose_pre(int16_t *dst, const int16_t *src, const int16_t *tw) {
+  twist_transpose_pre<16>(dst, src, tw);
+}
+extern "C" void BIGxSMALL_twist_transpose_post(int16_t *dst, const int16_t *src, const int16_t *tw) {
+  twist_transpose_post<16>(dst, src, tw);
+}
+extern "C" void BIGxSMALL_twist_transpose_pre_rows32(int16_t *dst, const int16_t *src, const int16_t *tw) {
+  twist_transpose_pre<32>(dst, src, tw);
+}
+extern "C" void BIGxSMALL_twist_transpose_post_rows32(int16_t *dst, const int16_t *src, const int16_t *tw) {
+  twist_transpose_post<32>(dst, src, tw);
 }

@@ -54,24 +54,26 @@ constexpr int64_t kCyclicOut = 2 * kBarrettBound;
 static_assert(kP8Sum <= kInt32 && kP4Sum <= kInt32 && kP8 <= kInt16);
 static_assert(bx::combine_low_bound(kP1, kP2, kP4) <= kInt16 && kCyclicOut == 5762 && kCyclicOut < 2 * bx::kQ);
 
+// Rows Stride elements apart: 16 (contiguous) for the exported kernels, 32
+// for the tiles the product keeps inside its row buffer.
+template <int Stride>
 BIGXSMALL_INLINE bx::Residues16 load_split(const int16_t *p, const bx::Modulus &m) {
   i16x16 x[kRows];
 #pragma GCC unroll 16
-  for (int i = 0; i < kRows; ++i) x[i] = load16(p + 16 * i);
+  for (int i = 0; i < kRows; ++i) x[i] = load16(p + Stride * i);
   return bx::split16<kIn>(x, m);
 }
 
-}  // namespace
-
-extern "C" void BIGxSMALL___asm_cyclic_FFT16(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c) {
+template <int Stride>
+BIGXSMALL_INLINE void cyclic_product(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c) {
   const bx::Modulus m = bx::modulus(c);
-  bx::Residues16 gr = load_split(g, m);
+  bx::Residues16 gr = load_split<Stride>(g, m);
   const Constant quarter = constant(tables::mont(tables::inv(4))), half = constant(tables::mont(tables::inv(2)));
   gr.r1p = bx::mont(gr.r1p, quarter.w, quarter.wc, m);
   gr.r1m = bx::mont(gr.r1m, quarter.w, quarter.wc, m);
   gr.r2[0] = bx::mont(gr.r2[0], half.w, half.wc, m);
   gr.r2[1] = bx::mont(gr.r2[1], half.w, half.wc, m);
-  const bx::Residues16 fr = load_split(src, m);
+  const bx::Residues16 fr = load_split<Stride>(src, m);
 
   bx::Residues16 p;
   p.r1p = bx::mont(fr.r1p, gr.r1p, m);
@@ -85,10 +87,8 @@ extern "C" void BIGxSMALL___asm_cyclic_FFT16(int16_t *dst, const int16_t *src, c
   i16x16 y[kRows];
   bx::combine16<true>(y, p, m);
 #pragma GCC unroll 16
-  for (int i = 0; i < kRows; ++i) store16(dst + 16 * i, y[i]);
+  for (int i = 0; i < kRows; ++i) store16(dst + Stride * i, y[i]);
 }
-
-namespace {
 
 // ----- Negacyclic product -----
 
@@ -102,10 +102,11 @@ struct Halves {
 
 // Inputs within 4590: the residues within 2*4590 + |s a|.
 constexpr int64_t kSplitHalf = 2 * kIn + bx::mont_bound(kIn, bx::kMultiplier);
+template <int Stride>
 BIGXSMALL_INLINE Halves split_halves(const int16_t *p, const Constant &s, const bx::Modulus &m) {
   i16x16 a[kRows];
 #pragma GCC unroll 16
-  for (int i = 0; i < kRows; ++i) a[i] = load16(p + 16 * i);
+  for (int i = 0; i < kRows; ++i) a[i] = load16(p + Stride * i);
   Halves h;
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
@@ -152,15 +153,13 @@ BIGXSMALL_INLINE void half_product(i16x16 r[8], const i16x16 a[8], const i16x16 
 constexpr int64_t kNegacyclicOut = 2 * kBarrettBound + bx::mont_bound(2 * kBarrettBound, bx::kMultiplier);
 static_assert(kNegacyclicOut == 8260 && kNegacyclicOut < 2 * bx::kQ);
 
-}  // namespace
-
-extern "C" void BIGxSMALL___asm_negacyclic_FFT16(int16_t *dst, const int16_t *src, const int16_t *g,
-                                                 const int16_t *c) {
+template <int Stride>
+BIGXSMALL_INLINE void negacyclic_product(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c) {
   const bx::Modulus m = bx::modulus(c);
   const i16x16 sv = load16(c + 48), siv = load16(c + 64);
   const Constant s{sv, sntrup::mullo(sv, m.qinv)}, s_inverse{siv, sntrup::mullo(siv, m.qinv)};
-  const Halves gh = split_halves(g, s, m);
-  const Halves fh = split_halves(src, s, m);
+  const Halves gh = split_halves<Stride>(g, s, m);
+  const Halves fh = split_halves<Stride>(src, s, m);
   i16x16 minus[8], plus[8];
   half_product<1>(minus, fh.minus, gh.minus, s, m);
   half_product<-1>(plus, fh.plus, gh.plus, s, m);
@@ -168,11 +167,28 @@ extern "C" void BIGxSMALL___asm_negacyclic_FFT16(int16_t *dst, const int16_t *sr
   for (int j = 0; j < 4; ++j) {
     const i16x16 a12 = bx::mont(plus[j] - minus[j], s_inverse.w, s_inverse.wc, m);
     const i16x16 a8 = bx::mont(minus[j + 4] - plus[j + 4], s_inverse.w, s_inverse.wc, m);
-    store16(dst + 16 * j, minus[j] + plus[j] + a8);
-    store16(dst + 16 * (j + 4), minus[j + 4] + plus[j + 4] - a12);
-    store16(dst + 16 * (j + 8), a8);
-    store16(dst + 16 * (j + 12), a12);
+    store16(dst + Stride * j, minus[j] + plus[j] + a8);
+    store16(dst + Stride * (j + 4), minus[j + 4] + plus[j + 4] - a12);
+    store16(dst + Stride * (j + 8), a8);
+    store16(dst + Stride * (j + 12), a12);
   }
+}
+
+}  // namespace
+
+extern "C" void BIGxSMALL___asm_cyclic_FFT16(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c) {
+  cyclic_product<16>(dst, src, g, c);
+}
+extern "C" void BIGxSMALL___asm_negacyclic_FFT16(int16_t *dst, const int16_t *src, const int16_t *g,
+                                                 const int16_t *c) {
+  negacyclic_product<16>(dst, src, g, c);
+}
+extern "C" void BIGxSMALL_cyclic_FFT16_rows32(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c) {
+  cyclic_product<32>(dst, src, g, c);
+}
+extern "C" void BIGxSMALL_negacyclic_FFT16_rows32(int16_t *dst, const int16_t *src, const int16_t *g,
+                                                  const int16_t *c) {
+  negacyclic_product<32>(dst, src, g, c);
 }
 
 // The cyclic convolution of 16 contiguous rows with the table's sequence.

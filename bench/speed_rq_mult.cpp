@@ -13,6 +13,7 @@ namespace {
 alignas(32) unsigned char rq[1522], out[1522], key[761];
 alignas(32) int16_t area[6 * 512];
 alignas(32) int16_t operands[2][768];
+alignas(32) unsigned char work[3072];  // the consuming product's buffer
 
 void fill_inputs() {
   for (int i = 0; i < 761; ++i) {
@@ -68,6 +69,18 @@ SPEED_GROUP(rq_mult) {
     crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761(out, rq, key, nullptr);
     speed::keep(out[0]);
   });
+  // The consuming form the timingleaks encapsulation uses, in place in its
+  // 3072-byte buffer, beside the primitive in place.
+  s.measure("crypto_core_multsntrup761_avx_timingleaks (in place)", [] {
+    crypto_core_multsntrup761_avx_timingleaks(out, out, key, nullptr);
+    speed::keep(out[0]);
+  });
+  std::memcpy(work, rq, sizeof rq);
+  s.peer("crypto_core_multsntrup761_avx_timingleaks_consuming (in place, vs the primitive)",
+         "crypto_core_multsntrup761_avx_timingleaks (in place)", [] {
+           crypto_core_multsntrup761_avx_timingleaks_consuming(work, work, key, nullptr);
+           speed::keep(work[0]);
+         });
   for (int i = 0; i < 768; ++i) {
     operands[0][i] = int16_t((i * 1237) % 4591 - 2295);
     operands[1][i] = int16_t(i * 7 % 3 - 1);

@@ -21,7 +21,7 @@ extern "C" {
 #define crypto_core_multsntrup761_avx800_constbranchindex_KEYBYTES 761
 #define crypto_core_multsntrup761_avx800_constbranchindex_CONSTBYTES 0
 CRYPTO_CORE_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex);
-/* The same product in 6 KB of stack instead of 10.5 KB, 3-4 % slower (one prime at a time) */
+/* The same product in 6 KB of stack instead of 9.5 KB, 3-4 % slower (one prime at a time) */
 CRYPTO_CORE_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_lowstack);
 CRYPTO_CORE_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_lowstack);
 
@@ -31,6 +31,14 @@ CRYPTO_CORE_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsn
 #define crypto_core_multsntrup761_avx_timingleaks_KEYBYTES 761
 #define crypto_core_multsntrup761_avx_timingleaks_CONSTBYTES 0
 CRYPTO_CORE_DECLARE(crypto_core_multsntrup761_avx_timingleaks);
+/* The same product with 3 KB less stack: in is a buffer of 3072 bytes, aligned to 32, whose first 1522
+   hold the Rq operand; the product works in it and leaves it overwritten; out may be in */
+CRYPTO_EXTERN int crypto_core_multsntrup761_avx_timingleaks_consuming(unsigned char *out, unsigned char *in,
+                                                                      const unsigned char *key, const unsigned char *c);
+CRYPTO_EXTERN int crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_consuming(unsigned char *out,
+                                                                                           unsigned char *in,
+                                                                                           const unsigned char *key,
+                                                                                           const unsigned char *c);
 
 /* crypto_core_invsntrup761_jumpdivsteps_constbranchindex: Rq761 bytes of 1/(3*in) in Rq, then a flag byte: 0 invertible, 0xFF not */
 #define crypto_core_invsntrup761_jumpdivsteps_constbranchindex_OUTPUTBYTES 1523

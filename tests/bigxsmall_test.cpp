@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "BIGxSMALL/bigxsmall.h"
@@ -309,6 +310,52 @@ TEST(TwistTranspose, PlacesAndTwistsEveryElement) {
     if (i < 528 || i >= 528 + 512 || (i - 528) % 32 >= 16) {
       ASSERT_EQ(back[i], 0) << i;
     }
+}
+
+// The product keeps each tile in its row buffer, row j at 32 j beside the
+// other tile of its pair: the rows32 kernels, run in place there, give the
+// contiguous kernels' results and leave the neighbouring tile alone.
+Rows tile_of(const Rows &pair, int at) {
+  Rows t(256);
+  for (int j = 0; j < 16; ++j) std::copy_n(pair.begin() + at + 32 * j, 16, t.begin() + 16 * j);
+  return t;
+}
+
+TEST(Rows32Kernels, InPlaceTilesMatchTheContiguousKernels) {
+  const struct {
+    const char *name;
+    void (*rows32)(int16_t *, const int16_t *, const int16_t *, const int16_t *);
+    void (*contiguous)(int16_t *, const int16_t *, const int16_t *, const int16_t *);
+  } kProducts32[] = {
+      {"cyclic", BIGxSMALL_cyclic_FFT16_rows32, BIGxSMALL___asm_cyclic_FFT16},
+      {"negacyclic", BIGxSMALL_negacyclic_FFT16_rows32, BIGxSMALL___asm_negacyclic_FFT16},
+  };
+  for (const auto &k : kProducts32)
+    for (int at : {0, 16}) {
+      SCOPED_TRACE(std::string(k.name) + " tile at " + std::to_string(at));
+      const Rows f = random_rows(512, 4590), g = random_rows(512, 4590);
+      Rows buf = f, expected(256);
+      k.contiguous(expected.data(), tile_of(f, at).data(), tile_of(g, at).data(), BIGxSMALL_const_buff.v);
+      k.rows32(buf.data() + at, buf.data() + at, g.data() + at, BIGxSMALL_const_buff.v);
+      EXPECT_EQ(tile_of(buf, at), expected);
+      EXPECT_EQ(tile_of(buf, 16 - at), tile_of(f, 16 - at));
+    }
+
+  const int16_t *tw = BIGxSMALL_twist_full_pre.v + 512;
+  for (int at : {0, 16}) {
+    SCOPED_TRACE("transpositions, tile at " + std::to_string(at));
+    const Rows rows = random_rows(512, 32767);
+    Rows pre(256), buf = rows;
+    BIGxSMALL_twist_transpose_pre(pre.data(), rows.data() + at, tw + at);
+    BIGxSMALL_twist_transpose_pre_rows32(buf.data() + at, buf.data() + at, tw + at);
+    EXPECT_EQ(tile_of(buf, at), pre);
+    EXPECT_EQ(tile_of(buf, 16 - at), tile_of(rows, 16 - at));
+    Rows post(512, 0);
+    BIGxSMALL_twist_transpose_post(post.data() + at, pre.data(), tw + at);
+    BIGxSMALL_twist_transpose_post_rows32(buf.data() + at, buf.data() + at, tw + at);
+    EXPECT_EQ(tile_of(buf, at), tile_of(post, at));
+    EXPECT_EQ(tile_of(buf, 16 - at), tile_of(rows, 16 - at));
+  }
 }
 
 // The address of a function as the linker placed it: read back through a

@@ -162,6 +162,28 @@ TEST(R3Kernels, UnalignedArrays) {
   }
 }
 
+// The refined kernel keeps its last partial product in the upper part of
+// out, placed by out's alignment: every offset modulo 32, with the factors
+// apart and with both laid out in out (where that part overlaps b).
+TEST(R3Kernels, RefinedKernelAtEveryAlignmentOfOut) {
+  const Kernel &refined = kKernels[1];
+  ASSERT_TRUE(refined.top_must_be_zero && refined.n == 768);
+  Bytes a = random_factor(refined.n, true), b = random_factor(refined.n, true);
+  const Bytes expected = schoolbook(a, b);
+  Bytes buf(2 * refined.n + 32);
+  for (int offset = 0; offset < 32; ++offset) {
+    SCOPED_TRACE("offset " + std::to_string(offset));
+    unsigned char *out = buf.data() + offset;
+    std::fill(buf.begin(), buf.end(), 0x55);
+    refined.fn(out, a.data(), b.data());
+    EXPECT_EQ(Bytes(out, out + 2 * refined.n), expected) << "factors apart";
+    std::copy(a.begin(), a.end(), out);
+    std::copy(b.begin(), b.end(), out + refined.n);
+    refined.fn(out, out, out + refined.n);
+    EXPECT_EQ(Bytes(out, out + 2 * refined.n), expected) << "factors in out";
+  }
+}
+
 // The refined kernel drops coefficient 767 of each factor (its precondition);
 // the plain three-way kernel does not.
 TEST(R3Kernels, RefinedKernelNeedsTopCoefficientZero) {

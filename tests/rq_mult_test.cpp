@@ -45,6 +45,22 @@ const Modulus kModuli[] = {
      crypto_core_multsntrup761_avx800_constbranchindex_invntt512_10753},
 };
 
+// The consuming form of the big-by-small product works in the input's own
+// buffer of 3072 bytes: reached through a copy of in into such a buffer,
+// whose room beyond the operand holds garbage, with out apart or out the
+// buffer itself.
+using ConsumingFn = int (*)(unsigned char *, unsigned char *, const unsigned char *, const unsigned char *);
+template <ConsumingFn F, bool OutIsTheBuffer>
+int through_buffer(unsigned char *out, const unsigned char *in, const unsigned char *key, const unsigned char *c) {
+  alignas(32) unsigned char buf[3072];
+  std::memset(buf, 0xA5, sizeof buf);
+  std::memcpy(buf, in, 2 * kP);
+  if (!OutIsTheBuffer) return F(out, buf, key, c);
+  const int r = F(buf, buf, key, c);
+  std::memcpy(out, buf, 2 * kP);
+  return r;
+}
+
 // Every product in Rq: the NTT product and the constbranchindex KEM's
 // instance of it, the big-by-small product and the timingleaks KEM's.
 using Product = instances::Instance<CoreFn>;
@@ -55,6 +71,13 @@ const Product kProducts[] = {
     {"ntt low-stack kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_lowstack},
     {"big-by-small generic", crypto_core_multsntrup761_avx_timingleaks},
     {"big-by-small kem timingleaks", crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761},
+    {"big-by-small consuming generic", through_buffer<crypto_core_multsntrup761_avx_timingleaks_consuming, false>},
+    {"big-by-small consuming generic, out the buffer",
+     through_buffer<crypto_core_multsntrup761_avx_timingleaks_consuming, true>},
+    {"big-by-small consuming kem timingleaks",
+     through_buffer<crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_consuming, false>},
+    {"big-by-small consuming kem timingleaks, out the buffer",
+     through_buffer<crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_consuming, true>},
 };
 
 std::mt19937_64 &rng() {

@@ -37,6 +37,27 @@ CT_CASE(rq_mult) {
   }
 }
 
+// The consuming form of the big-by-small product, in its 3072-byte buffer:
+// the operand and the key secret, out apart and out the buffer.
+CT_CASE(rq_mult_consuming) {
+  using ConsumingFn = int (*)(unsigned char *, unsigned char *, const unsigned char *, const unsigned char *);
+  const ConsumingFn forms[] = {crypto_core_multsntrup761_avx_timingleaks_consuming,
+                               crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_consuming};
+  alignas(32) unsigned char buf[3072];
+  unsigned char out[1522];
+  for (ConsumingFn product : forms) {
+    auto key = ct::secret_bytes(761);
+    ct::fill_random(buf, 1522);
+    ct::secret(buf, 1522);
+    product(out, buf, key.data(), nullptr);
+    ct::declassify(out, sizeof out);
+    ct::fill_random(buf, 1522);
+    ct::secret(buf, 1522);
+    product(buf, buf, key.data(), nullptr);
+    ct::declassify(buf, sizeof buf);
+  }
+}
+
 CT_CASE(ntt512_transforms) {
   auto s = ct::secret_bytes(2 * 512 * 6);
   auto *f = reinterpret_cast<int16_t *>(s.data());

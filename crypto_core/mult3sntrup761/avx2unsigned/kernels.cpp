@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "byte_tables.h"
 
@@ -399,7 +400,9 @@ void pair_products(const uint8_t *p0, const uint8_t *q0, const uint8_t *p1, cons
 // product gives h0*g0 and h1*g1 (three 64x64 pair calls).  The middle product
 // (h0 + h1)(g0 + g1) = s*u splits again at x^64: one pair call gives s0*u0
 // and s1*u1, and the single 64x64 kernel gives (s0 + s1)(u0 + u1).
-void single_product(const uint8_t *a, const uint8_t *b, Product &out) {
+// Not inlined: its 1.8 KB of locals then take the stack only while it runs,
+// beside the pair products' frames rather than above them.
+[[gnu::noinline]] void single_product(const uint8_t *a, const uint8_t *b, Product &out) {
   alignas(32) v256 halves_a[8], halves_b[8], low_high[16], quarters[8], middle[4];
   to_pair<kPiece / 2>(a, a + kPiece / 2, halves_a);
   to_pair<kPiece / 2>(b, b + kPiece / 2, halves_b);
@@ -537,6 +540,10 @@ template <int n>
 // Coefficients i..i+31 of p; i may reach into the zero pads on either side.
 [[gnu::always_inline]] inline v256 at(const Product &p, int i) { return loadu(p.c() + i); }
 
+// Pinf's Product in the upper part of the 1536-byte out (aligned down to 32).
+constexpr int kPinfOffset = 6 * kPiece - int(sizeof(Product));
+static_assert(kPinfOffset == 928);
+
 // D has degree <= 512: 513 coefficients, in 17 windows.
 constexpr int kDWindows = 17;
 static_assert(32 * (kDWindows - 1) < kProduct + 1 && 32 * kDWindows >= kProduct + 1);
@@ -558,7 +565,6 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
   // The values at 1 and -1 go straight into the pair layout; U and V are
   // kept, as the scalar multiples a[0] V and b[0] U read them again.
   alignas(32) uint8_t u[kPiece], v[kPiece];
-  alignas(32) v256 pair[32];
   const v256 not_first = load_mask(kFromByteOne), not_last = load_mask(kBelowByte31);
   auto piece = [](const unsigned char *f, int k) { return [p = f + k * kPiece](int i) { return loadu(p + i); }; };
   auto at_one = [](const unsigned char *f) {
@@ -582,13 +588,26 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
   shifted(b, v);
   const v256 a0 = _mm256_set1_epi16(int16_t(a[0])), b0 = _mm256_set1_epi16(int16_t(b[0]));
 
-  Product p0, p1, pm1, uv, pinf;
-  windows_to_pair(piece(a, 0), at_one(a), pair);
-  windows_to_pair(piece(b, 0), at_one(b), pair + 16);
-  products_of_pair(pair, p0, p1);
-  windows_to_pair(at_minus_one(a), piece(u, 0), pair);
-  windows_to_pair(at_minus_one(b), piece(v, 0), pair + 16);
-  products_of_pair(pair, pm1, uv);
+  Product p0, p1, pm1, uv;
+  {
+    // The pair layout of the operands lives only while the pair products
+    // run; D below takes its place on the stack.
+    alignas(32) v256 pair[32];
+    windows_to_pair(piece(a, 0), at_one(a), pair);
+    windows_to_pair(piece(b, 0), at_one(b), pair + 16);
+    products_of_pair(pair, p0, p1);
+    windows_to_pair(at_minus_one(a), piece(u, 0), pair);
+    windows_to_pair(at_minus_one(b), piece(v, 0), pair + 16);
+    products_of_pair(pair, pm1, uv);
+  }
+  // Pinf is the last product, and single_product reads its operands before
+  // it writes any of it: it goes to the upper part of out, which a and b may
+  // share but nothing reads from then on.  Its 608 bytes there, aligned to
+  // 32, start at byte 897..928 of out and end by byte 1536; the assembly
+  // below writes that part of out first.
+  unsigned char *const pinf_at = reinterpret_cast<unsigned char *>(
+      (reinterpret_cast<std::uintptr_t>(out) + kPinfOffset) & ~std::uintptr_t{31});
+  Product &pinf = *::new (static_cast<void *>(pinf_at)) Product;
   single_product(a + 2 * kPiece, b + 2 * kPiece, pinf);
 
   // D[k] = UV[k-1] + a[0] V[k] + b[0] U[k] - c0[k+1] - c2[k-1] - c4[k-3] - E[k]
@@ -603,7 +622,7 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
   // in the step that stores window i of E and c2 (beyond coefficient 511
   // nothing is stored and the pads stay).
   Product &e = pm1, &c2 = p1;
-  alignas(32) v256 d[kDWindows + 1];
+  alignas(32) v256 d[kDWindows + 1];  // in the place the pair layout had
   v256 c2_before = _mm256_setzero_si256();
   for (int w = 0; w < kDWindows; ++w) {
     int i = 32 * w;
@@ -632,6 +651,15 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
     v256 lo = d[i / 32], hi = d[i / 32 + 1];
     return _mm256_alignr_epi8(_mm256_permute2x128_si256(lo, hi, 0x21), lo, 2);
   };
+  // Pinf lies in out's upper part: the two blocks that take its halves are
+  // written first, each from the top down.  Pinf's coefficients start at
+  // byte 929..960 of out, so a window stored at out + 5*256 + i lies above
+  // Pinf[256 + i'] and one at out + 4*256 + i above Pinf[i'] for every
+  // i' < i still to be read, and neither block reaches the half the other
+  // reads.  The lower four blocks come after, once Pinf has been read.
+  static_assert(kPinfOffset + kPad + kPiece <= 5 * kPiece && kPinfOffset + kPad <= 4 * kPiece);
+  for (int i = kPiece - 32; i >= 0; i -= 32) storeu(out + 5 * kPiece + i, at(pinf, kPiece + i));
+  for (int i = kPiece - 32; i >= 0; i -= 32) storeu(out + 4 * kPiece + i, add3(c3_at(kPiece + i), at(pinf, i)));
   for (int i = 0; i < kPiece; i += 32) {
     v256 c3_low = c3_at(i), c3_high = c3_at(kPiece + i);
     v256 c1_low = sub3(at(e, i), c3_low), c1_high = sub3(at(e, kPiece + i), c3_high);
@@ -639,7 +667,5 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
     storeu(out + kPiece + i, add3(at(p0, kPiece + i), c1_low));
     storeu(out + 2 * kPiece + i, add3(c1_high, at(c2, i)));
     storeu(out + 3 * kPiece + i, add3(at(c2, kPiece + i), c3_low));
-    storeu(out + 4 * kPiece + i, add3(c3_high, at(pinf, i)));
-    storeu(out + 5 * kPiece + i, at(pinf, kPiece + i));
   }
 }

@@ -15,25 +15,35 @@
 namespace {
 
 // The Rq-by-small product of encapsulation's Hide: the low-stack form of
-// the NTT product where this build has one, so that encapsulation's stack
-// (and with it the wipe at its end) is not the product's nine blocks.
-// Decapsulation keeps the primitive: the R3 product takes its stack nearly
-// as deep, so the smaller product would cost it time and spare little.
+// the NTT product where this build has it, so that encapsulation's stack
+// (and with it the wipe at its end) is not the product's nine blocks; the
+// consuming form of the big-by-small product in the timingleaks build,
+// which works in the buffer of h*r (kEncScratchBytes instead of kRqBytes)
+// in place of 3 KB of its own.
+// Decapsulation keeps the primitive for its two products: the smaller NTT
+// form would cost it 300-500 cycles each, far more than the wipe of the 3 KB
+// it would spare, and in the timingleaks build the larger buffer would lie
+// under the R3 product too, which reaches as deep as the Rq product.
 #ifdef SNTRUP_KEM_TIMINGLEAKS
-constexpr auto &kEncProduct = crypto_core_multsntrup761;
+extern "C" int CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, consuming)(unsigned char *, unsigned char *,
+                                                                           const unsigned char *, const unsigned char *);
+constexpr auto &kEncProduct = CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, consuming);
+constexpr int kEncScratchBytes = 3072;  // 1536 int16: the consuming product's working space
 #else
 CRYPTO_CORE_DECLARE(CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, lowstack));
 constexpr auto &kEncProduct = CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, lowstack);
+constexpr int kEncScratchBytes = kRqBytes;
 #endif
-using Product = int (&)(unsigned char *, const unsigned char *, const unsigned char *, const unsigned char *);
 
 // Hide: the ciphertext of the short r under public key pk (with pkhash =
 // Hash_4(pk)) into ct; rencoded = 3 || encoding of r; the r-hash into
 // scratch[1..32] (scratch[33..64] hold pkhash on return).  scratch, of
-// kRqBytes and aligned to 32, first serves as the buffer of h*r: the callers
-// have nothing there yet, and the frame of the product stays smaller.
-// product computes h*r.
-template <Product product>
+// kRqBytes (kEncScratchBytes for kEncProduct) and aligned to 32, first
+// serves as the buffer of h*r: the callers have nothing there yet, and the
+// frame of the product stays smaller.  ct may be r's storage: r is read for
+// the last time by the product, before ct is written.  product computes h*r
+// in place.
+template <auto &product>
 void Hide(unsigned char *scratch, unsigned char *ct, unsigned char *rencoded, const unsigned char *r,
           const unsigned char *pk, const unsigned char *pkhash) {
   unsigned char *const hr = scratch;
@@ -56,9 +66,10 @@ template <class Random>
 int enc(unsigned char *c, unsigned char *k, const unsigned char *pk, Random &random) {
   // x holds every hash input: first 4 || pk (1159 bytes), then the
   // confirmation input, then 1 || r-hash || ciphertext (1072 bytes); and
-  // h*r inside Hide.
-  alignas(32) unsigned char x[kRqBytes];
-  static_assert(sizeof x >= 1 + kPublicKeyBytes && sizeof x >= kSessionInputBytes);
+  // h*r inside Hide, where the product may take it as int16 storage.
+  alignas(32) int16_t x_storage[kEncScratchBytes / 2];
+  unsigned char *const x = reinterpret_cast<unsigned char *>(x_storage);
+  static_assert(kEncScratchBytes >= 1 + kPublicKeyBytes && kEncScratchBytes >= kSessionInputBytes);
   unsigned char pkhash[kHashBytes];
   alignas(32) unsigned char r[kP + 7];
   unsigned char rencoded[1 + kSmallBytes];
@@ -96,32 +107,34 @@ int enc_seeded(unsigned char *c, unsigned char *k, const unsigned char *pk, cons
 
 int dec(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
   const unsigned char *rho = sk + kSkRho;
-  // The Rq buffer holds cpoly, cpoly*f, 3*cpoly*f, then h*r inside Hide,
-  // and finally the session-key input.
+  // Three buffers, each reused as its contents die, so that the frame holds
+  // only what lives at once (the products below reach deep into the stack).
+  // t: cpoly, cpoly*f, 3*cpoly*f; then ginv; h*r inside Hide; finally the
+  // session-key input.
   alignas(32) unsigned char t[kRqBytes];
-  static_assert(sizeof t >= kSessionInputBytes);
-  // f, then ginv, then the re-encryption c2.
-  alignas(32) unsigned char fgc[kCiphertextBytes];
-  // e, then rencoded; v, then r.
-  alignas(32) unsigned char er[kP];
-  alignas(32) unsigned char vr[kP];
+  static_assert(sizeof t >= kSessionInputBytes && sizeof t >= kP);
+  // w: f; then e, v and r in turn (the R3 product and the weight force work
+  // in place); then the re-encryption c2, which Hide writes once the
+  // product has read r for the last time.
+  alignas(32) unsigned char w[kCiphertextBytes];
+  static_assert(sizeof w >= kP);
+  unsigned char rencoded[1 + kSmallBytes];
 
   crypto_decode_761x1531(t, c);
   crypto_encode_761xint16(t, t);
-  crypto_decode_761x3(fgc, sk + kSkF);
-  crypto_core_multsntrup761(t, t, fgc, nullptr);
+  crypto_decode_761x3(w, sk + kSkF);
+  crypto_core_multsntrup761(t, t, w, nullptr);
   crypto_decode_761xint16(t, t);
   crypto_encode_761xint16(t, t);
   crypto_core_scale3sntrup761(t, t, nullptr, nullptr);
   crypto_decode_761xint16(t, t);
-  crypto_encode_761xfreeze3(er, t);
-  crypto_decode_761x3(fgc, sk + kSkGinv);
-  crypto_core_mult3sntrup761(vr, er, fgc, nullptr);
-  crypto_core_wforcesntrup761(vr, vr, nullptr, nullptr);
+  crypto_encode_761xfreeze3(w, t);
+  crypto_decode_761x3(t, sk + kSkGinv);
+  crypto_core_mult3sntrup761(w, w, t, nullptr);
+  crypto_core_wforcesntrup761(w, w, nullptr, nullptr);
 
-  unsigned char *rencoded = er;
-  unsigned char *c2 = fgc;
-  Hide<crypto_core_multsntrup761>(t, c2, rencoded, vr, sk + kSkPublicKey, sk + kSkPkHash);
+  unsigned char *const r = w, *const c2 = w;
+  Hide<crypto_core_multsntrup761>(t, c2, rencoded, r, sk + kSkPublicKey, sk + kSkPkHash);
 
   // mask: 0 when c2 equals c (accept), all ones otherwise (reject, use rho).
   const int mask = crypto_verify_1039(c, c2);

@@ -37,17 +37,18 @@ struct Budgets {
 // reciprocal takes most of key generation's, the products in Rq and R3 most
 // of encapsulation's and decapsulation's.  Every byte of a budget costs its
 // entry point a store at the end (about 40 bytes a cycle), so they are kept
-// tight: encapsulation's is 1 % of its time.
+// tight: encapsulation's and decapsulation's are 1-1.3 % of their time
+// (README).
 inline constexpr Budgets kConstbranchindex{
     .keypair = 34 * kKiB,
     .enc = 79 * kKiB / 8,
-    .dec = 63 * kKiB / 4,
+    .dec = 105 * kKiB / 8,
     .keypair_batch = 34 * kKiB,
 };
 inline constexpr Budgets kTimingleaks{
     .keypair = 34 * kKiB,
-    .enc = 15 * kKiB,
-    .dec = 33 * kKiB / 2,
+    .enc = 21 * kKiB / 2,
+    .dec = 97 * kKiB / 8,
     .keypair_batch = 34 * kKiB,
 };
 
@@ -62,13 +63,13 @@ static_assert(kTimingleaks.keypair_batch <= kTimingleaks.keypair);
 inline constexpr Budgets kConstbranchindex{
     .keypair = 72 * kKiB,
     .enc = 48 * kKiB,
-    .dec = 56 * kKiB,
+    .dec = 50 * kKiB,
     .keypair_batch = 256 * kKiB,
 };
 inline constexpr Budgets kTimingleaks{
     .keypair = 72 * kKiB,
-    .enc = 36 * kKiB,
-    .dec = 40 * kKiB,
+    .enc = 27 * kKiB,
+    .dec = 31 * kKiB,
     .keypair_batch = 256 * kKiB,
 };
 #endif
