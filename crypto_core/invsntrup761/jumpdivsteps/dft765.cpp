@@ -777,6 +777,121 @@ void inverse(int16_t *a, const int16_t *spectrum) {
   store_coefficients(a, v);
 }
 
+// ---------------------------------------------------------------------------
+// The inverse restricted to a window of kWindow coefficients.
+//
+// The window [at, at + kWindow) covers the 9 or 10 vectors c0 = at / 15
+// on (cyclically: 765 is 51 whole vectors), about a fifth of the 51-point
+// transform's outputs.  The 51-point transform therefore runs the other
+// way round: the 17 3-point transforms across the parts first, on every
+// input (z[k1][j], the parts' inputs (17 i + 3 j) mod 51 combined), then
+// for each needed output c = (k1, k2) only its own row of the 17-point
+// transform of z[k1]:
+//
+//   y_c = z_0 + sum_(j=1..8) (r^(j k2) z_j + r^(-j k2) z_(17-j)),
+//
+// the pairs (z_j, z_(17-j)) interleaved by unpacklo/unpackhi, one
+// vpmaddwd per pair by (r^(j k2), r^(-j k2)) in Montgomery form, summed
+// exactly in 32 bits and reduced once: 16 products an output instead of
+// the 48 per output of the whole transform.  The reduction leaves the lanes
+// in the order sigma like the full transform's.  c0 and at are public;
+// they pick table rows and offsets, never a value-dependent branch.
+
+// The vectors a window of kWindow coefficients touches: at most
+// (14 + kWindow - 1) / 15 + 1 (the window starting at the last lane).
+constexpr int kWindowVectors = (kLanes - 1 + kWindow - 1) / kLanes + 1;
+static_assert(kWindowVectors == 10 && kWindowVectors <= kVectors);
+
+// The 17-point rows by residue k2: pair j - 1 (j = 1..8) holds (r^(j k2),
+// r^(-j k2)) for the root r of t, broadcast to the eight 32-bit lanes.
+struct WindowRows {
+  alignas(32) int32_t k[17][8][8];  // [k2][j - 1][lane]
+};
+constexpr WindowRows window_rows(const OddConstants<17> &t) {
+  WindowRows w{};
+  for (int k2 = 0; k2 < 17; ++k2)
+    for (int j = 1; j <= 8; ++j) {
+      const int64_t p = modular::power(t.root, j * k2, kQ), m = modular::inverse(p, kQ);
+      for (int l = 0; l < 8; ++l) w.k[k2][j - 1][l] = pair32(mont(p).z, mont(m).z);
+    }
+  return w;
+}
+inline constexpr WindowRows kInverseRows = window_rows(kInverse17);
+
+// The 17 3-point transforms of the inputs v (within X) across the parts:
+// z[k1][j] = sum_i r^(i k1) v[(17 i + 3 j) mod 51] for the root r of t3,
+// by halving.  Rolled and on named vectors, like dft51_part3.
+template <const OddConstants<3> &t3, int32_t X>
+SNTRUP_DFT_KERNEL void window_part3(const i16x16 *v, i16x16 (*z)[17]) {
+  static_assert(by_halving(3, X));
+  static_assert(t3.c[0][0].z == mont(kQ - kHalf).z, "the cosine constant of a 3-point transform is -1/2");
+  for (int j = 0; j < 17; ++j) {
+    const i16x16 x0 = v[kParts.in[0][j]], x1 = v[kParts.in[1][j]], x2 = v[kParts.in[2][j]];
+    const i16x16 s = x1 + x2, d = x1 - x2;
+    const i16x16 a = x0 - half(s), b = mul(d, t3.s[0][0]);
+    z[0][j] = x0 + s;
+    z[1][j] = a + b;
+    z[2][j] = a - b;
+  }
+}
+
+// Rows of the 17-point transform of z (inputs within Z): y[o] = z_0 +
+// sum_j r^(j k2) z_j, centred, for the row rows[o] (kInverseRows.k[k2]) of
+// each of the `outputs` outputs, into y[3 o].  With j outermost the interleaved pair
+// stays in a register across the outputs, and the 2 outputs accumulators
+// fit with it.
+constexpr int64_t window_sum(int32_t z) { return int64_t{16} * z * kMaxConstant; }
+constexpr bool window_fits(int32_t z) {
+  return window_sum(z) <= kInt32 && int32_t((window_sum(z) + 65535) / 65536) + (kQ + 1) / 2 + z <= kInt16;
+}
+template <int outputs, int32_t Z>
+SNTRUP_DFT_KERNEL void window_rows17(const i16x16 *z, const int32_t (*const *rows)[8], i16x16 *y) {
+  // y[3 o]: the outputs of one group are every third vector of the window.
+  static_assert(window_fits(Z));
+  __m256i lo[outputs], hi[outputs];
+  unroll<outputs>([&](auto o) { lo[o] = hi[o] = _mm256_setzero_si256(); });
+  unroll<8>([&](auto p) {
+    constexpr int j = value_of<decltype(p)> + 1;
+    const __m256i l = _mm256_unpacklo_epi16(z[j].v, z[17 - j].v), h = _mm256_unpackhi_epi16(z[j].v, z[17 - j].v);
+    unroll<outputs>([&](auto o) {
+      const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i *>(rows[o][p]));
+      lo[o] = _mm256_add_epi32(lo[o], _mm256_madd_epi16(l, c));
+      hi[o] = _mm256_add_epi32(hi[o], _mm256_madd_epi16(h, c));
+    });
+  });
+  const i16x16 z0 = to_sigma(z[0]);
+  unroll<outputs>([&](auto o) { y[3 * o] = centre(z0 + reduce32(lo[o], hi[o])); });
+}
+
+void inverse_window(int16_t *out, const int16_t *spectrum, int at) {
+  i16x16 v[kVectors];
+  for (int b = 0; b < kFullBlocks; ++b) inverse_full_block(spectrum + 256 * b, v + 16 * b, b);
+  inverse_tail_block(spectrum + kTailSlot, v + 16 * kFullBlocks);
+  // Every spectrum slot has been read, so out may be the spectrum.
+  i16x16 z[3][17];
+  window_part3<kInverse51_3, kInverseTwiddled>(v, z);
+  constexpr int32_t Z = odd_bound(3, kInverseTwiddled);
+
+  // The vectors c0 + t, t < count, grouped by t mod 3 (one residue k1 of
+  // c per group): 4, 3, 3 outputs or 3, 3, 3.  Vector c0 + t lies at
+  // (c0 + t) mod 51, and its residues mod 3 and 17 are those of c0 + t
+  // (51 = 3 * 17).
+  const int c0 = at / kLanes, count = (at % kLanes + kWindow - 1) / kLanes + 1;
+  i16x16 y[kWindowVectors];
+  for (int g = 0; g < 3; ++g) {
+    const int32_t(*rows[4])[8];
+    for (int o = 0; o < 4; ++o) rows[o] = kInverseRows.k[(c0 + g + 3 * o) % 17];
+    if (count - g > 9)
+      window_rows17<4, Z>(z[(c0 + g) % 3], rows, y + g);
+    else
+      window_rows17<3, Z>(z[(c0 + g) % 3], rows, y + g);
+  }
+  // In order of t: each store's lane 15 is overwritten by the next vector.
+  alignas(32) int16_t window[kLanes * kWindowVectors + 16];
+  for (int t = 0; t < count; ++t) store16(window + kLanes * t, y[t]);
+  for (int i = 0; i < kWindow; i += 16) store16(out + i, load16(window + at % kLanes + i));
+}
+
 }  // namespace
 
 extern "C" {
@@ -790,4 +905,7 @@ void CRYPTO_NAMESPACE(dft765_forward)(int16_t *spectrum, const int16_t *a, int n
     forward<kVectors>(spectrum, a, n);
 }
 void CRYPTO_NAMESPACE(dft765_inverse)(int16_t *a, const int16_t *spectrum) { inverse(a, spectrum); }
+void CRYPTO_NAMESPACE(dft765_inverse_window)(int16_t *out, const int16_t *spectrum, int at) {
+  inverse_window(out, spectrum, at);
+}
 }

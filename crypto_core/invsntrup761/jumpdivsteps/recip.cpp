@@ -171,13 +171,8 @@ void unscale(Spectrum &x) {
 
 // to[0..kJump-1] = the coefficients of the inverse transform of x from
 // position at on, cyclically modulo 765 (at public).
-void low_coefficients(int16_t *to, const Spectrum &x, int at) {
-  alignas(32) int16_t c[kCoefficients];
-  CRYPTO_NAMESPACE(dft765_inverse)(c, x.s);
-  const int first = kPoints - at < kJump ? kPoints - at : kJump;
-  std::memcpy(to, c + at, first * sizeof(int16_t));
-  std::memcpy(to + first, c, (kJump - first) * sizeof(int16_t));
-}
+static_assert(sntrup::dft765::kWindow == kJump);
+void low_coefficients(int16_t *to, const Spectrum &x, int at) { CRYPTO_NAMESPACE(dft765_inverse_window)(to, x.s, at); }
 
 // 3*in reversed: g[k] = 3*in[760 - k], k < 761, the signed bytes read 16 at
 // a time.  The last block overlaps the one before it (in[0..15]).
