@@ -117,6 +117,21 @@ TEST(Dft765, ForwardOfMonomials) {
   }
 }
 
+// The scaled transform: the values of 2^16 a, centred, read from a buffer
+// of exactly n coefficients.
+TEST(Dft765, ScaledForwardIsTheValuesOfTwoToTheSixteenTimesA) {
+  for (int n : kLengths)
+    for (Fill fill : kFills) {
+      const Poly a = operand(n, fill);
+      Spectrum s;
+      for (auto &x : s.v) x = uniform(-32768, 32767);
+      CRYPTO_NAMESPACE(dft765_forward_scaled)(s.v, Poly(a).data(), n);
+      Poly expected = reference::values_765(a, kRoot);
+      for (auto &x : expected) x = centred(65536 % kQ * x);
+      EXPECT_EQ(values(s), expected) << "n = " << n << " fill " << int(fill);
+    }
+}
+
 // Values within +-q, the free slots arbitrary: the coefficients whose
 // values they are, centred.
 TEST(Dft765, InverseRecoversTheCoefficientsOfAnyValues) {

@@ -494,17 +494,16 @@ constexpr Columns columns() {
 }
 inline constexpr Columns kColumns = columns();
 
-// The 3-point transforms of the parts y into v[c], times the forward
-// twiddles of vector c if twiddled (those of the last block's columns are
+// The 3-point transforms of the parts y into v[c], times the twiddles tw
+// of vector c unless tw is null (those of the last block's columns are
 // one: their twiddles are part of the lane matrices).  A loop, the
 // transform written out on named vectors (an array there makes GCC copy
 // it through the stack): rolled, the pass stays small in the
 // decoded-instruction cache.
-template <const OddConstants<3> &t3, int32_t X, bool twiddled>
+template <const OddConstants<3> &t3, int32_t X, const Twiddles *tw>
 SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
   static_assert(by_halving(3, X));
   static_assert(t3.c[0][0].z == mont(kQ - kHalf).z, "the cosine constant of a 3-point transform is -1/2");
-  const Twiddles &tw = kForwardTwiddles;
   for (int k2 = 0; k2 < 17; ++k2) {
     const i16x16 x0 = y[0][k2], x1 = y[1][k2], x2 = y[2][k2];
     const i16x16 s = x1 + x2, d = x1 - x2;
@@ -512,12 +511,15 @@ SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
     const i16x16 z[3] = {x0 + s, a + b, a - b};
     for (int k1 = 0; k1 < 3; ++k1) {
       const int c = kColumns.c[k2][k1];
-      v[c] = twiddled ? montmul(z[k1], load16(tw.z[c]), opaque(load16(tw.zc[c])), q16()) : z[k1];
+      if constexpr (tw != nullptr)
+        v[c] = montmul(z[k1], load16(tw->z[c]), opaque(load16(tw->zc[c])), q16());
+      else
+        v[c] = z[k1];
     }
   }
 }
 
-template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, bool twiddled>
+template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, const Twiddles *tw>
 SNTRUP_DFT void dft51(i16x16 *v) {
   i16x16 y[3][17];
   if constexpr (inputs == kVectors) {
@@ -534,7 +536,7 @@ SNTRUP_DFT void dft51(i16x16 *v) {
     dft51_part17<t17, X, present17(1, inputs)>(v, y[1], 1);
     dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
   }
-  dft51_part3<t3, dft17_bound(t17, X), twiddled>(y, v);
+  dft51_part3<t3, dft17_bound(t17, X), tw>(y, v);
 }
 constexpr int32_t dft51_bound(const OddConstants<17> &t, int32_t x) { return odd_bound(3, dft17_bound(t, x)); }
 
@@ -612,25 +614,28 @@ SNTRUP_DFT i16x16 lane_transform(i16x16 x, const LaneMatrix &m) {
 // X[c + 51 r] = sum_l w^(l (c + 51 r)) (twiddle included).  Inverse: input
 // lane r holds X[c + 51 r], output lane e holds l = sigma^-1(e), the value
 // sum_r w^(-l (c + 51 r)) X[c + 51 r] / 765 (twiddle and scale included).
-// Lane 15 holds nothing on either side.
+// Lane 15 holds nothing on either side.  The scaled forward's carry 2^16
+// besides, like its twiddles.
 struct TailMatrices {
   LaneMatrix m[3];
 };
-constexpr TailMatrices tail_matrices(bool inverse) {
+constexpr TailMatrices tail_matrices(bool inverse, bool scaled = false) {
   TailMatrices t{};
+  const int64_t scale = inverse ? kInverse765 : scaled ? kMontgomeryScale : 1;
   for (int j = 0; j < 3; ++j) {
     const int c = 16 * (kVectors / 16) + j;
     t.m[j] = lane_matrix([&](int p, int e) -> int64_t {
       const int l = inverse ? sigma_inverse(p) : sigma(e), r = inverse ? e : p;
       if (l >= kLanes || r >= kLanes) return 0;
       const int32_t w = inverse ? modular::inverse(kRoot, kQ) : kRoot;
-      return int64_t{modular::power(w, l * (c + kVectors * r), kQ)} * (inverse ? kInverse765 : 1);
+      return int64_t{modular::power(w, l * (c + kVectors * r), kQ)} * scale;
     });
   }
   return t;
 }
 inline constexpr TailMatrices kForwardTail = tail_matrices(false);
 inline constexpr TailMatrices kInverseTail = tail_matrices(true);
+inline constexpr TailMatrices kScaledForwardTail = tail_matrices(false, true);
 
 // ---------------------------------------------------------------------------
 // Forward.
@@ -711,17 +716,31 @@ SNTRUP_DFT_KERNEL void forward_full_block(const i16x16 *v, int16_t *out) {
 // inputs are the untwiddled 51-point outputs.
 constexpr int kTailColumns = kVectors - 16 * kFullBlocks;
 static_assert(lane_sum(dft51_bound(kForward17, kQ)) <= kInt32);
+template <const TailMatrices &tail>
 SNTRUP_DFT_KERNEL void forward_tail_block(const i16x16 *v, int16_t *out) {
-  unroll<kTailColumns>([&](auto j) { store16(out + 16 * j, centre(lane_transform(v[j], kForwardTail.m[j]))); });
+  unroll<kTailColumns>([&](auto j) { store16(out + 16 * j, centre(lane_transform(v[j], tail.m[j]))); });
 }
 
-template <int inputs>
+// The plain forward transform, or the scaled one (the values of 2^16 a):
+// the same steps with the twiddles and the last block's matrices times
+// 2^16, so that the scaling costs no product of its own.
+template <int inputs, bool scaled>
 void forward(int16_t *spectrum, const int16_t *a, int n) {
   i16x16 v[kVectors];
   load_vectors<inputs>(v, a, n);
-  dft51<kForward17, kForward51_3, kQ, inputs, true>(v);
+  dft51<kForward17, kForward51_3, kQ, inputs, scaled ? &kScaledForwardTwiddles : &kForwardTwiddles>(v);
   for (int b = 0; b < kFullBlocks; ++b) forward_full_block(v + 16 * b, spectrum + 256 * b);
-  forward_tail_block(v + 16 * kFullBlocks, spectrum + kTailSlot);
+  forward_tail_block<scaled ? kScaledForwardTail : kForwardTail>(v + 16 * kFullBlocks, spectrum + kTailSlot);
+}
+// The pruned form when the coefficients fit the first 18 vectors.
+template <bool scaled>
+void forward_any(int16_t *spectrum, const int16_t *a, int n) {
+  if (n <= 9 * kLanes)
+    forward<9, scaled>(spectrum, a, n);
+  else if (n <= 18 * kLanes)
+    forward<18, scaled>(spectrum, a, n);
+  else
+    forward<kVectors, scaled>(spectrum, a, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -773,7 +792,7 @@ void inverse(int16_t *a, const int16_t *spectrum) {
   for (int b = 0; b < kFullBlocks; ++b) inverse_full_block(spectrum + 256 * b, v + 16 * b, b);
   inverse_tail_block(spectrum + kTailSlot, v + 16 * kFullBlocks);
   // Every spectrum slot has been read, so a may be the spectrum.
-  dft51<kInverse17, kInverse51_3, kInverseTwiddled, kVectors, false>(v);
+  dft51<kInverse17, kInverse51_3, kInverseTwiddled, kVectors, nullptr>(v);
   store_coefficients(a, v);
 }
 
@@ -895,14 +914,9 @@ void inverse_window(int16_t *out, const int16_t *spectrum, int at) {
 }  // namespace
 
 extern "C" {
-void CRYPTO_NAMESPACE(dft765_forward)(int16_t *spectrum, const int16_t *a, int n) {
-  // The pruned form when the coefficients fit the first 18 vectors.
-  if (n <= 9 * kLanes)
-    forward<9>(spectrum, a, n);
-  else if (n <= 18 * kLanes)
-    forward<18>(spectrum, a, n);
-  else
-    forward<kVectors>(spectrum, a, n);
+void CRYPTO_NAMESPACE(dft765_forward)(int16_t *spectrum, const int16_t *a, int n) { forward_any<false>(spectrum, a, n); }
+void CRYPTO_NAMESPACE(dft765_forward_scaled)(int16_t *spectrum, const int16_t *a, int n) {
+  forward_any<true>(spectrum, a, n);
 }
 void CRYPTO_NAMESPACE(dft765_inverse)(int16_t *a, const int16_t *spectrum) { inverse(a, spectrum); }
 void CRYPTO_NAMESPACE(dft765_inverse_window)(int16_t *out, const int16_t *spectrum, int at) {

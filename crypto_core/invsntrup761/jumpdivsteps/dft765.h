@@ -12,6 +12,9 @@
 // dft765_forward(spectrum, a, n): the values of a[0] + ... + a[n-1] x^(n-1),
 //   1 <= n <= 765 public, |a[i]| <= 4591, a read only at 0..n-1; every
 //   value centred (|.| <= 2295).  spectrum and a do not overlap.
+// dft765_forward_scaled(spectrum, a, n): the same for 2^16 a (Montgomery
+//   forms of the values, for products reduced by 2^-16 after), at the cost
+//   of the plain transform.
 // dft765_inverse(a, spectrum): the coefficients a[0..764] (centred) of the
 //   element with the given values (|.| <= 4591), and a[765..767] = 0: it
 //   writes exactly 768 int16.  a may be the spectrum itself.
@@ -19,7 +22,7 @@
 //   same element from position at on, cyclically: out[i] = a[(at + i) mod
 //   765] for i < kWindow, centred; 0 <= at < 765 public.  It writes
 //   exactly kWindow int16; out may be the spectrum itself.
-// All three run in constant time: no branch or address depends on the
+// All four run in constant time: no branch or address depends on the
 // values.
 #ifndef SNTRUP_INVSNTRUP761_JUMPDIVSTEPS_DFT765_H
 #define SNTRUP_INVSNTRUP761_JUMPDIVSTEPS_DFT765_H
@@ -37,6 +40,7 @@ constexpr int kWindow = 128;  // coefficients of a windowed inverse
 
 extern "C" {
 void CRYPTO_NAMESPACE(dft765_forward)(int16_t *spectrum, const int16_t *a, int n);
+void CRYPTO_NAMESPACE(dft765_forward_scaled)(int16_t *spectrum, const int16_t *a, int n);
 void CRYPTO_NAMESPACE(dft765_inverse)(int16_t *a, const int16_t *spectrum);
 void CRYPTO_NAMESPACE(dft765_inverse_window)(int16_t *out, const int16_t *spectrum, int at);
 }

@@ -61,9 +61,6 @@ static_assert(kPoints >= kP + 1 && kCoefficients >= kPoints);
 constexpr int32_t kRmodQ = 65536 % kQ;
 static_assert(kRmodQ == 1262);
 constexpr int16_t kQinv = modular::qinv16(kQ);
-// 2^32 mod q, centred, and its companion: mont(x, kR2) = x 2^16 mod q.
-constexpr int16_t kR2 = int16_t(modular::centred(65536LL * 65536LL, kQ));
-constexpr int16_t kR2c = modular::companion(kR2, kQ);
 
 // Montgomery product a b 2^-16 modulo q, both operands varying; zc is
 // mullo(z, qinv), computed once for an operand used twice.  Within
@@ -71,8 +68,8 @@ constexpr int16_t kR2c = modular::companion(kR2, kQ);
 [[gnu::always_inline]] inline i16x16 companion(i16x16 z) { return sntrup::mullo(z, broadcast16(kQinv)); }
 [[gnu::always_inline]] inline i16x16 mont(i16x16 a, i16x16 z, i16x16 zc) { return sntrup::montmul(a, z, zc, vq()); }
 
-// Spectra.  An entry's values are kept times 2^16 (its coefficients are
-// scaled before the transform), so that each Montgomery product by one
+// Spectra.  An entry's values are kept times 2^16 (the scaled transform
+// of its coefficients), so that each Montgomery product by one
 // gives the plain product.  Bounds: an entry's values are centred (the
 // transform's output).  The pair's are centred or Barrett-7 reduced (|.| <=
 // 2881): a product with an entry lies within 2295*2881/2^16 + 2296 = 2396,
@@ -137,28 +134,27 @@ int last_jump(int delta, const int16_t *f, const int16_t *g, int16_t *record) {
   return CRYPTO_NAMESPACE(jump128xdivsteps_top)(delta, f, g, record, kLast);
 }
 
-// The four entries of a record transformed, times 2^16.  u and v hold their
-// x^kJump term in slot 0 (they have no constant term): it goes back to slot
-// kJump.  in: the record's Barrett-7 values (|.| <= 2881); times 2^16 they
-// lie within 2881*433/2^16 + 2296 < 4591.
-static_assert(kR2 == -433 && modular::kBarrett4591Range * 433 / 65536 + kHalf + 1 < kQ);
-void transform_scaled(Spectrum &out, const int16_t *entry, bool top) {
-  alignas(32) int16_t a[kJump + 16];
-  for (int k = 0; k < kJump; k += 16)
-    store16(a + k, sntrup::montmul(load16(entry + k), broadcast16(kR2), broadcast16(kR2c), vq()));
-  std::memset(a + kJump, 0, 16 * sizeof(int16_t));
-  if (top) {
-    // x^kJump times 2^16: slot 0's value (1 or 0), scaled like the rest.
-    a[kJump] = a[0];
-    a[0] = 0;
-  }
-  CRYPTO_NAMESPACE(dft765_forward)(out.s, a, top ? kJump + 1 : kJump);
+// The four entries of a record transformed, times 2^16 (the scaled
+// transform).  u and v hold their x^kJump term in slot 0 (they have no
+// constant term): it goes back to slot kJump in a copy; q and r are
+// transformed in place.  in: the record's Barrett-7 values (|.| <= 2881),
+// within the transform's input bound q.
+static_assert(modular::kBarrett4591Range <= kQ);
+void transform_top(Spectrum &out, const int16_t *entry) {
+  alignas(32) int16_t a[kJump + 1];
+  std::memcpy(a, entry, kJump * sizeof(int16_t));
+  a[kJump] = a[0];
+  a[0] = 0;
+  CRYPTO_NAMESPACE(dft765_forward_scaled)(out.s, a, kJump + 1);
+}
+void transform_low(Spectrum &out, const int16_t *entry) {
+  CRYPTO_NAMESPACE(dft765_forward_scaled)(out.s, entry, kJump);
 }
 void transform_record(Matrix &m, const int16_t *record) {
-  transform_scaled(m.u, record + jump_entry(kU), true);
-  transform_scaled(m.v, record + jump_entry(kV), true);
-  transform_scaled(m.q, record + jump_entry(kQe), false);
-  transform_scaled(m.r, record + jump_entry(kR), false);
+  transform_top(m.u, record + jump_entry(kU));
+  transform_top(m.v, record + jump_entry(kV));
+  transform_low(m.q, record + jump_entry(kQe));
+  transform_low(m.r, record + jump_entry(kR));
 }
 
 // Plain values from values times 2^16: Montgomery products by 1, within
@@ -260,8 +256,8 @@ struct State {
 // the last top row (u, v) and the column; u and v have degree at most
 // kLast < kJump, so no x^kJump term.
 [[gnu::noinline]] void after_last_jump(State &s, int16_t *v) {
-  transform_scaled(s.m.u, s.record + jump_entry(kU), false);
-  transform_scaled(s.m.v, s.record + jump_entry(kV), false);
+  transform_low(s.m.u, s.record + jump_entry(kU));
+  transform_low(s.m.v, s.record + jump_entry(kV));
   for (int k = 0; k < kSpectrum; k += 16) {
     const i16x16 x = load16(s.V.s + k), y = load16(s.R.s + k);
     const i16x16 t = mont(load16(s.m.u.s + k), x, companion(x)) + mont(load16(s.m.v.s + k), y, companion(y));
