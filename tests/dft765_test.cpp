@@ -117,8 +117,8 @@ TEST(Dft765, ForwardOfMonomials) {
   }
 }
 
-// The scaled transform: the values of 2^16 a, centred, read from a buffer
-// of exactly n coefficients.
+// The scaled transform: the values of 2^16 a, within their bound (not
+// centred), read from a buffer of exactly n coefficients.
 TEST(Dft765, ScaledForwardIsTheValuesOfTwoToTheSixteenTimesA) {
   for (int n : kLengths)
     for (Fill fill : kFills) {
@@ -126,9 +126,13 @@ TEST(Dft765, ScaledForwardIsTheValuesOfTwoToTheSixteenTimesA) {
       Spectrum s;
       for (auto &x : s.v) x = uniform(-32768, 32767);
       CRYPTO_NAMESPACE(dft765_forward_scaled)(s.v, Poly(a).data(), n);
-      Poly expected = reference::values_765(a, kRoot);
-      for (auto &x : expected) x = centred(65536 % kQ * x);
-      EXPECT_EQ(values(s), expected) << "n = " << n << " fill " << int(fill);
+      Poly got = values(s), expected = reference::values_765(a, kRoot);
+      for (int e = 0; e < kPoints; ++e) {
+        ASSERT_LE(std::abs(got[e]), sntrup::dft765::kScaledValues) << "n = " << n << " e = " << e;
+        got[e] = centred(got[e]);
+        expected[e] = centred(65536 % kQ * expected[e]);
+      }
+      EXPECT_EQ(got, expected) << "n = " << n << " fill " << int(fill);
     }
 }
 

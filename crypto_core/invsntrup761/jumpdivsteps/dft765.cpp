@@ -692,8 +692,11 @@ SNTRUP_DFT void load_vectors(i16x16 *v, const int16_t *a, int n) {
 }
 
 // The 15-point transforms of one block of 16 columns (x: 16 vectors of the
-// 51-point output, lanes in the order sigma), centred, transposed: x[r]
-// holds X[c + 51 r] at lane c - 16 block.  x[15] = 0.
+// 51-point output, lanes in the order sigma), centred if asked (else within
+// kForwardBlocks), transposed: x[r] holds X[c + 51 r] at lane c - 16
+// block.  x[15] = 0.
+constexpr int32_t kForwardBlocks = good_thomas_bound(3, 5, kForwardTwiddled);
+template <bool centred>
 SNTRUP_DFT void forward_block(i16x16 (&x)[16]) {
   transpose16(x);
   i16x16 u[15];
@@ -702,35 +705,44 @@ SNTRUP_DFT void forward_block(i16x16 (&x)[16]) {
     u[l] = x[p];
   });
   good_thomas<3, 5, kForward15_3, kForward5, kForwardTwiddled>(u);
-  unroll<15>([&](auto r) { x[r] = centre(u[r]); });
+  unroll<15>([&](auto r) { x[r] = centred ? centre(u[r]) : u[r]; });
   x[15] = zero16();
 }
 // A whole block, left transposed (slots 256 b ..).
+template <bool centred>
 SNTRUP_DFT_KERNEL void forward_full_block(const i16x16 *v, int16_t *out) {
   i16x16 x[16];
   unroll<16>([&](auto r) { x[r] = v[r]; });
-  forward_block(x);
+  forward_block<centred>(x);
   unroll<16>([&](auto r) { store16(out + 16 * r, x[r]); });
 }
 // The last block of three columns, one vector each (slots 768 ..): their
-// inputs are the untwiddled 51-point outputs.
+// inputs are the untwiddled 51-point outputs; centred if asked, else within
+// kForwardTail.
 constexpr int kTailColumns = kVectors - 16 * kFullBlocks;
 static_assert(lane_sum(dft51_bound(kForward17, kQ)) <= kInt32);
-template <const TailMatrices &tail>
+constexpr int32_t kForwardTailBound = lane_bound(dft51_bound(kForward17, kQ));
+template <const TailMatrices &tail, bool centred>
 SNTRUP_DFT_KERNEL void forward_tail_block(const i16x16 *v, int16_t *out) {
-  unroll<kTailColumns>([&](auto j) { store16(out + 16 * j, centre(lane_transform(v[j], tail.m[j]))); });
+  unroll<kTailColumns>([&](auto j) {
+    const i16x16 y = lane_transform(v[j], tail.m[j]);
+    store16(out + 16 * j, centred ? centre(y) : y);
+  });
 }
+// The scaled transform leaves its values uncentred: they feed Montgomery
+// products, which take any int16.
+static_assert(kForwardBlocks <= kScaledValues && kForwardTailBound <= kScaledValues);
 
 // The plain forward transform, or the scaled one (the values of 2^16 a):
 // the same steps with the twiddles and the last block's matrices times
-// 2^16, so that the scaling costs no product of its own.
+// 2^16, so that the scaling costs no product of its own, and no centring.
 template <int inputs, bool scaled>
 void forward(int16_t *spectrum, const int16_t *a, int n) {
   i16x16 v[kVectors];
   load_vectors<inputs>(v, a, n);
   dft51<kForward17, kForward51_3, kQ, inputs, scaled ? &kScaledForwardTwiddles : &kForwardTwiddles>(v);
-  for (int b = 0; b < kFullBlocks; ++b) forward_full_block(v + 16 * b, spectrum + 256 * b);
-  forward_tail_block<scaled ? kScaledForwardTail : kForwardTail>(v + 16 * kFullBlocks, spectrum + kTailSlot);
+  for (int b = 0; b < kFullBlocks; ++b) forward_full_block<!scaled>(v + 16 * b, spectrum + 256 * b);
+  forward_tail_block<scaled ? kScaledForwardTail : kForwardTail, !scaled>(v + 16 * kFullBlocks, spectrum + kTailSlot);
 }
 // The pruned form when the coefficients fit the first 18 vectors.
 template <bool scaled>

@@ -12,9 +12,10 @@
 // dft765_forward(spectrum, a, n): the values of a[0] + ... + a[n-1] x^(n-1),
 //   1 <= n <= 765 public, |a[i]| <= 4591, a read only at 0..n-1; every
 //   value centred (|.| <= 2295).  spectrum and a do not overlap.
-// dft765_forward_scaled(spectrum, a, n): the same for 2^16 a (Montgomery
-//   forms of the values, for products reduced by 2^-16 after), at the cost
-//   of the plain transform.
+// dft765_forward_scaled(spectrum, a, n): the values of 2^16 a (Montgomery
+//   forms, for products reduced by 2^-16 after), for the same n and a, at
+//   less than the plain transform's cost: not centred, each value within
+//   kScaledValues.
 // dft765_inverse(a, spectrum): the coefficients a[0..764] (centred) of the
 //   element with the given values (|.| <= 4591), and a[765..767] = 0: it
 //   writes exactly 768 int16.  a may be the spectrum itself.
@@ -35,7 +36,8 @@ namespace sntrup::dft765 {
 constexpr int kPoints = 765;
 constexpr int kSpectrum = 816;  // int16 of a spectrum; a multiple of 16, at least 768
 static_assert(kSpectrum % 16 == 0 && kSpectrum >= 768);
-constexpr int kWindow = 128;  // coefficients of a windowed inverse
+constexpr int kWindow = 128;          // coefficients of a windowed inverse
+constexpr int kScaledValues = 20825;  // |values| of the scaled forward transform
 }  // namespace sntrup::dft765
 
 extern "C" {

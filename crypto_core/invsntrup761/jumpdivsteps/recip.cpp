@@ -69,19 +69,27 @@ constexpr int16_t kQinv = modular::qinv16(kQ);
 [[gnu::always_inline]] inline i16x16 mont(i16x16 a, i16x16 z, i16x16 zc) { return sntrup::montmul(a, z, zc, vq()); }
 
 // Spectra.  An entry's values are kept times 2^16 (the scaled transform
-// of its coefficients), so that each Montgomery product by one
-// gives the plain product.  Bounds: an entry's values are centred (the
-// transform's output).  The pair's are centred or Barrett-7 reduced (|.| <=
-// 2881): a product with an entry lies within 2295*2881/2^16 + 2296 = 2396,
-// a sum of two within 4792, which Barrett-7 brings back within 2881, for
-// the next jump and for the inverse transform.  The column is not reduced
-// between jumps: with |x| <= kColumn the sum of two products stays within
-// 2 (2295 kColumn/2^16 + 2296) <= kColumn, and one Barrett-7 at the end
-// serves the inverse.
+// of its coefficients), so that each Montgomery product by one gives the
+// plain product.  Bounds: an entry's values lie within kEntry (the scaled
+// transform leaves them uncentred).  The pair's are centred or Barrett-7
+// reduced (|.| <= 2881): a product with an entry lies within kEntry *
+// 2881/2^16 + 2296, a sum of two within twice that, which Barrett-7 brings
+// back within 2881, for the next jump and for the inverse transform.  The
+// column is not reduced between jumps: with |x| <= kColumn the sum of two
+// products stays within 2 (kEntry kColumn/2^16 + 2296) <= kColumn, and one
+// Barrett-7 at the end serves the inverse.
+constexpr int kEntry = sntrup::dft765::kScaledValues;
 constexpr int kReduced = modular::kBarrett4591Range;
-static_assert(kHalf * kReduced / 65536 + kHalf + 1 == 2396 && 2 * 2396 < 32768 && kReduced <= kQ);
-constexpr int kColumn = 4938;
-static_assert(2 * (kHalf * kColumn / 65536 + kHalf + 1) <= kColumn && kReduced <= kColumn);
+constexpr int32_t product_bound(int32_t x) { return modular::montgomery_bound(kEntry, x, kQ); }
+static_assert(2 * product_bound(kReduced) < 32768 && kReduced <= kQ);
+// The least column bound that the sums keep.
+constexpr int32_t column_bound() {
+  int32_t c = kReduced;
+  while (2 * product_bound(c) > c) ++c;
+  return c;
+}
+constexpr int kColumn = column_bound();
+static_assert(kColumn == 12600 && 2 * product_bound(kColumn) <= kColumn && kColumn < 32768);
 [[gnu::always_inline]] inline i16x16 barrett7(i16x16 x) {
   return sntrup::barrett(x, broadcast16(int16_t(modular::barrett_factor(kQ))), vq());
 }
@@ -158,8 +166,8 @@ void transform_record(Matrix &m, const int16_t *record) {
 }
 
 // Plain values from values times 2^16: Montgomery products by 1, within
-// 2295/2^16 + 2296 < 2881.
-static_assert(kHalf / 65536 + kHalf + 1 <= kReduced);
+// kEntry/2^16 + 2296 < 2881, inside the column's bound.
+static_assert(kEntry / 65536 + kHalf + 1 <= kReduced);
 void unscale(Spectrum &x) {
   const i16x16 one = broadcast16(1), onec = companion(one);
   for (int k = 0; k < kSpectrum; k += 16) store16(x.s + k, mont(load16(x.s + k), one, onec));
