@@ -849,21 +849,36 @@ constexpr WindowRows window_rows(const OddConstants<17> &t) {
 }
 inline constexpr WindowRows kInverseRows = window_rows(kInverse17);
 
+// c mod 17 and c mod 3 for the vectors c0 + t of a window (c0 < 51, t <
+// 12): a load instead of a division each.
+struct Residues {
+  uint8_t mod17[kVectors + 12], mod3[kVectors + 12];
+};
+constexpr Residues residues() {
+  Residues r{};
+  for (int c = 0; c < kVectors + 12; ++c) {
+    r.mod17[c] = uint8_t(c % 17);
+    r.mod3[c] = uint8_t(c % 3);
+  }
+  return r;
+}
+inline constexpr Residues kResidues = residues();
+
 // The 17 3-point transforms of the inputs v (within X) across the parts:
 // z[k1][j] = sum_i r^(i k1) v[(17 i + 3 j) mod 51] for the root r of t3,
-// by halving.  Rolled and on named vectors, like dft51_part3.
+// by halving.  Unrolled: the input offsets become constants.
 template <const OddConstants<3> &t3, int32_t X>
 SNTRUP_DFT_KERNEL void window_part3(const i16x16 *v, i16x16 (*z)[17]) {
   static_assert(by_halving(3, X));
   static_assert(t3.c[0][0].z == mont(kQ - kHalf).z, "the cosine constant of a 3-point transform is -1/2");
-  for (int j = 0; j < 17; ++j) {
+  unroll<17>([&](auto j) {
     const i16x16 x0 = v[kParts.in[0][j]], x1 = v[kParts.in[1][j]], x2 = v[kParts.in[2][j]];
     const i16x16 s = x1 + x2, d = x1 - x2;
     const i16x16 a = x0 - half(s), b = mul(d, t3.s[0][0]);
     z[0][j] = x0 + s;
     z[1][j] = a + b;
     z[2][j] = a - b;
-  }
+  });
 }
 
 // Rows of the 17-point transform of z (inputs within Z): y[o] = z_0 +
@@ -911,11 +926,11 @@ void inverse_window(int16_t *out, const int16_t *spectrum, int at) {
   i16x16 y[kWindowVectors];
   for (int g = 0; g < 3; ++g) {
     const int32_t(*rows[4])[8];
-    for (int o = 0; o < 4; ++o) rows[o] = kInverseRows.k[(c0 + g + 3 * o) % 17];
+    for (int o = 0; o < 4; ++o) rows[o] = kInverseRows.k[kResidues.mod17[c0 + g + 3 * o]];
     if (count - g > 9)
-      window_rows17<4, Z>(z[(c0 + g) % 3], rows, y + g);
+      window_rows17<4, Z>(z[kResidues.mod3[c0 + g]], rows, y + g);
     else
-      window_rows17<3, Z>(z[(c0 + g) % 3], rows, y + g);
+      window_rows17<3, Z>(z[kResidues.mod3[c0 + g]], rows, y + g);
   }
   // In order of t: each store's lane 15 is overwritten by the next vector.
   alignas(32) int16_t window[kLanes * kWindowVectors + 16];
