@@ -2,6 +2,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <string>
 
 #define CRYPTO_NAMESPACE_PREFIX crypto_core_invsntrup761_jumpdivsteps_constbranchindex
 #include "../crypto_core/invsntrup761/jumpdivsteps/jumps.h"
@@ -22,6 +23,11 @@ SPEED_GROUP(rq_recip_jumps) {
   s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump32divsteps", [] {
     speed::keep(CRYPTO_NAMESPACE(jump32divsteps)(1, f, g, record));
   });
+  // The base case up to each change of its register layout (after 7, 15
+  // and 23 steps): the differences give each layout's cost per step.
+  for (const int n : {7, 15, 23})
+    s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump32xdivsteps (" + std::to_string(n) + ")",
+              [n] { speed::keep(CRYPTO_NAMESPACE(jump32xdivsteps)(1, f, g, record, n)); });
   s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_jump64divsteps", [] {
     speed::keep(CRYPTO_NAMESPACE(jump64divsteps)(1, f, g, record));
   });
@@ -57,8 +63,16 @@ SPEED_GROUP(rq_recip_jumps) {
     CRYPTO_NAMESPACE(gf_polymul_32x32_avx2_uvqr_fg_x)(F, G, record, f, g);
     speed::keep(F[0]);
   });
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_gf_polymul_32x32_avx2_uvqr_vr_x", [] {
+    CRYPTO_NAMESPACE(gf_polymul_32x32_avx2_uvqr_vr_x)(F, G, record, f, g);
+    speed::keep(F[0]);
+  });
   s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_gf_polymul_64x64_avx2_uvqr_fg", [] {
     CRYPTO_NAMESPACE(gf_polymul_64x64_avx2_uvqr_fg)(F, G, record, f, g);
+    speed::keep(F[0]);
+  });
+  s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_gf_polymul_64x64_avx2_uvqr_vr", [] {
+    CRYPTO_NAMESPACE(gf_polymul_64x64_avx2_uvqr_vr)(F, G, record, f, g);
     speed::keep(F[0]);
   });
   s.measure("crypto_core_invsntrup761_jumpdivsteps_constbranchindex_gf_polymul_128x128_avx2_uvqr_fg", [] {

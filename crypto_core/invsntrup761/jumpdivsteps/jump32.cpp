@@ -36,9 +36,10 @@ constexpr long kLoopBound = 5523;
 static_assert(2 * mont_bound(kLoopBound * kLoopBound) <= kLoopBound && kReduced <= kLoopBound);
 static_assert(2 * kQ > kLoopBound && kLoopBound < 32768);
 
-// -delta is kept in 16-bit lanes: delta is clamped to +-2^14 first (32 steps
-// move it by at most 32; the clamp changes no decision), and the result is
-// corrected for the clamp at the end.
+// -delta is kept as a 16-bit value (broadcast into the lanes for the
+// exchange test): delta is clamped to +-2^14 first (32 steps move it by at
+// most 32; the clamp changes no decision), and the result is corrected for
+// the clamp at the end.
 constexpr int kClamp = 1 << 14;
 static_assert(kClamp + 32 < 32768);
 
@@ -125,12 +126,17 @@ struct Matrix {
 // and g0 f - f0 g = -sf sg (F0 G - G0 F) with one; so G <- F0 G - G0 F in
 // both cases, sign_g <- sign_f ^ sign_g ^ swap, and F, sign_f take G's
 // under the exchange (the bottom row likewise, from the rows held).  The
-// multipliers of the next step's F are those of this step's F or G, chosen
-// by the same blend, so only G(0) is broadcast and scaled in each step.
+// next step's F(0) is this step's F(0) or G(0), chosen by the same blend,
+// so only G(0) is broadcast in each step.
+//
+// Few vector registers are carried from step to step (sixteen on this
+// path, the matrix taking up to eight): F(0)'s companion is formed again in
+// each step and -delta lives in a general register, next to the signs,
+// which keeps the decision chain's values out of the stack.
 struct Loop {
   Pair f, g;
-  __m256i minus_delta;
-  __m256i f0, f0c;  // F(0) in every lane and its companion
+  int32_t minus_delta;  // -delta, clamped (within +-(kClamp + 32))
+  __m256i f0;           // F(0) in every lane
   // The signs as scalar masks (0 or -1), kept in general registers: the
   // exchange mask reaches them by one byte-sign extraction per step.
   int32_t sign_f, sign_g;
@@ -150,19 +156,18 @@ struct StepControl {
 JUMPS_INLINE StepControl step_fg(Loop &s) {
   const __m256i qinv = _mm256_set1_epi16(kQinv), one = _mm256_set1_epi16(1);
   const __m256i gb = lane0(s.g.a);
-  const Multipliers m{s.f0, s.f0c, gb, _mm256_mullo_epi16(gb, qinv)};
+  const Multipliers m{s.f0, _mm256_mullo_epi16(s.f0, qinv), gb, _mm256_mullo_epi16(gb, qinv)};
   const __m256i g_nonzero = _mm256_cmpgt_epi16(_mm256_abs_epi16(m.g0c), one);
   // All ones exactly when -delta < 0 and g(0) != 0 mod q (the test is the
   // same on G = +-g).
-  const __m256i swap = _mm256_srai_epi16(_mm256_and_si256(g_nonzero, s.minus_delta), 15);
-  // -delta <- swap ? delta - 1 : -delta - 1, that is (-delta ^ swap) - (swap + 1).
-  s.minus_delta = _mm256_sub_epi16(_mm256_xor_si256(s.minus_delta, swap), _mm256_add_epi16(swap, one));
+  const __m256i swap = _mm256_srai_epi16(_mm256_and_si256(g_nonzero, _mm256_set1_epi16(int16_t(s.minus_delta))), 15);
 
   const __m256i ha = combine(s.g.a, s.f.a, m), hb = combine(s.g.b, s.f.b, m);
   s.f = {blend(s.f.a, s.g.a, swap), blend(s.f.b, s.g.b, swap)};
   s.f0 = blend(m.f0, m.g0, swap);
-  s.f0c = blend(m.f0c, m.g0c, swap);
   const int32_t swapped = _mm256_movemask_epi8(swap);  // 0 or -1: every byte the same
+  // -delta <- swap ? delta - 1 : -delta - 1, that is (-delta ^ swap) - (swap + 1).
+  s.minus_delta = (s.minus_delta ^ swapped) - (swapped + 1);
   const int32_t differ = s.sign_f ^ s.sign_g;
   s.sign_g ^= s.sign_f ^ swapped;
   s.sign_f ^= differ & swapped;
@@ -257,9 +262,8 @@ JUMPS_INLINE int run(int delta, const int16_t *f, const int16_t *g, int16_t *out
   Loop l;
   l.f = reduced(load_pair(f));
   l.g = reduced(load_pair(g));
-  l.minus_delta = _mm256_set1_epi16(int16_t(-clamped));
+  l.minus_delta = -clamped;
   l.f0 = lane0(l.f.a);
-  l.f0c = _mm256_mullo_epi16(l.f0, _mm256_set1_epi16(kQinv));
   l.sign_f = l.sign_g = 0;
   // u = r = 1: coefficient 0 of u (low lane) and of r (high lane).
   Octets o{_mm256_setr_epi16(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
@@ -282,12 +286,11 @@ JUMPS_INLINE int run(int delta, const int16_t *f, const int16_t *g, int16_t *out
   store_pair(out + 96, signed_reduced(s.r, sign_g));
   store_pair(out + 128, signed_reduced(l.f, sign_f));
   store_pair(out + 160, signed_reduced(l.g, sign_g));
-  const __m256i minus_delta = l.minus_delta;
 
   // The clamp: from delta > kClamp a jump exchanges at most once (to about
   // -kClamp), from delta < -kClamp never; the steps map delta to
   // +-delta + c, the sign negative exactly after one exchange.
-  const int32_t result = -int32_t(int16_t(_mm256_extract_epi16(minus_delta, 0)));
+  const int32_t result = -l.minus_delta;
   const uint32_t negated = uint32_t((-clamped >> 31) & (result >> 31));
   const uint32_t shift = uint32_t(delta) - uint32_t(clamped);
   return int(uint32_t(result) + ((shift ^ negated) - negated));

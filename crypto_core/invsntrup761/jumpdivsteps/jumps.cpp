@@ -214,13 +214,18 @@ JUMPS_INLINE void cleared(int16_t *out, const int16_t *x) {
   for (int i = 16; i < n; i += 16) storev(out + i, loadv(x + i));
 }
 
-// out[i] = Barrett7(out[i] + (x[i] & mask) + (y[i] & mask2)), i < n.
-template <int n>
-JUMPS_INLINE void add_masked(int16_t *out, const int16_t *x, int16_t mask, const int16_t *y, int16_t mask2) {
-  const __m256i m = _mm256_set1_epi16(mask), m2 = _mm256_set1_epi16(mask2);
+// out[i] = Barrett7(out[i] + sum_j (x[j][i] & mask[j])), i < n: all the
+// masked terms in one pass, one reduction.  The callers keep the sum within
+// int16 (out and the terms within +-kReduced, at most three terms).
+template <int n, int k>
+JUMPS_INLINE void add_masked(int16_t *out, const int16_t *const (&x)[k], const int16_t (&mask)[k]) {
+  static_assert(k >= 1 && (k + 1) * kReduced < 32768);
+  __m256i m[k];
+  for (int j = 0; j < k; ++j) m[j] = _mm256_set1_epi16(mask[j]);
   for (int i = 0; i < n; i += 16) {
-    const __m256i t = _mm256_add_epi16(_mm256_and_si256(loadv(x + i), m), _mm256_and_si256(loadv(y + i), m2));
-    storev(out + i, barrett7(_mm256_add_epi16(loadv(out + i), t)));
+    __m256i t = loadv(out + i);
+    for (int j = 0; j < k; ++j) t = _mm256_add_epi16(t, _mm256_and_si256(loadv(x[j] + i), m[j]));
+    storev(out + i, barrett7(t));
   }
 }
 
@@ -240,7 +245,7 @@ void uvqr_fg(int16_t *F, int16_t *G, const int16_t *M, const int16_t *f, const i
   cleared<H>(uc, M);
   cleared<H>(vc, M + H);
   psum_matrix<H, Low>(F, G, uc, vc, M + 2 * H, M + 3 * H, fs, gs);
-  if constexpr (!Low) add_masked<H>(F + H, fr, wrap_mask(M), gr, wrap_mask(M + H));
+  if constexpr (!Low) add_masked<H, 2>(F + H, {fr, gr}, {wrap_mask(M), wrap_mask(M + H)});
 }
 
 // T = u a + v b, B = q a + r b for a column (a, b) of an earlier record of
@@ -268,12 +273,11 @@ void uvqr_vr(int16_t *T, int16_t *B, const int16_t *M, const int16_t *a, const i
     const int16_t *const rows[2] = {uc, vc};
     psum_path<H, 1>(out, rows, as, bs);
   }
-  add_masked<H>(T + H, ac, cu, uc, ca);
-  add_masked<H>(T + H, br, cv, br, 0);
+  add_masked<H, 3>(T + H, {ac, uc, br}, {cu, ca, cv});
   // T[0] += cu ca, as a vector store (see cleared).
   storev(T, _mm256_add_epi16(loadv(T), _mm256_setr_epi16(int16_t(cu & ca & 1), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                           0, 0, 0)));
-  if constexpr (Bottom) add_masked<H>(B + H, M + 2 * H, ca, M + 2 * H, 0);
+  if constexpr (Bottom) add_masked<H, 1>(B + H, {M + 2 * H}, {ca});
 }
 
 template <int N>
