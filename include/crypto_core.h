@@ -21,7 +21,7 @@ extern "C" {
 #define crypto_core_multsntrup761_avx800_constbranchindex_KEYBYTES 761
 #define crypto_core_multsntrup761_avx800_constbranchindex_CONSTBYTES 0
 CRYPTO_CORE_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex);
-/* The same product in 6 KB of stack instead of 9.5 KB, 3-4 % slower (one prime at a time) */
+/* The same product in 6 KB of stack instead of 10.5 KB, 3-4 % slower (one prime at a time) */
 CRYPTO_CORE_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_lowstack);
 CRYPTO_CORE_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_lowstack);
 

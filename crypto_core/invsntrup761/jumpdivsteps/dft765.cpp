@@ -494,13 +494,17 @@ constexpr Columns columns() {
 }
 inline constexpr Columns kColumns = columns();
 
-// The 3-point transforms of the parts y into v[c], times the twiddles tw
-// of vector c unless tw is null (those of the last block's columns are
-// one: their twiddles are part of the lane matrices).  A loop, the
+// The 3-point transforms of the parts y into v[c], times the forward
+// twiddles of vector c, plain or scaled, if twiddled (those of the last
+// block's columns are one: their twiddles are part of the lane matrices).  A loop, the
 // transform written out on named vectors (an array there makes GCC copy
 // it through the stack): rolled, the pass stays small in the
 // decoded-instruction cache.
-template <const OddConstants<3> &t3, int32_t X, const Twiddles *tw>
+enum class Twiddled { kNo, kPlain, kScaled };
+constexpr const Twiddles &twiddle_table(Twiddled t) {
+  return t == Twiddled::kScaled ? kScaledForwardTwiddles : kForwardTwiddles;
+}
+template <const OddConstants<3> &t3, int32_t X, Twiddled tw>
 SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
   static_assert(by_halving(3, X));
   static_assert(t3.c[0][0].z == mont(kQ - kHalf).z, "the cosine constant of a 3-point transform is -1/2");
@@ -511,15 +515,17 @@ SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
     const i16x16 z[3] = {x0 + s, a + b, a - b};
     for (int k1 = 0; k1 < 3; ++k1) {
       const int c = kColumns.c[k2][k1];
-      if constexpr (tw != nullptr)
-        v[c] = montmul(z[k1], load16(tw->z[c]), opaque(load16(tw->zc[c])), q16());
-      else
+      if constexpr (tw != Twiddled::kNo) {
+        const Twiddles &t = twiddle_table(tw);
+        v[c] = montmul(z[k1], load16(t.z[c]), opaque(load16(t.zc[c])), q16());
+      } else {
         v[c] = z[k1];
+      }
     }
   }
 }
 
-template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, const Twiddles *tw>
+template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, Twiddled tw>
 SNTRUP_DFT void dft51(i16x16 *v) {
   i16x16 y[3][17];
   if constexpr (inputs == kVectors) {
@@ -740,7 +746,7 @@ template <int inputs, bool scaled>
 void forward(int16_t *spectrum, const int16_t *a, int n) {
   i16x16 v[kVectors];
   load_vectors<inputs>(v, a, n);
-  dft51<kForward17, kForward51_3, kQ, inputs, scaled ? &kScaledForwardTwiddles : &kForwardTwiddles>(v);
+  dft51<kForward17, kForward51_3, kQ, inputs, scaled ? Twiddled::kScaled : Twiddled::kPlain>(v);
   for (int b = 0; b < kFullBlocks; ++b) forward_full_block<!scaled>(v + 16 * b, spectrum + 256 * b);
   forward_tail_block<scaled ? kScaledForwardTail : kForwardTail, !scaled>(v + 16 * kFullBlocks, spectrum + kTailSlot);
 }
@@ -804,7 +810,7 @@ void inverse(int16_t *a, const int16_t *spectrum) {
   for (int b = 0; b < kFullBlocks; ++b) inverse_full_block(spectrum + 256 * b, v + 16 * b, b);
   inverse_tail_block(spectrum + kTailSlot, v + 16 * kFullBlocks);
   // Every spectrum slot has been read, so a may be the spectrum.
-  dft51<kInverse17, kInverse51_3, kInverseTwiddled, kVectors, nullptr>(v);
+  dft51<kInverse17, kInverse51_3, kInverseTwiddled, kVectors, Twiddled::kNo>(v);
   store_coefficients(a, v);
 }
 

@@ -16,7 +16,7 @@
 // integers stay far inside the range of the two primes), the residue
 // modulo 7681 waits in out while the product modulo 10753 runs, and the
 // operands are loaded again for it; 3-4 % slower, 6 KB of stack instead
-// of 9.5 KB.  Both work in place (out == in, or out == key).
+// of 10.5 KB.  Both work in place (out == in, or out == key).
 #include <cstdint>
 #include <cstring>
 
@@ -26,10 +26,12 @@
 #include "common/vector16.h"
 #include "crypto_core.h"
 #include "crypto_decode.h"
+#include "crypto_encode.h"
 #include "ntt512.h"
 #include "residue_masks.h"
 
 CRYPTO_DECODE_DECLARE(crypto_decode_761xint16);
+CRYPTO_ENCODE_DECLARE(crypto_encode_761xint16);
 
 namespace {
 
@@ -202,6 +204,7 @@ void natural_order(int16_t *area, i16x16 vq, i16x16 q) {
 
 extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *key,
                                    const unsigned char *) {
+  alignas(32) int16_t g[kPadded];
   // The product modulo 7681 in Good's blocks at area[0..1535], modulo
   // 10753 at area[1536..3071]; each prime works on six blocks from its start.
   alignas(32) int16_t area[9 * kBlock];
@@ -209,14 +212,12 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   // of h's three blocks is written only after position k of all six
   // residue blocks has been read.
   int16_t *const h = area;
-  // The operands, in the half of the working space of 10753 that holds the
-  // key's transforms, which overwrite them only after they are read: the
-  // reduced input once for each prime (f7681 lies beyond what the product
-  // modulo 7681 touches, f10753 beyond area[0..1535]) and the key g at the
-  // place of the in-area form, beyond area[0..3071], so that the product
-  // modulo 7681 leaves it for the one modulo 10753.
-  int16_t *const f7681 = area + kFull, *const f10753 = area + 2 * kFull, *const g = area + kFull + kG;
-  static_assert(kFull + kG == 2 * kFull + kPadded && kFull + kG + kPadded == 9 * kBlock);
+  // The reduced input, once for each prime in the half of its working
+  // space that holds the key's transforms, which overwrite it only after
+  // the input's are done: f7681 lies beyond what the product modulo 7681
+  // touches, f10753 beyond area[0..1535].
+  int16_t *const f7681 = area + kFull, *const f10753 = area + 2 * kFull;
+  static_assert(2 * kFull + kPadded <= 9 * kBlock);
 
   std::memset(f7681 + 752, 0, 16 * sizeof f7681[0]);
   crypto_decode_761xint16(f7681, in);
@@ -231,7 +232,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   sntrup::small_from_key<kKeyShift>(g, key);  // key bytes by their two low bits, times 2^7
 
   CRYPTO_NAMESPACE(cyclic_product_7681)(area, f7681, g);
-  CRYPTO_NAMESPACE(cyclic_product_in_area_10753)(area + kFull, f10753);
+  CRYPTO_NAMESPACE(cyclic_product_10753)(area + kFull, f10753, g);
 
   // Recombination: with A = h mod 10753 and B = h mod 7681,
   //   A1 = Barrett(A) = h mod 10753 (|A1| <= 5800),
@@ -265,11 +266,11 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   // x^761 = x + 1: r_j = h_j + h_(j+760) + h_(j+761), except r_0 = h_0 + h_761;
   // h_1521.. are zero and one step suffices since deg h <= 1520.  The sums
   // stay below 3 * 8143 < 2^15.
-  // The results go straight to out (in and key have been read): 47 whole
-  // vectors, then the one of elements 745..760 for the tail.
+  // The result goes to g, dead by now.
   h[0] = int16_t(h[0] - h[760]);
-  for (int j = 0; j < kWhole; j += 16) store16(out + 2 * j, freeze(folded(h, j)));
-  store16(out + 2 * kLast, freeze(folded(h, kLast)));
+  for (int j = 0; j < kPadded; j += 16)
+    store16(g + j, freeze(load16(h + j) + load16(h + j + 760) + load16(h + j + 761)));
+  crypto_encode_761xint16(out, g);
   return 0;
 }
 

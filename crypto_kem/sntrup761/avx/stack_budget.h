@@ -42,7 +42,7 @@ struct Budgets {
 inline constexpr Budgets kConstbranchindex{
     .keypair = 34 * kKiB,
     .enc = 79 * kKiB / 8,
-    .dec = 105 * kKiB / 8,
+    .dec = 115 * kKiB / 8,
     .keypair_batch = 34 * kKiB,
 };
 inline constexpr Budgets kTimingleaks{
