@@ -1,11 +1,11 @@
 // The reciprocal in Rq beside OpenSSL's X25519 shared-secret derivation, and
-// its layers call by call: the jumps (each level of the recursion), the two
-// chunked updates of f and g; the product layer has rows of its own (group
-// rq_recip_ntt).  One reciprocal makes five 256-step jumps and one of 241
-// steps; it updates f and g by one product modulo x^768 - 1 after jumps 1
-// and 2, by one 768-point chunk after jumps 3 and 4 and one 512-point chunk
-// after jump 5; it composes in 768-point sets, but for the top row of jumps
-// 5-6 in 512-point ones.
+// the exported routines of its layers call by call: the full jumps at each
+// level of the recursion and the three-prime updates of f and g.  The
+// reciprocal itself makes eleven matrix-only jumps of 128 steps and one
+// top-row jump of 113, and keeps everything between them as values of the
+// 765-point transform; those pieces have their rows in the groups
+// rq_recip_jumps (the partial jumps and the products inside them) and
+// rq_recip_ntt (the transforms).
 #include <cstdint>
 
 #include "crypto_core.h"
