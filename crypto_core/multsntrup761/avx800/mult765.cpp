@@ -16,9 +16,9 @@
 // the steps multiply by anyway (the scale of b, the untwisting table).
 // Finally x^761 = x + 1 folds c onto degree < 761.
 //
-// Four forward transforms (a, b, and their twists), two inverse ones and
-// three passes of pointwise work; three arrays of the frame (4.8 KB), the
-// caller's output serving as the fourth.  Every loop runs over public
+// Four forward transforms (a, b, and their twists), two inverse ones, two
+// pointwise products and the passes around them; three arrays in the frame
+// (4.8 KB), the caller's output serving as the fourth.  Every loop runs over public
 // indices; no branch or address depends on the values.
 #include "mult765.h"
 
@@ -114,6 +114,9 @@ constexpr int32_t kCoefficient = kHalf + kHalfM;
 // The fold sums three of them; the result is frozen from any int16.
 static_assert(3 * kCoefficient <= 32767);
 
+// The slots before each result array (a whole vector, keeping the arrays aligned).
+constexpr int kLead = 16;
+
 [[gnu::always_inline]] inline i16x16 vq() { return broadcast16(int16_t(kQ)); }
 
 [[gnu::always_inline]] inline i16x16 mont(i16x16 a, const int16_t *z, const int16_t *zc) {
@@ -152,28 +155,26 @@ void pointwise(int16_t *x, const int16_t *y) {
 }  // namespace
 
 extern "C" void CRYPTO_NAMESPACE(rq_times_small765)(int16_t *out, const int16_t *a, const unsigned char *b) {
+  // Each of the two results has 16 slots before it (below), so that the
+  // fold reads c_760.. as one array: P/2 at p[0..767], M/2 at m[0..767].
   alignas(32) int16_t s[kSpectrum];
-  alignas(32) int16_t t[kSpectrum];
-  // The twisted side's coefficients at twisted[16..783]; the 16 slots before
-  // them take c_760..c_764 at the end, so that c_760.. reads as one array.
-  alignas(32) int16_t twisted[16 + kPadded];
-  int16_t *const x = twisted + 16;
-  constexpr int kFoldBase = 16 - (kPoints - (kP - 1));  // twisted[11] = c_760
-  static_assert(kFoldBase == 11);
+  alignas(32) int16_t p_area[kLead + kSpectrum];
+  alignas(32) int16_t m_area[kLead + kPadded];
+  int16_t *const t = p_area + kLead, *const m = m_area + kLead;
 
   // The side modulo x^765 + 1: s = values of the twisted a (times 2^-16),
   // t = values of the twisted b, s <- s t 2^-16.
-  for (int k = 0; k < kPadded; k += 16) store16(x + k, mont(load16(a + k), kTwist.w + k, kTwist.wc + k));
-  CRYPTO_NAMESPACE(dft765_forward)(s, x, kP);
+  for (int k = 0; k < kPadded; k += 16) store16(m + k, mont(load16(a + k), kTwist.w + k, kTwist.wc + k));
+  CRYPTO_NAMESPACE(dft765_forward)(s, m, kP);
   for_each_key_block(b, [&](int k, __m256i small) {
-    store16(x + k, i16x16{_mm256_sign_epi16(load16(kTwist.w + k).v, small)});
+    store16(m + k, i16x16{_mm256_sign_epi16(load16(kTwist.w + k).v, small)});
   });
-  CRYPTO_NAMESPACE(dft765_forward)(t, x, kP);
+  CRYPTO_NAMESPACE(dft765_forward)(t, m, kP);
   pointwise(s, t);
   // The side modulo x^765 - 1 needs a once more, then a is dead: out is
   // free from here on (it may be a).
   CRYPTO_NAMESPACE(dft765_forward)(t, a, kP);
-  CRYPTO_NAMESPACE(dft765_inverse)(x, s);
+  CRYPTO_NAMESPACE(dft765_inverse)(m, s);
 
   // t <- values of a times those of 2^15 b, 2^-16: the values of P/2.
   const i16x16 scale = broadcast16(kHalfScale);
@@ -181,24 +182,34 @@ extern "C" void CRYPTO_NAMESPACE(rq_times_small765)(int16_t *out, const int16_t 
   CRYPTO_NAMESPACE(dft765_forward)(s, out, kP);
   pointwise(t, s);
   CRYPTO_NAMESPACE(dft765_inverse)(t, t);
+  const int16_t *const p = t;
 
-  // c_lo = P/2 + M/2 into t, c_hi = P/2 - M/2 into x; both zero at 765..767
-  // (the inverse's zeros, and u = 0 there).
-  for (int k = 0; k < kPadded; k += 16) {
-    const i16x16 p = load16(t + k), m = mont(load16(x + k), kTwist.u + k, kTwist.uc + k);
-    store16(t + k, p + m);
-    store16(x + k, p - m);
+  // M/2 untwisted; zero at 765..767 (u = 0 there).
+  for (int k = 0; k < kPadded; k += 16) store16(m + k, mont(load16(m + k), kTwist.u + k, kTwist.uc + k));
+
+  // With c_lo = P/2 + M/2 and c_hi = P/2 - M/2, x^761 = x + 1 gives
+  //   r_j = c_j + c_(j+760) + c_(j+761), except r_0 = c_0 + c_761
+  // (c_760 x^760 stays); c_1521.. vanish modulo q, and one fold suffices
+  // (above).  For j >= 5, c_(j+760) = c_hi_(j-5) = p_(j-5) - m_(j-5); for
+  // j < 5 it is c_lo_(j+760) = p_(j+760) + m_(j+760): the slots before p
+  // and m hold p_(j+760) and -m_(j+760) at j - 5 (j = 1..4), and zero at
+  // -5, which leaves c_760 out of r_0.  So for every j
+  //   r_j = p_j + m_j + p_(j-5) - m_(j-5) + p_(j-4) - m_(j-4),
+  // within 3 * kCoefficient, then frozen.
+  constexpr int kWrap = kPoints - (kP - 1);  // 5: c_760..c_764 in c_lo
+  static_assert(kWrap == 5 && kWrap <= kLead);
+  p_area[kLead - kWrap] = m_area[kLead - kWrap] = 0;
+  for (int i = 1; i < kWrap; ++i) {
+    p_area[kLead - kWrap + i] = p[kP - 1 + i];
+    m_area[kLead - kWrap + i] = int16_t(-m[kP - 1 + i]);
   }
-  std::memcpy(twisted + kFoldBase, t + (kP - 1), (kPoints - (kP - 1)) * sizeof(int16_t));
-  const int16_t *const c760 = twisted + kFoldBase;  // c760[i] = c_(760+i)
-
-  // x^761 = x + 1: r_j = c_j + c_(j+760) + c_(j+761), except r_0 = c_0 +
-  // c_761 (c_760 x^760 stays); c_1521.. vanish modulo q, and one fold
-  // suffices (above).  Within 3 * kCoefficient, then frozen.
-  t[0] = int16_t(t[0] - c760[0]);
   const i16x16 v = broadcast16(kBarrett), half_up = broadcast16(int16_t((kQ + 1) / 2));
-  for (int j = 0; j < kPadded; j += 16)
-    store16(out + j, sntrup::freeze_centred(load16(t + j) + load16(c760 + j) + load16(c760 + j + 1), v, vq(), half_up));
+  for (int j = 0; j < kPadded; j += 16) {
+    const i16x16 lo = load16(p + j) + load16(m + j);
+    const i16x16 hi = load16(p + j - kWrap) + load16(p + j - kWrap + 1) - load16(m + j - kWrap) -
+                      load16(m + j - kWrap + 1);
+    store16(out + j, sntrup::freeze_centred(lo + hi, v, vq(), half_up));
+  }
   for (int j = kP; j < kPadded; ++j) out[j] = 0;
 }
 
