@@ -30,8 +30,21 @@
 
 #include "../../invsntrup761/jumpdivsteps/dft765.h"
 #include "common/barrett4591.h"
+#include "common/crypto_namespace.h"
 #include "common/modular.h"
 #include "common/vector16.h"
+
+// The transform is the Rq reciprocal's compilation of it, under the name
+// the build gives (SNTRUP_DFT765_PREFIX): one copy of its code (53 KB with
+// its tables) for both, warm from the reciprocal in key generation.
+#ifndef SNTRUP_DFT765_PREFIX
+#error "SNTRUP_DFT765_PREFIX must name the compilation of the 765-point transform to call"
+#endif
+#define DFT765(name) CRYPTO_NAMESPACE_JOIN(SNTRUP_DFT765_PREFIX, name)
+extern "C" {
+void DFT765(dft765_forward)(int16_t *spectrum, const int16_t *a, int n);
+void DFT765(dft765_inverse)(int16_t *a, const int16_t *spectrum);
+}
 
 namespace {
 
@@ -165,23 +178,23 @@ extern "C" void CRYPTO_NAMESPACE(rq_times_small765)(int16_t *out, const int16_t 
   // The side modulo x^765 + 1: s = values of the twisted a (times 2^-16),
   // t = values of the twisted b, s <- s t 2^-16.
   for (int k = 0; k < kPadded; k += 16) store16(m + k, mont(load16(a + k), kTwist.w + k, kTwist.wc + k));
-  CRYPTO_NAMESPACE(dft765_forward)(s, m, kP);
+  DFT765(dft765_forward)(s, m, kP);
   for_each_key_block(b, [&](int k, __m256i small) {
     store16(m + k, i16x16{_mm256_sign_epi16(load16(kTwist.w + k).v, small)});
   });
-  CRYPTO_NAMESPACE(dft765_forward)(t, m, kP);
+  DFT765(dft765_forward)(t, m, kP);
   pointwise(s, t);
   // The side modulo x^765 - 1 needs a once more, then a is dead: out is
   // free from here on (it may be a).
-  CRYPTO_NAMESPACE(dft765_forward)(t, a, kP);
-  CRYPTO_NAMESPACE(dft765_inverse)(m, s);
+  DFT765(dft765_forward)(t, a, kP);
+  DFT765(dft765_inverse)(m, s);
 
   // t <- values of a times those of 2^15 b, 2^-16: the values of P/2.
   const i16x16 scale = broadcast16(kHalfScale);
   for_each_key_block(b, [&](int k, __m256i small) { store16(out + k, i16x16{_mm256_sign_epi16(scale.v, small)}); });
-  CRYPTO_NAMESPACE(dft765_forward)(s, out, kP);
+  DFT765(dft765_forward)(s, out, kP);
   pointwise(t, s);
-  CRYPTO_NAMESPACE(dft765_inverse)(t, t);
+  DFT765(dft765_inverse)(t, t);
   const int16_t *const p = t;
 
   // M/2 untwisted; zero at 765..767 (u = 0 there).
