@@ -19,8 +19,8 @@
 // Four forward transforms (a, b, and their twists), two inverse ones, two
 // pointwise products and the passes around them; three arrays in the frame
 // (4.8 KB), the caller's output serving as the fourth.  The transforms'
-// own frames go about 5.7 KB deeper: about 10.6 KB in all, against 11 KB
-// for the frame of the NTT product alone.  Every loop runs over public
+// own frames go about 5 KB deeper: about 9.9 KB in all (GCC), against
+// 11.3 KB for the NTT product.  Every loop runs over public
 // indices; no branch or address depends on the values.
 #include "mult765.h"
 
