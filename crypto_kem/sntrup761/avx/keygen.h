@@ -46,15 +46,11 @@ CRYPTO_HASH_DECLARE(crypto_hash_sha512);
 CRYPTO_VERIFY_DECLARE(crypto_verify_1039);
 CRYPTO_EXTERN int crypto_stream_aes256ctr(unsigned char *c, unsigned long long clen, const unsigned char *n,
                                           const unsigned char *k);
-#ifndef SNTRUP_KEM_TIMINGLEAKS
-// The constbranchindex build's Rq-by-small product through the 765-point
-// transform (multsntrup761/avx800/mult765.h), through its instance of it.
+// The Rq-by-small product through the 765-point transform
+// (multsntrup761/avx800/mult765.h), the namespace's compilation of it: it
+// calls the transform of the namespace's Rq reciprocal, warm from it.
 CRYPTO_EXTERN void CRYPTO_NAMESPACE(crypto_core_multsntrup761_rq_times_small765)(int16_t *out, const int16_t *a,
                                                                                 const unsigned char *b);
-CRYPTO_EXTERN void CRYPTO_NAMESPACE(crypto_core_multsntrup761_rq_times_small765_bytes)(unsigned char *out,
-                                                                                      const unsigned char *in,
-                                                                                      const unsigned char *key);
-#endif
 
 namespace {
 
@@ -184,19 +180,11 @@ void draw_ternary(unsigned char *g, uint32_t *L, Random &random) {
 
 // out = a * b in Rq for a of 768 int16, 32-byte aligned (761 coefficients
 // within 4591, the rest ignored) and b small (761 bytes); out likewise,
-// centred, zero at 761..767; out may be a.  The constbranchindex build
-// takes the product through the 765-point transform, the timingleaks one
-// its own product on the byte images.
+// centred, zero at 761..767; out may be a.  Key generation's product only:
+// encapsulation and decapsulation keep the namespace's own product, whose
+// code they do not share with the reciprocal.
 inline void rq_times_small(int16_t *out, const int16_t *a, const unsigned char *b) {
-#ifdef SNTRUP_KEM_TIMINGLEAKS
-  unsigned char *const bytes = reinterpret_cast<unsigned char *>(out);
-  crypto_encode_761xint16(bytes, a);
-  crypto_core_multsntrup761(bytes, bytes, b, nullptr);
-  crypto_decode_761xint16(out, bytes);
-  for (int j = kP; j < 768; ++j) out[j] = 0;
-#else
   CRYPTO_NAMESPACE(crypto_core_multsntrup761_rq_times_small765)(out, a, b);
-#endif
 }
 
 // The public key of h (761 int16, centred, native order) into pk, its copy into the
