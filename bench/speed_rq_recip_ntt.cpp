@@ -116,10 +116,15 @@ SPEED_GROUP(rq_recip_ntt) {
     speed::keep(area[0]);
   });
   // The 765-point transform modulo 4591 itself: the matrix entries of 128-
-  // and 256-step jumps (129 and 257 coefficients), f and g (762), and the
-  // inverse, in place.
+  // and 256-step jumps (129 and 257 coefficients; 129 scaled, as the
+  // reciprocal transforms them), f and g (762), and the
+  // inverse, in place and windowed.
   s.measure(RECIP "dft765_forward (n = 129)", [] {
     CRYPTO_NAMESPACE(dft765_forward)(spectrum, operand, 129);
+    speed::keep(spectrum[0]);
+  });
+  s.measure(RECIP "dft765_forward_scaled (n = 129)", [] {
+    CRYPTO_NAMESPACE(dft765_forward_scaled)(spectrum, operand, 129);
     speed::keep(spectrum[0]);
   });
   s.measure(RECIP "dft765_forward (n = 257)", [] {
@@ -133,6 +138,12 @@ SPEED_GROUP(rq_recip_ntt) {
   s.measure(RECIP "dft765_inverse", [] {
     CRYPTO_NAMESPACE(dft765_inverse)(spectrum, spectrum);
     speed::keep(spectrum[0]);
+  });
+  // The reciprocal's kind: 128 coefficients from 128 j mod 765 on (here
+  // ten vectors, the most a window touches).
+  s.measure(RECIP "dft765_inverse_window (at = 640)", [] {
+    CRYPTO_NAMESPACE(dft765_inverse_window)(out, spectrum, 640);
+    speed::keep(out[0]);
   });
   s.peer("OpenSSL X25519 EVP_PKEY_derive (vs dft765_forward n = 762)", RECIP "dft765_forward (n = 762)",
          [] { speed::X25519::instance().derive(); });

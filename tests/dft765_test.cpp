@@ -117,6 +117,25 @@ TEST(Dft765, ForwardOfMonomials) {
   }
 }
 
+// The scaled transform: the values of 2^16 a, within their bound (not
+// centred), read from a buffer of exactly n coefficients.
+TEST(Dft765, ScaledForwardIsTheValuesOfTwoToTheSixteenTimesA) {
+  for (int n : kLengths)
+    for (Fill fill : kFills) {
+      const Poly a = operand(n, fill);
+      Spectrum s;
+      for (auto &x : s.v) x = uniform(-32768, 32767);
+      CRYPTO_NAMESPACE(dft765_forward_scaled)(s.v, Poly(a).data(), n);
+      Poly got = values(s), expected = reference::values_765(a, kRoot);
+      for (int e = 0; e < kPoints; ++e) {
+        ASSERT_LE(std::abs(got[e]), sntrup::dft765::kScaledValues) << "n = " << n << " e = " << e;
+        got[e] = centred(got[e]);
+        expected[e] = centred(65536 % kQ * expected[e]);
+      }
+      EXPECT_EQ(got, expected) << "n = " << n << " fill " << int(fill);
+    }
+}
+
 // Values within +-q, the free slots arbitrary: the coefficients whose
 // values they are, centred.
 TEST(Dft765, InverseRecoversTheCoefficientsOfAnyValues) {
@@ -147,6 +166,51 @@ TEST(Dft765, InverseOfForwardAndInPlace) {
       EXPECT_EQ(Poly(s.v, s.v + kPoints), expected) << "in place, n = " << n;
       EXPECT_EQ(s.v[765] | s.v[766] | s.v[767], 0);
     }
+}
+
+// The windowed inverse: for every start, the kWindow coefficients from
+// there on, cyclically, are those of the full inverse (the garbage after
+// the window untouched); at the starts where the window's vectors change
+// (the first lanes and the last of a vector, the wrap past 764, the
+// reciprocal's own starts 128 j mod 765), those of the plain sums too.
+TEST(Dft765, InverseWindowIsTheFullInverseFromAnyStart) {
+  using sntrup::dft765::kWindow;
+  for (Fill fill : kFills) {
+    Spectrum s;
+    for (auto &x : s.v) x = uniform(-32768, 32767);
+    Poly v = operand(kPoints, fill);
+    for (int slot = 0; slot < kSpectrum; ++slot)
+      if (slot_exponent(slot) >= 0) s.v[slot] = v[slot_exponent(slot)];
+    const Poly a = inverse(s);
+    std::vector<int> modelled = {0, 1, 7, 8, 14, 15, 22, 23, 750, 636, 637, 638, 700, 757, 758, 763, 764};
+    for (int j = 1; j < 12; ++j) modelled.push_back(128 * j % kPoints);
+    for (int at = 0; at < kPoints; ++at) {
+      alignas(32) int16_t out[kWindow + 16];
+      for (auto &x : out) x = int16_t(0x5a5a);
+      const Spectrum copy = s;
+      CRYPTO_NAMESPACE(dft765_inverse_window)(out, copy.v, at);
+      Poly expected(kWindow);
+      for (int i = 0; i < kWindow; ++i) expected[i] = a[(at + i) % kPoints];
+      ASSERT_EQ(Poly(out, out + kWindow), expected) << "at = " << at << " fill " << int(fill);
+      for (int i = kWindow; i < kWindow + 16; ++i) ASSERT_EQ(out[i], int16_t(0x5a5a)) << "at = " << at;
+    }
+    for (int at : modelled) {
+      Poly out(kWindow);
+      CRYPTO_NAMESPACE(dft765_inverse_window)(out.data(), s.v, at);
+      for (int i = 0; i < kWindow; ++i)
+        ASSERT_EQ(out[i], reference::coefficient_765(v, kRoot, (at + i) % kPoints)) << "at = " << at << " i = " << i;
+    }
+  }
+}
+
+TEST(Dft765, InverseWindowInPlace) {
+  Poly a = operand(kPoints, Fill::kRandom), centred_a(kPoints);
+  for (int i = 0; i < kPoints; ++i) centred_a[i] = centred(a[i]);
+  for (int at : {0, 8, 640, 700, 764}) {
+    Spectrum s = forward(a);
+    CRYPTO_NAMESPACE(dft765_inverse_window)(s.v, s.v, at);
+    for (int i = 0; i < sntrup::dft765::kWindow; ++i) ASSERT_EQ(s.v[i], centred_a[(at + i) % kPoints]) << at;
+  }
 }
 
 // Pointwise products of centred values are the products modulo

@@ -94,3 +94,19 @@ CT_CASE(recip_dft765) {
     ct::declassify(s, sizeof s);
   }
 }
+
+// The scaled forward transform of 129 secret coefficients (the pruned
+// form) and the windowed inverse of secret values, at a start of nine
+// vectors and at one of ten that wraps past 764.
+CT_CASE(recip_dft765_scaled_window) {
+  alignas(32) int16_t a[768], s[sntrup::dft765::kSpectrum], out[sntrup::dft765::kWindow];
+  secret_operand(a, 129);
+  CRYPTO_NAMESPACE(dft765_forward_scaled)(s, a, 129);
+  ct::declassify(s, sizeof s);
+  for (int at : {0, 700}) {
+    secret_operand(a, 765);
+    CRYPTO_NAMESPACE(dft765_forward)(s, a, 765);
+    CRYPTO_NAMESPACE(dft765_inverse_window)(out, s, at);
+    ct::declassify(out, sizeof out);
+  }
+}

@@ -40,6 +40,19 @@ std::vector<int16_t> values_765(const std::vector<int16_t> &a, int w) {
   return v;
 }
 
+int16_t coefficient_765(const std::vector<int16_t> &v, int w, int n) {
+  // w^-n = w^(765 - n), and 765^-1 by Fermat: 765^(q-2).
+  long long step = 1, scale = 1;
+  for (int i = 0; i < (kN - n) % kN; ++i) step = step * residue(w) % kQ;
+  for (int i = 0; i < kQ - 2; ++i) scale = scale * kN % kQ;
+  long long sum = 0, power = 1;  // w^(-e n)
+  for (std::size_t e = 0; e < v.size(); ++e) {
+    sum = (sum + v[e] * power) % kQ;
+    power = power * step % kQ;
+  }
+  return centred(sum * scale);
+}
+
 std::vector<int16_t> cyclic_product_765(const std::vector<int16_t> &a, const std::vector<int16_t> &b) {
   std::vector<long long> c(kN, 0);
   for (std::size_t i = 0; i < a.size(); ++i)

@@ -495,16 +495,19 @@ constexpr Columns columns() {
 inline constexpr Columns kColumns = columns();
 
 // The 3-point transforms of the parts y into v[c], times the forward
-// twiddles of vector c if twiddled (those of the last block's columns are
-// one: their twiddles are part of the lane matrices).  A loop, the
+// twiddles of vector c, plain or scaled, if twiddled (those of the last
+// block's columns are one: their twiddles are part of the lane matrices).  A loop, the
 // transform written out on named vectors (an array there makes GCC copy
 // it through the stack): rolled, the pass stays small in the
 // decoded-instruction cache.
-template <const OddConstants<3> &t3, int32_t X, bool twiddled>
+enum class Twiddled { kNo, kPlain, kScaled };
+constexpr const Twiddles &twiddle_table(Twiddled t) {
+  return t == Twiddled::kScaled ? kScaledForwardTwiddles : kForwardTwiddles;
+}
+template <const OddConstants<3> &t3, int32_t X, Twiddled tw>
 SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
   static_assert(by_halving(3, X));
   static_assert(t3.c[0][0].z == mont(kQ - kHalf).z, "the cosine constant of a 3-point transform is -1/2");
-  const Twiddles &tw = kForwardTwiddles;
   for (int k2 = 0; k2 < 17; ++k2) {
     const i16x16 x0 = y[0][k2], x1 = y[1][k2], x2 = y[2][k2];
     const i16x16 s = x1 + x2, d = x1 - x2;
@@ -512,12 +515,17 @@ SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
     const i16x16 z[3] = {x0 + s, a + b, a - b};
     for (int k1 = 0; k1 < 3; ++k1) {
       const int c = kColumns.c[k2][k1];
-      v[c] = twiddled ? montmul(z[k1], load16(tw.z[c]), opaque(load16(tw.zc[c])), q16()) : z[k1];
+      if constexpr (tw != Twiddled::kNo) {
+        const Twiddles &t = twiddle_table(tw);
+        v[c] = montmul(z[k1], load16(t.z[c]), opaque(load16(t.zc[c])), q16());
+      } else {
+        v[c] = z[k1];
+      }
     }
   }
 }
 
-template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, bool twiddled>
+template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, Twiddled tw>
 SNTRUP_DFT void dft51(i16x16 *v) {
   i16x16 y[3][17];
   if constexpr (inputs == kVectors) {
@@ -534,7 +542,7 @@ SNTRUP_DFT void dft51(i16x16 *v) {
     dft51_part17<t17, X, present17(1, inputs)>(v, y[1], 1);
     dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
   }
-  dft51_part3<t3, dft17_bound(t17, X), twiddled>(y, v);
+  dft51_part3<t3, dft17_bound(t17, X), tw>(y, v);
 }
 constexpr int32_t dft51_bound(const OddConstants<17> &t, int32_t x) { return odd_bound(3, dft17_bound(t, x)); }
 
@@ -612,25 +620,28 @@ SNTRUP_DFT i16x16 lane_transform(i16x16 x, const LaneMatrix &m) {
 // X[c + 51 r] = sum_l w^(l (c + 51 r)) (twiddle included).  Inverse: input
 // lane r holds X[c + 51 r], output lane e holds l = sigma^-1(e), the value
 // sum_r w^(-l (c + 51 r)) X[c + 51 r] / 765 (twiddle and scale included).
-// Lane 15 holds nothing on either side.
+// Lane 15 holds nothing on either side.  The scaled forward's carry 2^16
+// besides, like its twiddles.
 struct TailMatrices {
   LaneMatrix m[3];
 };
-constexpr TailMatrices tail_matrices(bool inverse) {
+constexpr TailMatrices tail_matrices(bool inverse, bool scaled = false) {
   TailMatrices t{};
+  const int64_t scale = inverse ? kInverse765 : scaled ? kMontgomeryScale : 1;
   for (int j = 0; j < 3; ++j) {
     const int c = 16 * (kVectors / 16) + j;
     t.m[j] = lane_matrix([&](int p, int e) -> int64_t {
       const int l = inverse ? sigma_inverse(p) : sigma(e), r = inverse ? e : p;
       if (l >= kLanes || r >= kLanes) return 0;
       const int32_t w = inverse ? modular::inverse(kRoot, kQ) : kRoot;
-      return int64_t{modular::power(w, l * (c + kVectors * r), kQ)} * (inverse ? kInverse765 : 1);
+      return int64_t{modular::power(w, l * (c + kVectors * r), kQ)} * scale;
     });
   }
   return t;
 }
 inline constexpr TailMatrices kForwardTail = tail_matrices(false);
 inline constexpr TailMatrices kInverseTail = tail_matrices(true);
+inline constexpr TailMatrices kScaledForwardTail = tail_matrices(false, true);
 
 // ---------------------------------------------------------------------------
 // Forward.
@@ -687,8 +698,11 @@ SNTRUP_DFT void load_vectors(i16x16 *v, const int16_t *a, int n) {
 }
 
 // The 15-point transforms of one block of 16 columns (x: 16 vectors of the
-// 51-point output, lanes in the order sigma), centred, transposed: x[r]
-// holds X[c + 51 r] at lane c - 16 block.  x[15] = 0.
+// 51-point output, lanes in the order sigma), centred if asked (else within
+// kForwardBlocks), transposed: x[r] holds X[c + 51 r] at lane c - 16
+// block.  x[15] = 0.
+constexpr int32_t kForwardBlocks = good_thomas_bound(3, 5, kForwardTwiddled);
+template <bool centred>
 SNTRUP_DFT void forward_block(i16x16 (&x)[16]) {
   transpose16(x);
   i16x16 u[15];
@@ -697,31 +711,54 @@ SNTRUP_DFT void forward_block(i16x16 (&x)[16]) {
     u[l] = x[p];
   });
   good_thomas<3, 5, kForward15_3, kForward5, kForwardTwiddled>(u);
-  unroll<15>([&](auto r) { x[r] = centre(u[r]); });
+  unroll<15>([&](auto r) { x[r] = centred ? centre(u[r]) : u[r]; });
   x[15] = zero16();
 }
 // A whole block, left transposed (slots 256 b ..).
+template <bool centred>
 SNTRUP_DFT_KERNEL void forward_full_block(const i16x16 *v, int16_t *out) {
   i16x16 x[16];
   unroll<16>([&](auto r) { x[r] = v[r]; });
-  forward_block(x);
+  forward_block<centred>(x);
   unroll<16>([&](auto r) { store16(out + 16 * r, x[r]); });
 }
 // The last block of three columns, one vector each (slots 768 ..): their
-// inputs are the untwiddled 51-point outputs.
+// inputs are the untwiddled 51-point outputs; centred if asked, else within
+// kForwardTail.
 constexpr int kTailColumns = kVectors - 16 * kFullBlocks;
 static_assert(lane_sum(dft51_bound(kForward17, kQ)) <= kInt32);
+constexpr int32_t kForwardTailBound = lane_bound(dft51_bound(kForward17, kQ));
+template <const TailMatrices &tail, bool centred>
 SNTRUP_DFT_KERNEL void forward_tail_block(const i16x16 *v, int16_t *out) {
-  unroll<kTailColumns>([&](auto j) { store16(out + 16 * j, centre(lane_transform(v[j], kForwardTail.m[j]))); });
+  unroll<kTailColumns>([&](auto j) {
+    const i16x16 y = lane_transform(v[j], tail.m[j]);
+    store16(out + 16 * j, centred ? centre(y) : y);
+  });
 }
+// The scaled transform leaves its values uncentred: they feed Montgomery
+// products, which take any int16.
+static_assert(kForwardBlocks <= kScaledValues && kForwardTailBound <= kScaledValues);
 
-template <int inputs>
+// The plain forward transform, or the scaled one (the values of 2^16 a):
+// the same steps with the twiddles and the last block's matrices times
+// 2^16, so that the scaling costs no product of its own, and no centring.
+template <int inputs, bool scaled>
 void forward(int16_t *spectrum, const int16_t *a, int n) {
   i16x16 v[kVectors];
   load_vectors<inputs>(v, a, n);
-  dft51<kForward17, kForward51_3, kQ, inputs, true>(v);
-  for (int b = 0; b < kFullBlocks; ++b) forward_full_block(v + 16 * b, spectrum + 256 * b);
-  forward_tail_block(v + 16 * kFullBlocks, spectrum + kTailSlot);
+  dft51<kForward17, kForward51_3, kQ, inputs, scaled ? Twiddled::kScaled : Twiddled::kPlain>(v);
+  for (int b = 0; b < kFullBlocks; ++b) forward_full_block<!scaled>(v + 16 * b, spectrum + 256 * b);
+  forward_tail_block<scaled ? kScaledForwardTail : kForwardTail, !scaled>(v + 16 * kFullBlocks, spectrum + kTailSlot);
+}
+// The pruned form when the coefficients fit the first 18 vectors.
+template <bool scaled>
+void forward_any(int16_t *spectrum, const int16_t *a, int n) {
+  if (n <= 9 * kLanes)
+    forward<9, scaled>(spectrum, a, n);
+  else if (n <= 18 * kLanes)
+    forward<18, scaled>(spectrum, a, n);
+  else
+    forward<kVectors, scaled>(spectrum, a, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -773,21 +810,149 @@ void inverse(int16_t *a, const int16_t *spectrum) {
   for (int b = 0; b < kFullBlocks; ++b) inverse_full_block(spectrum + 256 * b, v + 16 * b, b);
   inverse_tail_block(spectrum + kTailSlot, v + 16 * kFullBlocks);
   // Every spectrum slot has been read, so a may be the spectrum.
-  dft51<kInverse17, kInverse51_3, kInverseTwiddled, kVectors, false>(v);
+  dft51<kInverse17, kInverse51_3, kInverseTwiddled, kVectors, Twiddled::kNo>(v);
   store_coefficients(a, v);
+}
+
+// ---------------------------------------------------------------------------
+// The inverse restricted to a window of kWindow coefficients.
+//
+// The window [at, at + kWindow) covers the 9 or 10 vectors c0 = at / 15
+// on (cyclically: 765 is 51 whole vectors), about a fifth of the 51-point
+// transform's outputs.  The 51-point transform therefore runs the other
+// way round: the 17 3-point transforms across the parts first, on every
+// input (z[k1][j], the parts' inputs (17 i + 3 j) mod 51 combined), then
+// for each needed output c = (k1, k2) only its own row of the 17-point
+// transform of z[k1]:
+//
+//   y_c = z_0 + sum_(j=1..8) (r^(j k2) z_j + r^(-j k2) z_(17-j)),
+//
+// the pairs (z_j, z_(17-j)) interleaved by unpacklo/unpackhi, one
+// vpmaddwd per pair by (r^(j k2), r^(-j k2)) in Montgomery form, summed
+// exactly in 32 bits and reduced once: 16 products an output instead of
+// the 48 per output of the whole transform.  The reduction leaves the lanes
+// in the order sigma like the full transform's.  c0 and at are public;
+// they pick table rows and offsets, never a value-dependent branch.
+
+// The vectors a window of kWindow coefficients touches: at most
+// (14 + kWindow - 1) / 15 + 1 (the window starting at the last lane).
+constexpr int kWindowVectors = (kLanes - 1 + kWindow - 1) / kLanes + 1;
+static_assert(kWindowVectors == 10 && kWindowVectors <= kVectors);
+
+// The 17-point rows by residue k2: pair j - 1 (j = 1..8) holds (r^(j k2),
+// r^(-j k2)) for the root r of t, broadcast to the eight 32-bit lanes.
+struct WindowRows {
+  alignas(32) int32_t k[17][8][8];  // [k2][j - 1][lane]
+};
+constexpr WindowRows window_rows(const OddConstants<17> &t) {
+  WindowRows w{};
+  for (int k2 = 0; k2 < 17; ++k2)
+    for (int j = 1; j <= 8; ++j) {
+      const int64_t p = modular::power(t.root, j * k2, kQ), m = modular::inverse(p, kQ);
+      for (int l = 0; l < 8; ++l) w.k[k2][j - 1][l] = pair32(mont(p).z, mont(m).z);
+    }
+  return w;
+}
+inline constexpr WindowRows kInverseRows = window_rows(kInverse17);
+
+// c mod 17 and c mod 3 for the vectors c0 + t of a window (c0 < 51, t <
+// 12): a load instead of a division each.
+struct Residues {
+  uint8_t mod17[kVectors + 12], mod3[kVectors + 12];
+};
+constexpr Residues residues() {
+  Residues r{};
+  for (int c = 0; c < kVectors + 12; ++c) {
+    r.mod17[c] = uint8_t(c % 17);
+    r.mod3[c] = uint8_t(c % 3);
+  }
+  return r;
+}
+inline constexpr Residues kResidues = residues();
+
+// The 17 3-point transforms of the inputs v (within X) across the parts:
+// z[k1][j] = sum_i r^(i k1) v[(17 i + 3 j) mod 51] for the root r of t3,
+// by halving.  Unrolled: the input offsets become constants.
+template <const OddConstants<3> &t3, int32_t X>
+SNTRUP_DFT_KERNEL void window_part3(const i16x16 *v, i16x16 (*z)[17]) {
+  static_assert(by_halving(3, X));
+  static_assert(t3.c[0][0].z == mont(kQ - kHalf).z, "the cosine constant of a 3-point transform is -1/2");
+  unroll<17>([&](auto j) {
+    const i16x16 x0 = v[kParts.in[0][j]], x1 = v[kParts.in[1][j]], x2 = v[kParts.in[2][j]];
+    const i16x16 s = x1 + x2, d = x1 - x2;
+    const i16x16 a = x0 - half(s), b = mul(d, t3.s[0][0]);
+    z[0][j] = x0 + s;
+    z[1][j] = a + b;
+    z[2][j] = a - b;
+  });
+}
+
+// Rows of the 17-point transform of z (inputs within Z): y[o] = z_0 +
+// sum_j r^(j k2) z_j, centred, for the row rows[o] (kInverseRows.k[k2]) of
+// each of the `outputs` outputs, into y[3 o].  With j outermost the interleaved pair
+// stays in a register across the outputs, and the 2 outputs accumulators
+// fit with it.
+constexpr int64_t window_sum(int32_t z) { return int64_t{16} * z * kMaxConstant; }
+constexpr bool window_fits(int32_t z) {
+  return window_sum(z) <= kInt32 && int32_t((window_sum(z) + 65535) / 65536) + (kQ + 1) / 2 + z <= kInt16;
+}
+template <int outputs, int32_t Z>
+SNTRUP_DFT_KERNEL void window_rows17(const i16x16 *z, const int32_t (*const *rows)[8], i16x16 *y) {
+  // y[3 o]: the outputs of one group are every third vector of the window.
+  static_assert(window_fits(Z));
+  __m256i lo[outputs], hi[outputs];
+  unroll<outputs>([&](auto o) { lo[o] = hi[o] = _mm256_setzero_si256(); });
+  unroll<8>([&](auto p) {
+    constexpr int j = value_of<decltype(p)> + 1;
+    const __m256i l = _mm256_unpacklo_epi16(z[j].v, z[17 - j].v), h = _mm256_unpackhi_epi16(z[j].v, z[17 - j].v);
+    unroll<outputs>([&](auto o) {
+      const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i *>(rows[o][p]));
+      lo[o] = _mm256_add_epi32(lo[o], _mm256_madd_epi16(l, c));
+      hi[o] = _mm256_add_epi32(hi[o], _mm256_madd_epi16(h, c));
+    });
+  });
+  const i16x16 z0 = to_sigma(z[0]);
+  unroll<outputs>([&](auto o) { y[3 * o] = centre(z0 + reduce32(lo[o], hi[o])); });
+}
+
+void inverse_window(int16_t *out, const int16_t *spectrum, int at) {
+  i16x16 v[kVectors];
+  for (int b = 0; b < kFullBlocks; ++b) inverse_full_block(spectrum + 256 * b, v + 16 * b, b);
+  inverse_tail_block(spectrum + kTailSlot, v + 16 * kFullBlocks);
+  // Every spectrum slot has been read, so out may be the spectrum.
+  i16x16 z[3][17];
+  window_part3<kInverse51_3, kInverseTwiddled>(v, z);
+  constexpr int32_t Z = odd_bound(3, kInverseTwiddled);
+
+  // The vectors c0 + t, t < count, grouped by t mod 3 (one residue k1 of
+  // c per group): 4, 3, 3 outputs or 3, 3, 3.  Vector c0 + t lies at
+  // (c0 + t) mod 51, and its residues mod 3 and 17 are those of c0 + t
+  // (51 = 3 * 17).
+  const int c0 = at / kLanes, count = (at % kLanes + kWindow - 1) / kLanes + 1;
+  i16x16 y[kWindowVectors];
+  for (int g = 0; g < 3; ++g) {
+    const int32_t(*rows[4])[8];
+    for (int o = 0; o < 4; ++o) rows[o] = kInverseRows.k[kResidues.mod17[c0 + g + 3 * o]];
+    if (count - g > 9)
+      window_rows17<4, Z>(z[kResidues.mod3[c0 + g]], rows, y + g);
+    else
+      window_rows17<3, Z>(z[kResidues.mod3[c0 + g]], rows, y + g);
+  }
+  // In order of t: each store's lane 15 is overwritten by the next vector.
+  alignas(32) int16_t window[kLanes * kWindowVectors + 16];
+  for (int t = 0; t < count; ++t) store16(window + kLanes * t, y[t]);
+  for (int i = 0; i < kWindow; i += 16) store16(out + i, load16(window + at % kLanes + i));
 }
 
 }  // namespace
 
 extern "C" {
-void CRYPTO_NAMESPACE(dft765_forward)(int16_t *spectrum, const int16_t *a, int n) {
-  // The pruned form when the coefficients fit the first 18 vectors.
-  if (n <= 9 * kLanes)
-    forward<9>(spectrum, a, n);
-  else if (n <= 18 * kLanes)
-    forward<18>(spectrum, a, n);
-  else
-    forward<kVectors>(spectrum, a, n);
+void CRYPTO_NAMESPACE(dft765_forward)(int16_t *spectrum, const int16_t *a, int n) { forward_any<false>(spectrum, a, n); }
+void CRYPTO_NAMESPACE(dft765_forward_scaled)(int16_t *spectrum, const int16_t *a, int n) {
+  forward_any<true>(spectrum, a, n);
 }
 void CRYPTO_NAMESPACE(dft765_inverse)(int16_t *a, const int16_t *spectrum) { inverse(a, spectrum); }
+void CRYPTO_NAMESPACE(dft765_inverse_window)(int16_t *out, const int16_t *spectrum, int at) {
+  inverse_window(out, spectrum, at);
+}
 }

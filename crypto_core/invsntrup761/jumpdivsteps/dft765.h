@@ -12,10 +12,19 @@
 // dft765_forward(spectrum, a, n): the values of a[0] + ... + a[n-1] x^(n-1),
 //   1 <= n <= 765 public, |a[i]| <= 4591, a read only at 0..n-1; every
 //   value centred (|.| <= 2295).  spectrum and a do not overlap.
+// dft765_forward_scaled(spectrum, a, n): the values of 2^16 a (Montgomery
+//   forms, for products reduced by 2^-16 after), for the same n and a, at
+//   less than the plain transform's cost: not centred, each value within
+//   kScaledValues.
 // dft765_inverse(a, spectrum): the coefficients a[0..764] (centred) of the
 //   element with the given values (|.| <= 4591), and a[765..767] = 0: it
 //   writes exactly 768 int16.  a may be the spectrum itself.
-// Both run in constant time: no branch or address depends on the values.
+// dft765_inverse_window(out, spectrum, at): the kWindow coefficients of the
+//   same element from position at on, cyclically: out[i] = a[(at + i) mod
+//   765] for i < kWindow, centred; 0 <= at < 765 public.  It writes
+//   exactly kWindow int16; out may be the spectrum itself.
+// All four run in constant time: no branch or address depends on the
+// values.
 #ifndef SNTRUP_INVSNTRUP761_JUMPDIVSTEPS_DFT765_H
 #define SNTRUP_INVSNTRUP761_JUMPDIVSTEPS_DFT765_H
 
@@ -27,11 +36,15 @@ namespace sntrup::dft765 {
 constexpr int kPoints = 765;
 constexpr int kSpectrum = 816;  // int16 of a spectrum; a multiple of 16, at least 768
 static_assert(kSpectrum % 16 == 0 && kSpectrum >= 768);
+constexpr int kWindow = 128;          // coefficients of a windowed inverse
+constexpr int kScaledValues = 20825;  // |values| of the scaled forward transform
 }  // namespace sntrup::dft765
 
 extern "C" {
 void CRYPTO_NAMESPACE(dft765_forward)(int16_t *spectrum, const int16_t *a, int n);
+void CRYPTO_NAMESPACE(dft765_forward_scaled)(int16_t *spectrum, const int16_t *a, int n);
 void CRYPTO_NAMESPACE(dft765_inverse)(int16_t *a, const int16_t *spectrum);
+void CRYPTO_NAMESPACE(dft765_inverse_window)(int16_t *out, const int16_t *spectrum, int at);
 }
 
 #endif

@@ -154,14 +154,16 @@ static_assert(sigma(1) == 4 && sigma(2) == 1 && sigma(9) == 12 && sigma(15) == 1
 // put l back at lane l) and takes w^(-l c) / 765, the scaling of the
 // inverse.  Lane 15 (no coefficient) takes 1, and so do the forward
 // twiddles of the last three columns (c >= 48), which the transform of
-// that block takes itself.
+// that block takes itself.  The scaled forward twiddles carry 2^16 besides
+// (the values of 2^16 a, Montgomery forms for products after).
 struct Twiddles {
   int16_t z[kVectors][16], zc[kVectors][16];
 };
-constexpr Twiddles twiddles(bool inverse) {
+constexpr int32_t kMontgomeryScale = 65536 % kQ;  // 2^16 modulo q
+constexpr Twiddles twiddles(bool inverse, bool scaled = false) {
   Twiddles t{};
   const int32_t r = inverse ? modular::inverse(kRoot, kQ) : kRoot;
-  const int32_t scale = inverse ? kInverse765 : 1;
+  const int32_t scale = inverse ? kInverse765 : scaled ? kMontgomeryScale : 1;
   for (int c = 0; c < kVectors; ++c)
     for (int p = 0; p < 16; ++p) {
       const int l = inverse ? sigma_inverse(p) : sigma(p);
@@ -174,6 +176,7 @@ constexpr Twiddles twiddles(bool inverse) {
 }
 alignas(32) inline constexpr Twiddles kForwardTwiddles = twiddles(false);
 alignas(32) inline constexpr Twiddles kInverseTwiddles = twiddles(true);
+alignas(32) inline constexpr Twiddles kScaledForwardTwiddles = twiddles(false, true);
 
 // Where the values sit.  The first 48 columns c go in blocks of 16 through
 // the 15-point transforms as 16 x 16 transposes and stay transposed: slot

@@ -61,9 +61,6 @@ static_assert(kPoints >= kP + 1 && kCoefficients >= kPoints);
 constexpr int32_t kRmodQ = 65536 % kQ;
 static_assert(kRmodQ == 1262);
 constexpr int16_t kQinv = modular::qinv16(kQ);
-// 2^32 mod q, centred, and its companion: mont(x, kR2) = x 2^16 mod q.
-constexpr int16_t kR2 = int16_t(modular::centred(65536LL * 65536LL, kQ));
-constexpr int16_t kR2c = modular::companion(kR2, kQ);
 
 // Montgomery product a b 2^-16 modulo q, both operands varying; zc is
 // mullo(z, qinv), computed once for an operand used twice.  Within
@@ -71,20 +68,28 @@ constexpr int16_t kR2c = modular::companion(kR2, kQ);
 [[gnu::always_inline]] inline i16x16 companion(i16x16 z) { return sntrup::mullo(z, broadcast16(kQinv)); }
 [[gnu::always_inline]] inline i16x16 mont(i16x16 a, i16x16 z, i16x16 zc) { return sntrup::montmul(a, z, zc, vq()); }
 
-// Spectra.  An entry's values are kept times 2^16 (its coefficients are
-// scaled before the transform), so that each Montgomery product by one
-// gives the plain product.  Bounds: an entry's values are centred (the
-// transform's output).  The pair's are centred or Barrett-7 reduced (|.| <=
-// 2881): a product with an entry lies within 2295*2881/2^16 + 2296 = 2396,
-// a sum of two within 4792, which Barrett-7 brings back within 2881, for
-// the next jump and for the inverse transform.  The column is not reduced
-// between jumps: with |x| <= kColumn the sum of two products stays within
-// 2 (2295 kColumn/2^16 + 2296) <= kColumn, and one Barrett-7 at the end
-// serves the inverse.
+// Spectra.  An entry's values are kept times 2^16 (the scaled transform
+// of its coefficients), so that each Montgomery product by one gives the
+// plain product.  Bounds: an entry's values lie within kEntry (the scaled
+// transform leaves them uncentred).  The pair's are centred or Barrett-7
+// reduced (|.| <= 2881): a product with an entry lies within kEntry *
+// 2881/2^16 + 2296, a sum of two within twice that, which Barrett-7 brings
+// back within 2881, for the next jump and for the inverse transform.  The
+// column is not reduced between jumps: with |x| <= kColumn the sum of two
+// products stays within 2 (kEntry kColumn/2^16 + 2296) <= kColumn, and one
+// Barrett-7 at the end serves the inverse.
+constexpr int kEntry = sntrup::dft765::kScaledValues;
 constexpr int kReduced = modular::kBarrett4591Range;
-static_assert(kHalf * kReduced / 65536 + kHalf + 1 == 2396 && 2 * 2396 < 32768 && kReduced <= kQ);
-constexpr int kColumn = 4938;
-static_assert(2 * (kHalf * kColumn / 65536 + kHalf + 1) <= kColumn && kReduced <= kColumn);
+constexpr int32_t product_bound(int32_t x) { return modular::montgomery_bound(kEntry, x, kQ); }
+static_assert(2 * product_bound(kReduced) < 32768 && kReduced <= kQ);
+// The least column bound that the sums keep.
+constexpr int32_t column_bound() {
+  int32_t c = kReduced;
+  while (2 * product_bound(c) > c) ++c;
+  return c;
+}
+constexpr int kColumn = column_bound();
+static_assert(kColumn == 12600 && 2 * product_bound(kColumn) <= kColumn && kColumn < 32768);
 [[gnu::always_inline]] inline i16x16 barrett7(i16x16 x) {
   return sntrup::barrett(x, broadcast16(int16_t(modular::barrett_factor(kQ))), vq());
 }
@@ -137,33 +142,32 @@ int last_jump(int delta, const int16_t *f, const int16_t *g, int16_t *record) {
   return CRYPTO_NAMESPACE(jump128xdivsteps_top)(delta, f, g, record, kLast);
 }
 
-// The four entries of a record transformed, times 2^16.  u and v hold their
-// x^kJump term in slot 0 (they have no constant term): it goes back to slot
-// kJump.  in: the record's Barrett-7 values (|.| <= 2881); times 2^16 they
-// lie within 2881*433/2^16 + 2296 < 4591.
-static_assert(kR2 == -433 && modular::kBarrett4591Range * 433 / 65536 + kHalf + 1 < kQ);
-void transform_scaled(Spectrum &out, const int16_t *entry, bool top) {
-  alignas(32) int16_t a[kJump + 16];
-  for (int k = 0; k < kJump; k += 16)
-    store16(a + k, sntrup::montmul(load16(entry + k), broadcast16(kR2), broadcast16(kR2c), vq()));
-  std::memset(a + kJump, 0, 16 * sizeof(int16_t));
-  if (top) {
-    // x^kJump times 2^16: slot 0's value (1 or 0), scaled like the rest.
-    a[kJump] = a[0];
-    a[0] = 0;
-  }
-  CRYPTO_NAMESPACE(dft765_forward)(out.s, a, top ? kJump + 1 : kJump);
+// The four entries of a record transformed, times 2^16 (the scaled
+// transform).  u and v hold their x^kJump term in slot 0 (they have no
+// constant term): it goes back to slot kJump in a copy; q and r are
+// transformed in place.  in: the record's Barrett-7 values (|.| <= 2881),
+// within the transform's input bound q.
+static_assert(modular::kBarrett4591Range <= kQ);
+void transform_top(Spectrum &out, const int16_t *entry) {
+  alignas(32) int16_t a[kJump + 1];
+  std::memcpy(a, entry, kJump * sizeof(int16_t));
+  a[kJump] = a[0];
+  a[0] = 0;
+  CRYPTO_NAMESPACE(dft765_forward_scaled)(out.s, a, kJump + 1);
+}
+void transform_low(Spectrum &out, const int16_t *entry) {
+  CRYPTO_NAMESPACE(dft765_forward_scaled)(out.s, entry, kJump);
 }
 void transform_record(Matrix &m, const int16_t *record) {
-  transform_scaled(m.u, record + jump_entry(kU), true);
-  transform_scaled(m.v, record + jump_entry(kV), true);
-  transform_scaled(m.q, record + jump_entry(kQe), false);
-  transform_scaled(m.r, record + jump_entry(kR), false);
+  transform_top(m.u, record + jump_entry(kU));
+  transform_top(m.v, record + jump_entry(kV));
+  transform_low(m.q, record + jump_entry(kQe));
+  transform_low(m.r, record + jump_entry(kR));
 }
 
 // Plain values from values times 2^16: Montgomery products by 1, within
-// 2295/2^16 + 2296 < 2881.
-static_assert(kHalf / 65536 + kHalf + 1 <= kReduced);
+// kEntry/2^16 + 2296 < 2881, inside the column's bound.
+static_assert(kEntry / 65536 + kHalf + 1 <= kReduced);
 void unscale(Spectrum &x) {
   const i16x16 one = broadcast16(1), onec = companion(one);
   for (int k = 0; k < kSpectrum; k += 16) store16(x.s + k, mont(load16(x.s + k), one, onec));
@@ -171,13 +175,8 @@ void unscale(Spectrum &x) {
 
 // to[0..kJump-1] = the coefficients of the inverse transform of x from
 // position at on, cyclically modulo 765 (at public).
-void low_coefficients(int16_t *to, const Spectrum &x, int at) {
-  alignas(32) int16_t c[kCoefficients];
-  CRYPTO_NAMESPACE(dft765_inverse)(c, x.s);
-  const int first = kPoints - at < kJump ? kPoints - at : kJump;
-  std::memcpy(to, c + at, first * sizeof(int16_t));
-  std::memcpy(to + first, c, (kJump - first) * sizeof(int16_t));
-}
+static_assert(sntrup::dft765::kWindow == kJump);
+void low_coefficients(int16_t *to, const Spectrum &x, int at) { CRYPTO_NAMESPACE(dft765_inverse_window)(to, x.s, at); }
 
 // 3*in reversed: g[k] = 3*in[760 - k], k < 761, the signed bytes read 16 at
 // a time.  The last block overlaps the one before it (in[0..15]).
@@ -265,8 +264,8 @@ struct State {
 // the last top row (u, v) and the column; u and v have degree at most
 // kLast < kJump, so no x^kJump term.
 [[gnu::noinline]] void after_last_jump(State &s, int16_t *v) {
-  transform_scaled(s.m.u, s.record + jump_entry(kU), false);
-  transform_scaled(s.m.v, s.record + jump_entry(kV), false);
+  transform_low(s.m.u, s.record + jump_entry(kU));
+  transform_low(s.m.v, s.record + jump_entry(kV));
   for (int k = 0; k < kSpectrum; k += 16) {
     const i16x16 x = load16(s.V.s + k), y = load16(s.R.s + k);
     const i16x16 t = mont(load16(s.m.u.s + k), x, companion(x)) + mont(load16(s.m.v.s + k), y, companion(y));
