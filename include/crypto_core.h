@@ -194,6 +194,18 @@ CRYPTO_CORE_TIMES_SMALL_BYTES_DECLARE(
 CRYPTO_CORE_TIMES_SMALL_BYTES_DECLARE(
     crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_times_small765_bytes);
 
+/* h = g / (3 f) in Rq through the reciprocal of the same compilation and
+   that product (f: 761 signed bytes |.| <= 1; g: 761 key bytes; h: 768
+   int16, 32-byte aligned, centred, zero at 761..767); returns 0, or -1
+   when 3 f is not invertible. */
+#define CRYPTO_CORE_RECIP3_TIMES_SMALL_DECLARE(name) \
+  CRYPTO_EXTERN int name(int16_t *h, const unsigned char *f, const unsigned char *g)
+CRYPTO_CORE_RECIP3_TIMES_SMALL_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_rq_recip3_times_small765);
+CRYPTO_CORE_RECIP3_TIMES_SMALL_DECLARE(
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765);
+CRYPTO_CORE_RECIP3_TIMES_SMALL_DECLARE(
+    crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_recip3_times_small765);
+
 #ifdef __cplusplus
 }
 #endif

@@ -496,6 +496,57 @@ TEST(RqMult, Dft765Int16FormAtItsBounds) {
     }
 }
 
+// g/(3f) through the reciprocal's last values, in every compilation,
+// against the model's reciprocal and product: f at the ends of the
+// reciprocal's range (a constant, the top monomial, dense, a short draw),
+// g keys of every byte form, and f = 0, which has no reciprocal.
+TEST(RqMult, RecipTimesSmallAgainstTheModel) {
+  using Fn = int (*)(int16_t *, const unsigned char *, const unsigned char *);
+  const Fn forms[] = {crypto_core_multsntrup761_avx800_constbranchindex_rq_recip3_times_small765,
+                      crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765,
+                      crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_recip3_times_small765};
+  const auto monomial = [](int k, int8_t c) {
+    Bytes f(kP, 0);
+    f[k] = uint8_t(c);
+    return f;
+  };
+  const auto short_draw = [] {
+    Bytes f(kP, 0);
+    for (int i = 0; i < 286; ++i) f[rng()() % kP] = rng()() & 1 ? 1 : 0xFF;
+    return f;
+  };
+  struct Case {
+    const char *what;
+    Bytes f, g;
+  };
+  const Case cases[] = {
+      {"f = 1, g random", monomial(0, 1), random_key(false)},
+      {"f = -x^760, g all 1", monomial(kP - 1, -1), key_filled(1)},
+      {"f = x^380, g all -1", monomial(380, 1), key_filled(0xFF)},
+      {"f all -1, g random bytes", Bytes(kP, 0xFF), random_key(true)},
+      {"f short, g random", short_draw(), random_key(false)},
+      {"f short, g random bytes", short_draw(), random_key(true)},
+      {"f short, g = 1", short_draw(), monomial(0, 1)},
+      {"f short, g = -x^760", short_draw(), monomial(kP - 1, -1)},
+  };
+  for (Fn fn : forms) {
+    for (const auto &c : cases) {
+      Rq three_f;
+      for (int i = 0; i < kP; ++i) three_f[i] = int16_t(3 * int8_t(c.f[i]));
+      const auto reciprocal = reference::rq_recip(three_f);
+      ASSERT_TRUE(reciprocal.has_value()) << c.what;
+      const Rq want = reference::rq_mult_small(*reciprocal, key_value(c.g));
+      alignas(32) int16_t h[768];
+      std::fill(std::begin(h), std::end(h), int16_t(0x5555));
+      EXPECT_EQ(fn(h, c.f.data(), c.g.data()), 0) << c.what;
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), h)) << c.what;
+      EXPECT_TRUE(std::all_of(h + kP, h + 768, [](int16_t v) { return v == 0; })) << c.what;
+    }
+    alignas(32) int16_t h[768];
+    EXPECT_EQ(fn(h, Bytes(kP, 0).data(), random_key(false).data()), -1) << "f = 0";
+  }
+}
+
 TEST(RqMult, InPlaceGivesTheSameBytes) {
   for (const auto &p : kProducts) {
     auto in = random_rq();

@@ -76,6 +76,26 @@ CT_CASE(rq_times_small765) {
   }
 }
 
+// g/(3f) through the reciprocal's last values, every compilation: f a
+// secret small polynomial (any of -1, 0, 1 anywhere), g a secret key.
+CT_CASE(rq_recip3_times_small765) {
+  using Fn = int (*)(int16_t *, const unsigned char *, const unsigned char *);
+  const Fn forms[] = {crypto_core_multsntrup761_avx800_constbranchindex_rq_recip3_times_small765,
+                      crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765,
+                      crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_recip3_times_small765};
+  for (Fn fn : forms) {
+    unsigned char f[761];
+    ct::fill_random(f, sizeof f);
+    for (auto &b : f) b = static_cast<unsigned char>(int8_t(b % 3 - 1));
+    ct::secret(f, sizeof f);
+    auto g = ct::secret_bytes(761);
+    alignas(32) int16_t h[768];
+    int flag = fn(h, f, g.data());
+    ct::declassify(h, sizeof h);
+    ct::declassify(&flag, sizeof flag);
+  }
+}
+
 CT_CASE(ntt512_transforms) {
   auto s = ct::secret_bytes(2 * 512 * 6);
   auto *f = reinterpret_cast<int16_t *>(s.data());

@@ -46,6 +46,8 @@
 extern "C" {
 void DFT765(dft765_forward)(int16_t *spectrum, const int16_t *a, int n);
 void DFT765(dft765_inverse)(int16_t *a, const int16_t *spectrum);
+// The same compilation's reciprocal, with the values it ends with (recip.h).
+int DFT765(rq_recip3_values)(int16_t *out, int16_t *values, int16_t *scale, const int8_t *in);
 }
 
 namespace {
@@ -123,9 +125,14 @@ static_assert(kHalf <= kTransformInput && kHalfScale <= kTransformInput);
 // Pointwise products of centred values, into the inverse.
 constexpr int32_t kPointwise = modular::montgomery_bound(kHalf, kHalf, kQ);
 static_assert(kPointwise <= kTransformInput);
-// M/2 after the untwist, and the halves c_lo = P/2 + M/2, c_hi = P/2 - M/2.
+// M/2 after the untwist, P/2 (centred from the inverse, or a Montgomery
+// product of centred coefficients by the scale's form, below), and the
+// halves c_lo = P/2 + M/2, c_hi = P/2 - M/2.
 constexpr int32_t kHalfM = modular::montgomery_bound(kHalf, kHalf, kQ);
-constexpr int32_t kCoefficient = kHalf + kHalfM;
+constexpr int32_t kScaleForm = modular::montgomery_bound(kHalf, kHalf, kQ);
+constexpr int32_t kHalfP = modular::montgomery_bound(kHalf, kScaleForm, kQ);
+static_assert(kHalfP >= kHalf);
+constexpr int32_t kCoefficient = kHalfP + kHalfM;
 // The fold sums three of them; the result is frozen from any int16.
 static_assert(3 * kCoefficient <= 32767);
 
@@ -157,6 +164,23 @@ template <class F>
   static_assert(kWholeKey + 16 == kPadded);
 }
 
+// The 16 int16 at x, last first.
+[[gnu::always_inline]] inline i16x16 reversed16(const int16_t *x) {
+  const __m256i reverse = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1,  //
+                                           14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(x));
+  return i16x16{_mm256_shuffle_epi8(_mm256_permute2x128_si256(v, v, 0x01), reverse)};
+}
+
+// s 2^16 modulo q in every lane, for Montgomery products by s (|s| <=
+// 2295): the Montgomery product of s by 2^32 mod q, within kScaleForm.
+constexpr int16_t kR2 = int16_t(modular::centred(int64_t{1} << 32, kQ));
+constexpr int16_t kR2c = modular::companion(kR2, kQ);
+static_assert(kScaleForm <= 32767);
+[[gnu::always_inline]] inline i16x16 scale_form(int16_t s) {
+  return sntrup::montmul(broadcast16(s), broadcast16(kR2), broadcast16(kR2c), vq());
+}
+
 // x <- x y 2^-16 pointwise, over every slot of the spectra (the values may
 // sit anywhere in them; the free slots take whatever comes).
 void pointwise(int16_t *x, const int16_t *y) {
@@ -167,18 +191,12 @@ void pointwise(int16_t *x, const int16_t *y) {
   }
 }
 
-}  // namespace
 
-extern "C" void CRYPTO_NAMESPACE(rq_times_small765)(int16_t *out, const int16_t *a, const unsigned char *b) {
-  // Each of the two results has 16 slots before it (below), so that the
-  // fold reads c_760.. as one array: P/2 at p[0..767], M/2 at m[0..767].
-  alignas(32) int16_t s[kSpectrum];
-  alignas(32) int16_t p_area[kLead + kSpectrum];
-  alignas(32) int16_t m_area[kLead + kPadded];
-  int16_t *const t = p_area + kLead, *const m = m_area + kLead;
-
-  // The side modulo x^765 + 1: s = values of the twisted a (times 2^-16),
-  // t = values of the twisted b, s <- s t 2^-16.
+// The side modulo x^765 + 1: m = M/2 untwisted, zero at 765..767, from a
+// (768 int16, |.| <= 4591 at 0..760) and the key b; s and t are scratch
+// spectra.  a is only read.
+void twisted_half(int16_t *m, int16_t *s, int16_t *t, const int16_t *a, const unsigned char *b) {
+  // s = values of the twisted a (times 2^-16), t = values of the twisted b, s <- s t 2^-16.
   for (int k = 0; k < kPadded; k += 16) store16(m + k, mont(load16(a + k), kTwist.w + k, kTwist.wc + k));
   DFT765(dft765_forward)(s, m, kP);
   for_each_key_block(b, [&](int k, __m256i small) {
@@ -186,37 +204,39 @@ extern "C" void CRYPTO_NAMESPACE(rq_times_small765)(int16_t *out, const int16_t 
   });
   DFT765(dft765_forward)(t, m, kP);
   pointwise(s, t);
-  // The side modulo x^765 - 1 needs a once more, then a is dead: out is
-  // free from here on (it may be a).
-  DFT765(dft765_forward)(t, a, kP);
   DFT765(dft765_inverse)(m, s);
-
-  // t <- values of a times those of 2^15 b, 2^-16: the values of P/2.
-  const i16x16 scale = broadcast16(kHalfScale);
-  for_each_key_block(b, [&](int k, __m256i small) { store16(out + k, i16x16{_mm256_sign_epi16(scale.v, small)}); });
-  DFT765(dft765_forward)(s, out, kP);
-  pointwise(t, s);
-  DFT765(dft765_inverse)(t, t);
-  const int16_t *const p = t;
-
-  // M/2 untwisted; zero at 765..767 (u = 0 there).
+  // Untwisted; zero at 765..767 (u = 0 there).
   for (int k = 0; k < kPadded; k += 16) store16(m + k, mont(load16(m + k), kTwist.u + k, kTwist.uc + k));
+}
 
-  // With c_lo = P/2 + M/2 and c_hi = P/2 - M/2, x^761 = x + 1 gives
-  //   r_j = c_j + c_(j+760) + c_(j+761), except r_0 = c_0 + c_761
-  // (c_760 x^760 stays); c_1521.. vanish modulo q, and one fold suffices
-  // (above).  For j >= 5, c_(j+760) = c_hi_(j-5) = p_(j-5) - m_(j-5); for
-  // j < 5 it is c_lo_(j+760) = p_(j+760) + m_(j+760): the slots before p
-  // and m hold p_(j+760) and -m_(j+760) at j - 5 (j = 1..4), and zero at
-  // -5, which leaves c_760 out of r_0.  So for every j
-  //   r_j = p_j + m_j + p_(j-5) - m_(j-5) + p_(j-4) - m_(j-4),
-  // within 3 * kCoefficient, then frozen.
+// 2^15 b (the scale of the side modulo x^765 - 1, above) into x, 768 int16
+// (zero past 760).
+void scaled_key(int16_t *x, const unsigned char *b) {
+  const i16x16 scale = broadcast16(kHalfScale);
+  for_each_key_block(b, [&](int k, __m256i small) { store16(x + k, i16x16{_mm256_sign_epi16(scale.v, small)}); });
+}
+
+// out (768 int16: 761 centred coefficients, then zeros) = c folded by
+// x^761 = x + 1, from p = P/2 and m = M/2 (each 768 int16, |.| <= kHalfP
+// and kHalfM, with kLead writable slots before them; the values past 764
+// only reach out[765..767], which end zero).
+//
+// With c_lo = P/2 + M/2 and c_hi = P/2 - M/2, x^761 = x + 1 gives
+//   r_j = c_j + c_(j+760) + c_(j+761), except r_0 = c_0 + c_761
+// (c_760 x^760 stays); c_1521.. vanish modulo q, and one fold suffices
+// (above).  For j >= 5, c_(j+760) = c_hi_(j-5) = p_(j-5) - m_(j-5); for
+// j < 5 it is c_lo_(j+760) = p_(j+760) + m_(j+760): the slots before p
+// and m hold p_(j+760) and -m_(j+760) at j - 5 (j = 1..4), and zero at
+// -5, which leaves c_760 out of r_0.  So for every j
+//   r_j = p_j + m_j + p_(j-5) - m_(j-5) + p_(j-4) - m_(j-4),
+// within 3 * kCoefficient, then frozen.
+void fold(int16_t *out, int16_t *p, int16_t *m) {
   constexpr int kWrap = kPoints - (kP - 1);  // 5: c_760..c_764 in c_lo
   static_assert(kWrap == 5 && kWrap <= kLead);
-  p_area[kLead - kWrap] = m_area[kLead - kWrap] = 0;
+  p[-kWrap] = m[-kWrap] = 0;
   for (int i = 1; i < kWrap; ++i) {
-    p_area[kLead - kWrap + i] = p[kP - 1 + i];
-    m_area[kLead - kWrap + i] = int16_t(-m[kP - 1 + i]);
+    p[i - kWrap] = p[kP - 1 + i];
+    m[i - kWrap] = int16_t(-m[kP - 1 + i]);
   }
   const i16x16 v = broadcast16(kBarrett), half_up = broadcast16(int16_t((kQ + 1) / 2));
   for (int j = 0; j < kPadded; j += 16) {
@@ -226,6 +246,83 @@ extern "C" void CRYPTO_NAMESPACE(rq_times_small765)(int16_t *out, const int16_t 
     store16(out + j, sntrup::freeze_centred(lo + hi, v, vq(), half_up));
   }
   for (int j = kP; j < kPadded; ++j) out[j] = 0;
+}
+
+// The reversal modulo x^765 - 1, x^k -> x^-k: out[k] = x[(765 - k) mod
+// 765] for k < 768 (x: 768 int16, zero at 765..767; out[765..767] take
+// x[0], 0, 0: past the 765 coefficients, never read).  Block j takes the 16
+// at x + 750 - j reversed; the last block reaches x[-2] and x[-1], which
+// the caller keeps zero, and out[0] gets x[0] instead of x[765] = 0.
+void reverse_cyclic(int16_t *out, const int16_t *x) {
+  for (int j = 0; j < kPadded; j += 16) store16(out + j, reversed16(x + kPoints - 15 - j));
+  out[0] = x[0];
+}
+
+// h = g / (3 f): the reciprocal's coefficients for the twisted side, and on
+// the side modulo x^765 - 1 the values V of v that the reciprocal leaves,
+// instead of a transform of a.  With a(x) = s x^761 v(1/x) in that ring
+// (recip.h), P = a g = s x^761 (v g~)~, where ~ is x^k -> x^-k: so
+// Q = v g~ comes from V and the values of the reversed key, and
+// P_k = s Q_((761 - k) mod 765).  One forward transform fewer than the
+// reciprocal followed by the product; a small pass reverses g and one
+// reverses Q.
+// Kept out of line: its arrays are not in the frame during the reciprocal.
+[[gnu::noinline]] void recip3_times_small_finish(int16_t *h, int16_t *values, int16_t scale, const unsigned char *g) {
+  alignas(32) int16_t q_area[kLead + kSpectrum];
+  alignas(32) int16_t p_area[kLead + kSpectrum];
+  alignas(32) int16_t m_area[kLead + kPadded];
+  int16_t *const q = q_area + kLead, *const t = p_area + kLead, *const m = m_area + kLead;
+
+  twisted_half(m, q, t, h, g);
+  // Q/2 = v times 2^15 g~, 2^-16, from their values.  The reversal reads
+  // two slots before its input: t's lead, zeroed.
+  t[-1] = t[-2] = 0;
+  scaled_key(t, g);
+  reverse_cyclic(h, t);
+  DFT765(dft765_forward)(q, h, kPoints);
+  pointwise(values, q);
+  DFT765(dft765_inverse)(q, values);
+  // P/2_k = s (Q/2)_((761 - k) mod 765) for k < 768: the blocks read from
+  // q[-6] on, which hold q[759..764].
+  constexpr int kBelow = kPadded - 1 - kP;  // 6: the last block reads q[-6..-1]
+  static_assert(kBelow <= kLead);
+  for (int i = 1; i <= kBelow; ++i) q[-i] = q[kPoints - i];
+  const i16x16 sm = scale_form(scale);
+  const i16x16 smc = sntrup::mullo(sm, broadcast16(kQinv));
+  for (int j = 0; j < kPadded; j += 16)
+    store16(t + j, sntrup::montmul(reversed16(q + kP - 15 - j), sm, smc, vq()));
+  fold(h, t, m);
+}
+
+}  // namespace
+
+extern "C" void CRYPTO_NAMESPACE(rq_times_small765)(int16_t *out, const int16_t *a, const unsigned char *b) {
+  // Each of the two results has kLead slots before it (fold): P/2 at
+  // t[0..767], M/2 at m[0..767].
+  alignas(32) int16_t s[kSpectrum];
+  alignas(32) int16_t p_area[kLead + kSpectrum];
+  alignas(32) int16_t m_area[kLead + kPadded];
+  int16_t *const t = p_area + kLead, *const m = m_area + kLead;
+
+  twisted_half(m, s, t, a, b);
+  // The side modulo x^765 - 1: t <- values of a times those of 2^15 b,
+  // 2^-16: the values of P/2.  a is dead after its transform: out is free
+  // from there on (it may be a).
+  DFT765(dft765_forward)(t, a, kP);
+  scaled_key(out, b);
+  DFT765(dft765_forward)(s, out, kP);
+  pointwise(t, s);
+  DFT765(dft765_inverse)(t, t);
+  fold(out, t, m);
+}
+
+extern "C" int CRYPTO_NAMESPACE(rq_recip3_times_small765)(int16_t *h, const unsigned char *f,
+                                                          const unsigned char *g) {
+  alignas(32) int16_t values[kSpectrum];
+  int16_t scale;
+  const int result = DFT765(rq_recip3_values)(h, values, &scale, reinterpret_cast<const int8_t *>(f));
+  recip3_times_small_finish(h, values, scale, g);
+  return result;
 }
 
 extern "C" void CRYPTO_NAMESPACE(rq_times_small765_bytes)(unsigned char *out, const unsigned char *in,

@@ -12,6 +12,13 @@
 //   images of crypto_core_multsntrup761: in and out 761 little-endian
 //   int16 (any int16 accepted, reduced first), key 761 bytes; out may be
 //   in; no alignment asked.  It gives the same bytes as the NTT product.
+// rq_recip3_times_small765(h, f, g): h = g / (3 f) in Rq, through the Rq
+//   reciprocal of the same compilation (its rq_recip3), whose last values
+//   spare the product one transform.  f: 761 signed bytes (|.| <= 1, read
+//   as integers, as rq_recip3 reads them); g: 761 bytes as b above;
+//   h: 768 int16, 32-byte aligned, out's form above.  Returns rq_recip3's
+//   flag: 0 when 3 f is invertible, -1 otherwise (then h is whatever the
+//   computation leaves).
 #ifndef SNTRUP_MULTSNTRUP761_AVX800_MULT765_H
 #define SNTRUP_MULTSNTRUP761_AVX800_MULT765_H
 
@@ -22,6 +29,7 @@
 extern "C" {
 void CRYPTO_NAMESPACE(rq_times_small765)(int16_t *out, const int16_t *a, const unsigned char *b);
 void CRYPTO_NAMESPACE(rq_times_small765_bytes)(unsigned char *out, const unsigned char *in, const unsigned char *key);
+int CRYPTO_NAMESPACE(rq_recip3_times_small765)(int16_t *h, const unsigned char *f, const unsigned char *g);
 }
 
 #endif

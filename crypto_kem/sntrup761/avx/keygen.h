@@ -51,6 +51,11 @@ CRYPTO_EXTERN int crypto_stream_aes256ctr(unsigned char *c, unsigned long long c
 // calls the transform of the namespace's Rq reciprocal, warm from it.
 CRYPTO_EXTERN void CRYPTO_NAMESPACE(crypto_core_multsntrup761_rq_times_small765)(int16_t *out, const int16_t *a,
                                                                                 const unsigned char *b);
+// h = g/(3f) through the same product, fed by the last values of the
+// namespace's Rq reciprocal (one transform fewer than the two in turn).
+CRYPTO_EXTERN int CRYPTO_NAMESPACE(crypto_core_multsntrup761_rq_recip3_times_small765)(int16_t *h,
+                                                                                     const unsigned char *f,
+                                                                                     const unsigned char *g);
 
 namespace {
 
@@ -210,9 +215,7 @@ int keypair(unsigned char *pk, unsigned char *sk, Random &random) {
   alignas(32) unsigned char g[kP + 7];        // the ternary draw
   alignas(32) unsigned char ginv[kP + 1];     // 1/g in R3, then its flag
   alignas(32) unsigned char f[kP + 7];        // the short polynomial
-  // 1/(3f) (its bytes and the flag, which is not read), then h = g/(3f) in Rq.
-  alignas(32) int16_t h[768];
-  static_assert(sizeof h >= kRqBytes + 1);
+  alignas(32) int16_t h[768];                 // h = g/(3f) in Rq
   for (;;) {
     draw_ternary(g, L, random);
     crypto_core_inv3sntrup761(ginv, g, nullptr, nullptr);
@@ -225,10 +228,8 @@ int keypair(unsigned char *pk, unsigned char *sk, Random &random) {
 
   Short_random(f, random);
   crypto_encode_761x3(sk + kSkF, f);
-  unsigned char *const reciprocal = reinterpret_cast<unsigned char *>(h);
-  crypto_core_invsntrup761(reciprocal, f, nullptr, nullptr);
-  crypto_decode_761xint16(h, reciprocal);  // centred coefficients, as the product takes them
-  rq_times_small(h, h, g);
+  // 3f is invertible in the field Rq for every nonzero f: the flag is not read.
+  CRYPTO_NAMESPACE(crypto_core_multsntrup761_rq_recip3_times_small765)(h, f, g);
   store_public_key(pk, sk, h);
 
   random.draw(sk + kSkRho, kSmallBytes);
