@@ -148,6 +148,19 @@ SPEED_GROUP(kem_keypair_steps) {
     crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765(h, h, small);
     speed::keep(h[0]);
   });
+  // h = g/(3f) as key generation takes it, in one call, beside the
+  // reciprocal and the product in turn.
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex reciprocal, then rq_times_small765", [] {
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_invsntrup761(reinterpret_cast<unsigned char *>(h), small,
+                                                                       nullptr, nullptr);
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765(h, h, small);
+    speed::keep(h[0]);
+  });
+  s.peer("crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765 (vs in turn)",
+         "crypto_kem_sntrup761_avx_constbranchindex reciprocal, then rq_times_small765", [] {
+           crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765(h, small, small);
+           speed::keep(h[0]);
+         });
   // The timingleaks key generation's product, beside that build's own
   // product, which its encapsulation and decapsulation keep.
   s.measure("crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761", [] {
