@@ -161,6 +161,18 @@ SPEED_GROUP(kem_keypair_steps) {
            crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765(h, small, small);
            speed::keep(h[0]);
          });
+  // The same h through the reciprocal's bytes and the NTT product.
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex reciprocal, then the NTT product", [] {
+    unsigned char *const bytes = reinterpret_cast<unsigned char *>(h);
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_invsntrup761(bytes, small, nullptr, nullptr);
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761(bytes, bytes, small, nullptr);
+    speed::keep(h[0]);
+  });
+  s.peer("crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765 (vs NTT product)",
+         "crypto_kem_sntrup761_avx_constbranchindex reciprocal, then the NTT product", [] {
+           crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765(h, small, small);
+           speed::keep(h[0]);
+         });
   // The timingleaks key generation's product, beside that build's own
   // product, which its encapsulation and decapsulation keep.
   s.measure("crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761", [] {
