@@ -20,8 +20,17 @@
 // pointwise products and the passes around them; three arrays in the frame
 // (4.8 KB), the caller's output serving as the fourth.  The transforms'
 // own frames go about 5 KB deeper: about 9.9 KB in all (GCC), against
-// 11.3 KB for the NTT product.  Every loop runs over public
-// indices; no branch or address depends on the values.
+// 11.3 KB for the NTT product.
+//
+// rq_recip3_times_small765 gives key generation h = g/(3f) with one forward
+// transform fewer than the reciprocal and the product in turn: the side
+// modulo x^765 - 1 multiplies the values of v that the reciprocal's driver
+// ends with (recip3_times_small_finish, below), so only the twisted side
+// transforms the reciprocal's coefficients.  Its frame keeps one spectrum
+// (1.6 KB) across the reciprocal; the product's arrays come after it.
+//
+// Every loop runs over public indices; no branch or address depends on the
+// values.
 #include "mult765.h"
 
 #include <immintrin.h>
@@ -125,6 +134,8 @@ static_assert(kHalf <= kTransformInput && kHalfScale <= kTransformInput);
 // Pointwise products of centred values, into the inverse.
 constexpr int32_t kPointwise = modular::montgomery_bound(kHalf, kHalf, kQ);
 static_assert(kPointwise <= kTransformInput);
+// The reciprocal's values of v (Barrett-7, recip.h) times centred values.
+static_assert(modular::montgomery_bound(modular::kBarrett4591Range, kHalf, kQ) <= kTransformInput);
 // M/2 after the untwist, P/2 (centred from the inverse, or a Montgomery
 // product of centred coefficients by the scale's form, below), and the
 // halves c_lo = P/2 + M/2, c_hi = P/2 - M/2.
