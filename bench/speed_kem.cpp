@@ -173,15 +173,11 @@ SPEED_GROUP(kem_keypair_steps) {
            crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765(h, small, small);
            speed::keep(h[0]);
          });
-  // The timingleaks key generation's product, beside that build's own
-  // product, which its encapsulation and decapsulation keep.
+  // The timingleaks build's own product, which its key generation keeps
+  // (faster there than the 765-point product, whose row is above).
   s.measure("crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761", [] {
     crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761(out, rq, small, nullptr);
     speed::keep(out[0]);
-  });
-  s.measure("crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_times_small765 (in place)", [] {
-    crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_times_small765(h, h, small);
-    speed::keep(h[0]);
   });
   s.measure("crypto_kem_sntrup761_avx_constbranchindex_crypto_hash_sha512 (1159 bytes)", [] {
     crypto_kem_sntrup761_avx_constbranchindex_crypto_hash_sha512(digest, hash_in, sizeof hash_in);

@@ -187,12 +187,9 @@ CRYPTO_CORE_CYCLIC_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_cyc
   CRYPTO_EXTERN void name(unsigned char *out, const unsigned char *in, const unsigned char *key)
 CRYPTO_CORE_TIMES_SMALL_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765);
 CRYPTO_CORE_TIMES_SMALL_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765);
-CRYPTO_CORE_TIMES_SMALL_DECLARE(crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_times_small765);
 CRYPTO_CORE_TIMES_SMALL_BYTES_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765_bytes);
 CRYPTO_CORE_TIMES_SMALL_BYTES_DECLARE(
     crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765_bytes);
-CRYPTO_CORE_TIMES_SMALL_BYTES_DECLARE(
-    crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_times_small765_bytes);
 
 /* h = g / (3 f) in Rq through the reciprocal of the same compilation and
    that product (f: 761 signed bytes |.| <= 1; g: 761 key bytes; h: 768
@@ -203,8 +200,6 @@ CRYPTO_CORE_TIMES_SMALL_BYTES_DECLARE(
 CRYPTO_CORE_RECIP3_TIMES_SMALL_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_rq_recip3_times_small765);
 CRYPTO_CORE_RECIP3_TIMES_SMALL_DECLARE(
     crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765);
-CRYPTO_CORE_RECIP3_TIMES_SMALL_DECLARE(
-    crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_recip3_times_small765);
 
 #ifdef __cplusplus
 }

@@ -54,9 +54,8 @@ int as_core(unsigned char *out, const unsigned char *in, const unsigned char *ke
 }
 
 // Every product in Rq: the NTT product and the constbranchindex KEM's
-// instance of it, the product through the 765-point transform and both
-// KEMs' compilations of it, the big-by-small product and the timingleaks
-// KEM's.
+// instance of it, the product through the 765-point transform and the
+// KEM's, the big-by-small product and the timingleaks KEM's.
 using Product = instances::Instance<CoreFn>;
 const Product kProducts[] = {
     {"ntt generic", crypto_core_multsntrup761_avx800_constbranchindex},
@@ -66,8 +65,6 @@ const Product kProducts[] = {
     {"dft765 generic", as_core<crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765_bytes>},
     {"dft765 kem constbranchindex",
      as_core<crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765_bytes>},
-    {"dft765 kem timingleaks",
-     as_core<crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_times_small765_bytes>},
     {"big-by-small generic", crypto_core_multsntrup761_avx_timingleaks},
     {"big-by-small kem timingleaks", crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761},
 };
@@ -464,8 +461,7 @@ TEST(RqMult, EveryProductAgreesWithTheNttProduct) {
 TEST(RqMult, Dft765Int16FormAtItsBounds) {
   using Fn = void (*)(int16_t *, const int16_t *, const unsigned char *);
   const Fn forms[] = {crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765,
-                      crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765,
-                      crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_times_small765};
+                      crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765};
   struct Case {
     const char *what;
     int16_t fill;  // 0: random within 4591
@@ -496,15 +492,14 @@ TEST(RqMult, Dft765Int16FormAtItsBounds) {
     }
 }
 
-// g/(3f) through the reciprocal's last values, in every compilation,
+// g/(3f) through the reciprocal's last values, in both compilations,
 // against the model's reciprocal and product: f at the ends of the
 // reciprocal's range (a constant, the top monomial, dense, a short draw),
 // g keys of every byte form, and f = 0, which has no reciprocal.
 TEST(RqMult, RecipTimesSmallAgainstTheModel) {
   using Fn = int (*)(int16_t *, const unsigned char *, const unsigned char *);
   const Fn forms[] = {crypto_core_multsntrup761_avx800_constbranchindex_rq_recip3_times_small765,
-                      crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765,
-                      crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_recip3_times_small765};
+                      crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765};
   const auto monomial = [](int k, int8_t c) {
     Bytes f(kP, 0);
     f[k] = uint8_t(c);

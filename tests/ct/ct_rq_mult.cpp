@@ -44,11 +44,9 @@ CT_CASE(rq_times_small765) {
   using Bytes = void (*)(unsigned char *, const unsigned char *, const unsigned char *);
   using Int16 = void (*)(int16_t *, const int16_t *, const unsigned char *);
   const Bytes bytes_forms[] = {crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765_bytes,
-                               crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765_bytes,
-                               crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_times_small765_bytes};
+                               crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765_bytes};
   const Int16 int16_forms[] = {crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765,
-                               crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765,
-                               crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_times_small765};
+                               crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765};
   unsigned char in[1522], out[1522];
   ct::fill_random(in, sizeof in);
   for (Bytes product : bytes_forms) {
@@ -76,13 +74,12 @@ CT_CASE(rq_times_small765) {
   }
 }
 
-// g/(3f) through the reciprocal's last values, every compilation: f a
+// g/(3f) through the reciprocal's last values, both compilations: f a
 // secret small polynomial (any of -1, 0, 1 anywhere), g a secret key.
 CT_CASE(rq_recip3_times_small765) {
   using Fn = int (*)(int16_t *, const unsigned char *, const unsigned char *);
   const Fn forms[] = {crypto_core_multsntrup761_avx800_constbranchindex_rq_recip3_times_small765,
-                      crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765,
-                      crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_rq_recip3_times_small765};
+                      crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765};
   for (Fn fn : forms) {
     unsigned char f[761];
     ct::fill_random(f, sizeof f);

@@ -46,16 +46,18 @@ CRYPTO_HASH_DECLARE(crypto_hash_sha512);
 CRYPTO_VERIFY_DECLARE(crypto_verify_1039);
 CRYPTO_EXTERN int crypto_stream_aes256ctr(unsigned char *c, unsigned long long clen, const unsigned char *n,
                                           const unsigned char *k);
-// The Rq-by-small product through the 765-point transform
-// (multsntrup761/avx800/mult765.h), the namespace's compilation of it: it
-// calls the transform of the namespace's Rq reciprocal, warm from it.
+#ifndef SNTRUP_KEM_TIMINGLEAKS
+// The constbranchindex build's Rq-by-small product through the 765-point
+// transform (multsntrup761/avx800/mult765.h), its compilation of it: it
+// calls the transform of the build's Rq reciprocal, warm from it.
 CRYPTO_EXTERN void CRYPTO_NAMESPACE(crypto_core_multsntrup761_rq_times_small765)(int16_t *out, const int16_t *a,
                                                                                 const unsigned char *b);
 // h = g/(3f) through the same product, fed by the last values of the
-// namespace's Rq reciprocal (one transform fewer than the two in turn).
+// build's Rq reciprocal (one transform fewer than the two in turn).
 CRYPTO_EXTERN int CRYPTO_NAMESPACE(crypto_core_multsntrup761_rq_recip3_times_small765)(int16_t *h,
                                                                                      const unsigned char *f,
                                                                                      const unsigned char *g);
+#endif
 
 namespace {
 
@@ -185,11 +187,21 @@ void draw_ternary(unsigned char *g, uint32_t *L, Random &random) {
 
 // out = a * b in Rq for a of 768 int16, 32-byte aligned (761 coefficients
 // within 4591, the rest ignored) and b small (761 bytes); out likewise,
-// centred, zero at 761..767; out may be a.  Key generation's product only:
-// encapsulation and decapsulation keep the namespace's own product, whose
-// code they do not share with the reciprocal.
+// centred, zero at 761..767; out may be a.  The constbranchindex build
+// takes it through the 765-point transform (key generation's only:
+// encapsulation and decapsulation keep the NTT product, whose code they do
+// not share with the reciprocal); the timingleaks build through its own
+// product on the byte images, in out, which is faster there.
 inline void rq_times_small(int16_t *out, const int16_t *a, const unsigned char *b) {
+#ifdef SNTRUP_KEM_TIMINGLEAKS
+  unsigned char *const bytes = reinterpret_cast<unsigned char *>(out);
+  crypto_encode_761xint16(bytes, a);
+  crypto_core_multsntrup761(bytes, bytes, b, nullptr);
+  crypto_decode_761xint16(out, bytes);
+  for (int j = kP; j < 768; ++j) out[j] = 0;
+#else
   CRYPTO_NAMESPACE(crypto_core_multsntrup761_rq_times_small765)(out, a, b);
+#endif
 }
 
 // The public key of h (761 int16, centred, native order) into pk, its copy into the
@@ -229,7 +241,15 @@ int keypair(unsigned char *pk, unsigned char *sk, Random &random) {
   Short_random(f, random);
   crypto_encode_761x3(sk + kSkF, f);
   // 3f is invertible in the field Rq for every nonzero f: the flag is not read.
+#ifdef SNTRUP_KEM_TIMINGLEAKS
+  unsigned char *const reciprocal = reinterpret_cast<unsigned char *>(h);
+  static_assert(sizeof h >= kRqBytes + 1);
+  crypto_core_invsntrup761(reciprocal, f, nullptr, nullptr);
+  crypto_decode_761xint16(h, reciprocal);  // centred coefficients
+  rq_times_small(h, h, g);
+#else
   CRYPTO_NAMESPACE(crypto_core_multsntrup761_rq_recip3_times_small765)(h, f, g);
+#endif
   store_public_key(pk, sk, h);
 
   random.draw(sk + kSkRho, kSmallBytes);
