@@ -115,7 +115,9 @@ SPEED_GROUP(kem) {
 
 // The steps of key generation, through the KEM's own instances: per
 // attempt at g the R3 reciprocal; then the sort of Short_random, the Rq
-// reciprocal, the product h = g/(3f), the hash of the public key, the codecs.
+// reciprocal, the product h = g/(3f) (the NTT product, and the one through
+// the 765-point transform that key generation calls), the hash of the
+// public key, the codecs.
 SPEED_GROUP(kem_keypair_steps) {
   alignas(32) static unsigned char small[768], out[1523], rq[1522], hash_in[1159], digest[64], packed[1158];
   alignas(32) static uint32_t words[768];
@@ -136,6 +138,45 @@ SPEED_GROUP(kem_keypair_steps) {
   });
   s.measure("crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761", [] {
     crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761(out, rq, small, nullptr);
+    speed::keep(out[0]);
+  });
+  // The product as key generation takes it: through the 765-point
+  // transform, on int16 in place (its outputs stay within its input bound).
+  alignas(32) static int16_t h[768];
+  for (int i = 0; i < 768; ++i) h[i] = int16_t((i * 1237) % 4591 - 2295);
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765 (in place)", [] {
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765(h, h, small);
+    speed::keep(h[0]);
+  });
+  // h = g/(3f) as key generation takes it, in one call, beside the
+  // reciprocal and the product in turn.
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex reciprocal, then rq_times_small765", [] {
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_invsntrup761(reinterpret_cast<unsigned char *>(h), small,
+                                                                       nullptr, nullptr);
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765(h, h, small);
+    speed::keep(h[0]);
+  });
+  s.peer("crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765 (vs in turn)",
+         "crypto_kem_sntrup761_avx_constbranchindex reciprocal, then rq_times_small765", [] {
+           crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765(h, small, small);
+           speed::keep(h[0]);
+         });
+  // The same h through the reciprocal's bytes and the NTT product.
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex reciprocal, then the NTT product", [] {
+    unsigned char *const bytes = reinterpret_cast<unsigned char *>(h);
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_invsntrup761(bytes, small, nullptr, nullptr);
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761(bytes, bytes, small, nullptr);
+    speed::keep(h[0]);
+  });
+  s.peer("crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765 (vs NTT product)",
+         "crypto_kem_sntrup761_avx_constbranchindex reciprocal, then the NTT product", [] {
+           crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765(h, small, small);
+           speed::keep(h[0]);
+         });
+  // The timingleaks build's own product, which its key generation keeps
+  // (faster there than the 765-point product, whose row is above).
+  s.measure("crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761", [] {
+    crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761(out, rq, small, nullptr);
     speed::keep(out[0]);
   });
   s.measure("crypto_kem_sntrup761_avx_constbranchindex_crypto_hash_sha512 (1159 bytes)", [] {

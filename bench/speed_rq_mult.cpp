@@ -56,6 +56,25 @@ SPEED_GROUP(rq_mult) {
     crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_lowstack(out, rq, key, nullptr);
     speed::keep(out[0]);
   });
+  s.measure("crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765_bytes", [] {
+    crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765_bytes(out, rq, key);
+    speed::keep(out[0]);
+  });
+  s.peer("crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765_bytes (vs the NTT product)",
+         "crypto_core_multsntrup761_avx800_constbranchindex", [] {
+           crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765_bytes(out, rq, key);
+           speed::keep(out[0]);
+         });
+  s.measure("crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765_bytes", [] {
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765_bytes(out, rq, key);
+    speed::keep(out[0]);
+  });
+  for (int i = 0; i < 768; ++i) operands[0][i] = int16_t((i * 1237) % 4591 - 2295);
+  // The int16 form, in place: its outputs stay within the inputs' bound.
+  s.measure("crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765 (in place)", [] {
+    crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765(operands[0], operands[0], key);
+    speed::keep(operands[0][0]);
+  });
   s.measure("crypto_core_multsntrup761_avx_timingleaks", [] {
     crypto_core_multsntrup761_avx_timingleaks(out, rq, key, nullptr);
     speed::keep(out[0]);

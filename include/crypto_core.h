@@ -185,6 +185,30 @@ CRYPTO_CORE_NTT_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_mu
 CRYPTO_CORE_CYCLIC_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_cyclic_product_7681);
 CRYPTO_CORE_CYCLIC_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_cyclic_product_10753);
 
+/* The Rq-by-small product through the 765-point transform modulo 4591: out =
+   a * b on 768 int16 (761 coefficients |a[i]| <= 4591, 32-byte aligned; out
+   centred, zero at 761..767; out may be a), and on the byte images of the
+   product above (any int16 accepted; out may be in). */
+#define CRYPTO_CORE_TIMES_SMALL_DECLARE(name) \
+  CRYPTO_EXTERN void name(int16_t *out, const int16_t *a, const unsigned char *b)
+#define CRYPTO_CORE_TIMES_SMALL_BYTES_DECLARE(name) \
+  CRYPTO_EXTERN void name(unsigned char *out, const unsigned char *in, const unsigned char *key)
+CRYPTO_CORE_TIMES_SMALL_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765);
+CRYPTO_CORE_TIMES_SMALL_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765);
+CRYPTO_CORE_TIMES_SMALL_BYTES_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765_bytes);
+CRYPTO_CORE_TIMES_SMALL_BYTES_DECLARE(
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765_bytes);
+
+/* h = g / (3 f) in Rq through the reciprocal of the same compilation and
+   that product (f: 761 signed bytes |.| <= 1; g: 761 key bytes; h: 768
+   int16, 32-byte aligned, centred, zero at 761..767); returns 0, or -1
+   when 3 f is not invertible. */
+#define CRYPTO_CORE_RECIP3_TIMES_SMALL_DECLARE(name) \
+  CRYPTO_EXTERN int name(int16_t *h, const unsigned char *f, const unsigned char *g)
+CRYPTO_CORE_RECIP3_TIMES_SMALL_DECLARE(crypto_core_multsntrup761_avx800_constbranchindex_rq_recip3_times_small765);
+CRYPTO_CORE_RECIP3_TIMES_SMALL_DECLARE(
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765);
+
 #ifdef __cplusplus
 }
 #endif

@@ -61,14 +61,26 @@ int through_buffer(unsigned char *out, const unsigned char *in, const unsigned c
   return r;
 }
 
+// The product through the 765-point transform, on the byte images, as the
+// product's helper and as the constbranchindex KEM's instance of it.
+template <void (*Bytes)(unsigned char *, const unsigned char *, const unsigned char *)>
+int as_core(unsigned char *out, const unsigned char *in, const unsigned char *key, const unsigned char *) {
+  Bytes(out, in, key);
+  return 0;
+}
+
 // Every product in Rq: the NTT product and the constbranchindex KEM's
-// instance of it, the big-by-small product and the timingleaks KEM's.
+// instance of it, the product through the 765-point transform and the
+// KEM's, the big-by-small product and the timingleaks KEM's.
 using Product = instances::Instance<CoreFn>;
 const Product kProducts[] = {
     {"ntt generic", crypto_core_multsntrup761_avx800_constbranchindex},
     {"ntt kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761},
     {"ntt low-stack generic", crypto_core_multsntrup761_avx800_constbranchindex_lowstack},
     {"ntt low-stack kem constbranchindex", crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_lowstack},
+    {"dft765 generic", as_core<crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765_bytes>},
+    {"dft765 kem constbranchindex",
+     as_core<crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765_bytes>},
     {"big-by-small generic", crypto_core_multsntrup761_avx_timingleaks},
     {"big-by-small kem timingleaks", crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761},
     {"big-by-small consuming generic", through_buffer<crypto_core_multsntrup761_avx_timingleaks_consuming, false>},
@@ -450,16 +462,106 @@ TEST(RqMult, SamplesAndSpecialKeys) {
   }
 }
 
-// The two products agree byte for byte on arbitrary bytes: any int16
-// input, any key bytes.
-TEST(RqMult, BigBySmallAgreesWithTheNttProduct) {
+// The products agree byte for byte with the NTT product on arbitrary
+// bytes: any int16 input, any key bytes.
+TEST(RqMult, EveryProductAgreesWithTheNttProduct) {
   for (int trial = 0; trial < 200; ++trial) {
     std::vector<int16_t> in(kP);
     for (auto &x : in) x = trial % 2 ? int16_t(rng()()) : int16_t(int(rng()() % kQ) - kQ / 2);
-    Bytes key = random_key(trial % 4 >= 2), inb = to_bytes(in), ntt(2 * kP), big(2 * kP);
+    Bytes key = random_key(trial % 4 >= 2), inb = to_bytes(in), ntt(2 * kP);
     crypto_core_multsntrup761_avx800_constbranchindex(ntt.data(), inb.data(), key.data(), nullptr);
-    crypto_core_multsntrup761_avx_timingleaks(big.data(), inb.data(), key.data(), nullptr);
-    ASSERT_EQ(big, ntt) << "trial " << trial;
+    for (const auto &p : kProducts) {
+      Bytes other(2 * kP);
+      p.fn(other.data(), inb.data(), key.data(), nullptr);
+      ASSERT_EQ(other, ntt) << p.name << ", trial " << trial;
+    }
+  }
+}
+
+// The int16 form of the product through the 765-point transform: inputs up
+// to the bound 4591 it accepts (beyond what the byte form passes it), the
+// three pad entries of a ignored, out's pad zero, in place the same.
+TEST(RqMult, Dft765Int16FormAtItsBounds) {
+  using Fn = void (*)(int16_t *, const int16_t *, const unsigned char *);
+  const Fn forms[] = {crypto_core_multsntrup761_avx800_constbranchindex_rq_times_small765,
+                      crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765};
+  struct Case {
+    const char *what;
+    int16_t fill;  // 0: random within 4591
+    Bytes key;
+  };
+  const Case cases[] = {
+      {"all 4591, key all 1", 4591, key_filled(1)},
+      {"all -4591, key all 1", -4591, key_filled(1)},
+      {"all 4591, key all -1", 4591, key_filled(0xFF)},
+      {"all 2295, key all -1", 2295, key_filled(0xFF)},
+      {"all -2295, key all -1", -2295, key_filled(0xFF)},
+      {"random within 4591, random key", 0, random_key(true)},
+      {"random within 4591, key zero", 0, key_filled(0)},
+  };
+  for (Fn fn : forms)
+    for (const auto &c : cases) {
+      alignas(32) int16_t a[768], out[768];
+      for (int i = 0; i < 768; ++i) a[i] = c.fill ? c.fill : int16_t(int(rng()() % 9183) - 4591);
+      for (int i = kP; i < 768; ++i) a[i] = int16_t(rng()());  // ignored
+      std::vector<int16_t> in(a, a + kP);
+      std::fill(std::begin(out), std::end(out), int16_t(0x5555));
+      fn(out, a, c.key.data());
+      Rq want = expected(in, c.key);
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), out)) << c.what;
+      EXPECT_TRUE(std::all_of(out + kP, out + 768, [](int16_t v) { return v == 0; })) << c.what;
+      fn(a, a, c.key.data());
+      EXPECT_TRUE(std::equal(out, out + 768, a)) << c.what << " (in place)";
+    }
+}
+
+// g/(3f) through the reciprocal's last values, in both compilations,
+// against the model's reciprocal and product: f at the ends of the
+// reciprocal's range (a constant, the top monomial, dense, a short draw),
+// g keys of every byte form, and f = 0, which has no reciprocal.
+TEST(RqMult, RecipTimesSmallAgainstTheModel) {
+  using Fn = int (*)(int16_t *, const unsigned char *, const unsigned char *);
+  const Fn forms[] = {crypto_core_multsntrup761_avx800_constbranchindex_rq_recip3_times_small765,
+                      crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765};
+  const auto monomial = [](int k, int8_t c) {
+    Bytes f(kP, 0);
+    f[k] = uint8_t(c);
+    return f;
+  };
+  const auto short_draw = [] {
+    Bytes f(kP, 0);
+    for (int i = 0; i < 286; ++i) f[rng()() % kP] = rng()() & 1 ? 1 : 0xFF;
+    return f;
+  };
+  struct Case {
+    const char *what;
+    Bytes f, g;
+  };
+  const Case cases[] = {
+      {"f = 1, g random", monomial(0, 1), random_key(false)},
+      {"f = -x^760, g all 1", monomial(kP - 1, -1), key_filled(1)},
+      {"f = x^380, g all -1", monomial(380, 1), key_filled(0xFF)},
+      {"f all -1, g random bytes", Bytes(kP, 0xFF), random_key(true)},
+      {"f short, g random", short_draw(), random_key(false)},
+      {"f short, g random bytes", short_draw(), random_key(true)},
+      {"f short, g = 1", short_draw(), monomial(0, 1)},
+      {"f short, g = -x^760", short_draw(), monomial(kP - 1, -1)},
+  };
+  for (Fn fn : forms) {
+    for (const auto &c : cases) {
+      Rq three_f;
+      for (int i = 0; i < kP; ++i) three_f[i] = int16_t(3 * int8_t(c.f[i]));
+      const auto reciprocal = reference::rq_recip(three_f);
+      ASSERT_TRUE(reciprocal.has_value()) << c.what;
+      const Rq want = reference::rq_mult_small(*reciprocal, key_value(c.g));
+      alignas(32) int16_t h[768];
+      std::fill(std::begin(h), std::end(h), int16_t(0x5555));
+      EXPECT_EQ(fn(h, c.f.data(), c.g.data()), 0) << c.what;
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), h)) << c.what;
+      EXPECT_TRUE(std::all_of(h + kP, h + 768, [](int16_t v) { return v == 0; })) << c.what;
+    }
+    alignas(32) int16_t h[768];
+    EXPECT_EQ(fn(h, Bytes(kP, 0).data(), random_key(false).data()), -1) << "f = 0";
   }
 }
 

@@ -294,9 +294,11 @@ constexpr FValues f_values() {
 inline constexpr FValues kFValues = f_values();
 
 // The reciprocal of the element that load_g(g) writes reversed into the
-// cleared g (761 centred coefficients): out as rq_recip3's.
-template <class LoadG>
-int reciprocal(int16_t *out, LoadG load_g) {
+// cleared g (761 centred coefficients): out as rq_recip3's.  keep(V, s)
+// sees the values of v of the whole matrix and the scale s (centred) with
+// out(x) = s x^761 v(1/x) before the state goes out of scope.
+template <class LoadG, class Keep>
+int reciprocal(int16_t *out, LoadG load_g, Keep keep) {
   State s;
   {
     // f = 1 - x^760 - x^761 (x^761 - x - 1 reversed): its values from the
@@ -323,16 +325,26 @@ int reciprocal(int16_t *out, LoadG load_g) {
 
   // v of the whole matrix, centred.  Divided by f's constant term: the gcd
   // when the input is invertible.
-  reverse_and_scale(out, v, scalar_inverse(wide::wide_reduce(f_final0)));
+  const int32_t scale = scalar_inverse(wide::wide_reduce(f_final0));
+  reverse_and_scale(out, v, scale);
+  keep(s.V.s, scale);
   return result_of(delta);
 }
 
 }  // namespace
 
 extern "C" int CRYPTO_NAMESPACE(rq_recip3)(int16_t *out, const int8_t *in) {
-  return reciprocal(out, [in](int16_t *g) { load_reversed_times3(g, in); });
+  return reciprocal(out, [in](int16_t *g) { load_reversed_times3(g, in); }, [](const int16_t *, int32_t) {});
+}
+
+extern "C" int CRYPTO_NAMESPACE(rq_recip3_values)(int16_t *out, int16_t *values, int16_t *scale, const int8_t *in) {
+  return reciprocal(out, [in](int16_t *g) { load_reversed_times3(g, in); },
+                    [values, scale](const int16_t *v, int32_t s) {
+                      std::memcpy(values, v, sizeof(int16_t) * kSpectrum);
+                      *scale = int16_t(s);
+                    });
 }
 
 extern "C" int CRYPTO_NAMESPACE(rq_recip)(int16_t *out, const int16_t *in) {
-  return reciprocal(out, [in](int16_t *g) { load_reversed(g, in); });
+  return reciprocal(out, [in](int16_t *g) { load_reversed(g, in); }, [](const int16_t *, int32_t) {});
 }

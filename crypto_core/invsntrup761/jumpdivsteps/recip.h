@@ -11,6 +11,13 @@
 // otherwise (then out is what the computation leaves, 0 for in = 0).
 // out may be the same memory as in.
 extern "C" int CRYPTO_NAMESPACE(rq_recip3)(int16_t *out, const int8_t *in);
+// rq_recip3_values: rq_recip3, and what a product by the reciprocal can
+// reuse of the last step: values (kSpectrum int16 of dft765.h, 32-byte
+// aligned, each |.| <= 2881) the values of v, the top-right entry of the
+// whole matrix, and *scale (centred) the s with out(x) = s x^761 v(1/x).
+// v(0) = 0 (every step's top-right entry is 0 or x), so the ring modulo
+// x^765 - 1 holds that identity exactly.
+extern "C" int CRYPTO_NAMESPACE(rq_recip3_values)(int16_t *out, int16_t *values, int16_t *scale, const int8_t *in);
 // rq_recip: out (761 int16, centred) = 1/in in Rq for any in of 761 centred
 // coefficients (-2295..2295).  Returns 0 when in is invertible, -1 for in = 0
 // (x^761 - x - 1 is irreducible modulo 4591: every other in is invertible).

@@ -132,17 +132,9 @@ extern "C" unsigned char CRYPTO_NAMESPACE(r3_invertible_flag)(const unsigned cha
 namespace {
 
 // out = a * s in Rq for a of 768 int16 (761 centred, then zeros) and a small
-// s (761 bytes); out as a.  Through the KEM's Rq-by-small product, on
-// Rq761 bytes.  out may be a.  Its byte buffer lives in a frame of its own,
-// not in the batch's.
-[[gnu::noinline]] void rq_mult_small(int16_t *out, const int16_t *a, const unsigned char *s) {
-  alignas(32) unsigned char bytes[kRqBytes];
-  crypto_encode_761xint16(bytes, a);
-  crypto_core_multsntrup761(bytes, bytes, s, nullptr);
-  crypto_decode_761xint16(out, bytes);
-  for (int j = kP; j < kPadded; ++j) out[j] = 0;
-  sntrup::wipe(bytes, sizeof bytes);
-}
+// s (761 bytes); out as a.  Through the KEM's Rq-by-small product
+// (keygen.h).  out may be a.
+void rq_mult_small(int16_t *out, const int16_t *a, const unsigned char *s) { rq_times_small(out, a, s); }
 
 // a <- 3 a in Rq, a of 768 int16 (761 centred, then zeros): |3a| <= 6885,
 // within centre's range.

@@ -46,6 +46,18 @@ CRYPTO_HASH_DECLARE(crypto_hash_sha512);
 CRYPTO_VERIFY_DECLARE(crypto_verify_1039);
 CRYPTO_EXTERN int crypto_stream_aes256ctr(unsigned char *c, unsigned long long clen, const unsigned char *n,
                                           const unsigned char *k);
+#ifndef SNTRUP_KEM_TIMINGLEAKS
+// The constbranchindex build's Rq-by-small product through the 765-point
+// transform (multsntrup761/avx800/mult765.h), its compilation of it: it
+// calls the transform of the build's Rq reciprocal, warm from it.
+CRYPTO_EXTERN void CRYPTO_NAMESPACE(crypto_core_multsntrup761_rq_times_small765)(int16_t *out, const int16_t *a,
+                                                                                const unsigned char *b);
+// h = g/(3f) through the same product, fed by the last values of the
+// build's Rq reciprocal (one transform fewer than the two in turn).
+CRYPTO_EXTERN int CRYPTO_NAMESPACE(crypto_core_multsntrup761_rq_recip3_times_small765)(int16_t *h,
+                                                                                     const unsigned char *f,
+                                                                                     const unsigned char *g);
+#endif
 
 namespace {
 
@@ -173,6 +185,25 @@ void draw_ternary(unsigned char *g, uint32_t *L, Random &random) {
   words_to_coefficients<ternary_32>(g, L);
 }
 
+// out = a * b in Rq for a of 768 int16, 32-byte aligned (761 coefficients
+// within 4591, the rest ignored) and b small (761 bytes); out likewise,
+// centred, zero at 761..767; out may be a.  The constbranchindex build
+// takes it through the 765-point transform (key generation's only:
+// encapsulation and decapsulation keep the NTT product, whose code they do
+// not share with the reciprocal); the timingleaks build through its own
+// product on the byte images, in out, which is faster there.
+inline void rq_times_small(int16_t *out, const int16_t *a, const unsigned char *b) {
+#ifdef SNTRUP_KEM_TIMINGLEAKS
+  unsigned char *const bytes = reinterpret_cast<unsigned char *>(out);
+  crypto_encode_761xint16(bytes, a);
+  crypto_core_multsntrup761(bytes, bytes, b, nullptr);
+  crypto_decode_761xint16(out, bytes);
+  for (int j = kP; j < 768; ++j) out[j] = 0;
+#else
+  CRYPTO_NAMESPACE(crypto_core_multsntrup761_rq_times_small765)(out, a, b);
+#endif
+}
+
 // The public key of h (761 int16, centred, native order) into pk, its copy into the
 // secret key and Hash_4(pk) after it.  sk's ginv field must be in place: the
 // hash input is taken in place, the byte before the copy of pk (the last
@@ -196,7 +227,7 @@ int keypair(unsigned char *pk, unsigned char *sk, Random &random) {
   alignas(32) unsigned char g[kP + 7];        // the ternary draw
   alignas(32) unsigned char ginv[kP + 1];     // 1/g in R3, then its flag
   alignas(32) unsigned char f[kP + 7];        // the short polynomial
-  alignas(32) unsigned char h[kRqBytes + 1];  // 1/(3f), then h = g/(3f) in Rq; the flag byte is not read
+  alignas(32) int16_t h[768];                 // h = g/(3f) in Rq
   for (;;) {
     draw_ternary(g, L, random);
     crypto_core_inv3sntrup761(ginv, g, nullptr, nullptr);
@@ -209,11 +240,16 @@ int keypair(unsigned char *pk, unsigned char *sk, Random &random) {
 
   Short_random(f, random);
   crypto_encode_761x3(sk + kSkF, f);
-  crypto_core_invsntrup761(h, f, nullptr, nullptr);
-  crypto_decode_761xint16(h, h);
-  crypto_encode_761xint16(h, h);
-  crypto_core_multsntrup761(h, h, g, nullptr);
-  crypto_decode_761xint16(h, h);
+  // 3f is invertible in the field Rq for every nonzero f: the flag is not read.
+#ifdef SNTRUP_KEM_TIMINGLEAKS
+  unsigned char *const reciprocal = reinterpret_cast<unsigned char *>(h);
+  static_assert(sizeof h >= kRqBytes + 1);
+  crypto_core_invsntrup761(reciprocal, f, nullptr, nullptr);
+  crypto_decode_761xint16(h, reciprocal);  // centred coefficients
+  rq_times_small(h, h, g);
+#else
+  CRYPTO_NAMESPACE(crypto_core_multsntrup761_rq_recip3_times_small765)(h, f, g);
+#endif
   store_public_key(pk, sk, h);
 
   random.draw(sk + kSkRho, kSmallBytes);
