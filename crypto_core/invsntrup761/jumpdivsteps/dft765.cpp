@@ -482,6 +482,67 @@ constexpr uint32_t present17(int row, int inputs) {
 }
 static_assert(present17(kMirrored1, 18) == present17(0, 18));
 
+// The pruned parts whose present inputs are three single-sided terms and
+// no x_0 (parts 1 and 2 of the forward transform of at most 9 vectors, 3
+// inputs each) differ only in their constants and in where their inputs
+// lie: one kernel with both from a table serves them, the same products
+// as dft17 with the constants built in, and 2 KB less code to fetch again
+// each time the transform runs between the jumps.  Term i is s_i = d_i =
+// the input vector at in[i]; the constants are dft17's, pair p of output k
+// (terms 2p and 2p + 1, the fourth zero), B's negated for x_-j terms.
+struct SparseTerms {
+  int32_t a[8][2], b[8][2];
+  uint8_t in[3];
+};
+constexpr bool three_single_terms(uint32_t present) {
+  const Terms t = terms(17, present);
+  return !t.x0 && t.count == 3 && t.kind[0] != 0 && t.kind[1] != 0 && t.kind[2] != 0;
+}
+constexpr SparseTerms sparse_terms(const OddConstants<17> &t, int row, int inputs) {
+  const uint32_t present = present17(row, inputs);
+  const Terms T = terms(17, present);
+  SparseTerms r{};
+  for (int i = 0; i < 3; ++i) r.in[i] = kParts.in[row][T.kind[i] == 1 ? T.j[i] : 17 - T.j[i]];
+  for (int k = 0; k < 8; ++k) {
+    const auto c = [&](int i) -> int16_t { return i < 3 ? t.c[k][T.j[i] - 1].z : 0; };
+    const auto sn = [&](int i) -> int16_t {
+      if (i >= 3) return 0;
+      const int16_t z = t.s[k][T.j[i] - 1].z;
+      return T.kind[i] == 2 ? int16_t(-z) : z;
+    };
+    for (int p = 0; p < 2; ++p) {
+      r.a[k][p] = pair32(c(2 * p), c(2 * p + 1));
+      r.b[k][p] = pair32(sn(2 * p), sn(2 * p + 1));
+    }
+  }
+  return r;
+}
+template <const OddConstants<17> &t, int row, int inputs>
+inline constexpr SparseTerms kSparseTerms = sparse_terms(t, row, inputs);
+
+// dft17 for the inputs of such a part, within X: y_0 = sum s_i (3 X fits
+// int16, so no reduction before its last, as dft17 plans it), A_k and B_k
+// summed in the same pairs and order, reduced once each.
+template <int32_t X>
+SNTRUP_DFT_KERNEL void dft17_three_terms(const i16x16 *v, const SparseTerms &c, i16x16 *y) {
+  static_assert(3 * X <= kInt16);
+  const i16x16 x0 = v[c.in[0]], x1 = v[c.in[1]], x2 = v[c.in[2]], zero = zero16();
+  y[0] = to_sigma(reduce(x0 + x1 + x2));
+  const __m256i l0 = _mm256_unpacklo_epi16(x0.v, x1.v), h0 = _mm256_unpackhi_epi16(x0.v, x1.v);
+  const __m256i l1 = _mm256_unpacklo_epi16(x2.v, zero.v), h1 = _mm256_unpackhi_epi16(x2.v, zero.v);
+  unroll<8>([&](auto k) {
+    const __m256i a0 = _mm256_set1_epi32(c.a[k][0]), a1 = _mm256_set1_epi32(c.a[k][1]);
+    const __m256i b0 = _mm256_set1_epi32(c.b[k][0]), b1 = _mm256_set1_epi32(c.b[k][1]);
+    const __m256i al = _mm256_add_epi32(_mm256_madd_epi16(l0, a0), _mm256_madd_epi16(l1, a1));
+    const __m256i ah = _mm256_add_epi32(_mm256_madd_epi16(h0, a0), _mm256_madd_epi16(h1, a1));
+    const __m256i bl = _mm256_add_epi32(_mm256_madd_epi16(l0, b0), _mm256_madd_epi16(l1, b1));
+    const __m256i bh = _mm256_add_epi32(_mm256_madd_epi16(h0, b0), _mm256_madd_epi16(h1, b1));
+    const i16x16 a = reduce32(al, ah), b = reduce32(bl, bh);
+    y[k + 1] = a + b;
+    y[16 - k] = a - b;
+  });
+}
+
 // The outputs c of the 3-point transform k2, c = k1 mod 3 and k2 mod 17.
 struct Columns {
   uint8_t c[17][3];
@@ -536,6 +597,12 @@ SNTRUP_DFT void dft51(i16x16 *v) {
     dft51_part17<t17, X, present17(0, inputs)>(v, mirrored, kMirrored1);
     dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
     unroll<17>([&](auto k) { y[1][(17 - k) % 17] = mirrored[k]; });
+  } else if constexpr (three_single_terms(present17(1, inputs)) && three_single_terms(present17(2, inputs))) {
+    static_assert(y0_reductions(terms(17, present17(1, inputs)), X) == 0 &&
+                  y0_reductions(terms(17, present17(2, inputs)), X) == 0 && dft17_fits(t17, X));
+    dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
+    dft17_three_terms<X>(v, kSparseTerms<t17, 1, inputs>, y[1]);
+    dft17_three_terms<X>(v, kSparseTerms<t17, 2, inputs>, y[2]);
   } else {
     // Part 1 mirrored has other zero inputs than part 0: each part its own.
     dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
