@@ -802,6 +802,14 @@ SNTRUP_DFT_KERNEL void forward_tail_block(const i16x16 *v, int16_t *out) {
     store16(out + 16 * j, centred ? centre(y) : y);
   });
 }
+// The last block's lane matrices applied to the vectors at in, into out
+// (one vector each, 16 int16 apart), uncentred: the scaled forward's tail
+// and the inverse's in one kernel, their matrices by reference (the same
+// products and loads as with the tables built in), so that the loop
+// between the jumps fetches one such body instead of two.
+SNTRUP_DFT_KERNEL void tail_lane_transforms(const int16_t *in, int16_t *out, const TailMatrices &tail) {
+  unroll<kTailColumns>([&](auto j) { store16(out + 16 * j, lane_transform(load16(in + 16 * j), tail.m[j])); });
+}
 // The scaled transform leaves its values uncentred: they feed Montgomery
 // products, which take any int16.
 static_assert(kForwardBlocks <= kScaledValues && kForwardTailBound <= kScaledValues);
@@ -815,7 +823,11 @@ void forward(int16_t *spectrum, const int16_t *a, int n) {
   load_vectors<inputs>(v, a, n);
   dft51<kForward17, kForward51_3, kQ, inputs, scaled ? Twiddled::kScaled : Twiddled::kPlain>(v);
   for (int b = 0; b < kFullBlocks; ++b) forward_full_block<!scaled>(v + 16 * b, spectrum + 256 * b);
-  forward_tail_block<scaled ? kScaledForwardTail : kForwardTail, !scaled>(v + 16 * kFullBlocks, spectrum + kTailSlot);
+  if constexpr (scaled)
+    tail_lane_transforms(reinterpret_cast<const int16_t *>(v + 16 * kFullBlocks), spectrum + kTailSlot,
+                         kScaledForwardTail);
+  else
+    forward_tail_block<kForwardTail, true>(v + 16 * kFullBlocks, spectrum + kTailSlot);
 }
 // The pruned form when the coefficients fit the first 18 vectors.
 template <bool scaled>
@@ -861,8 +873,8 @@ SNTRUP_DFT_KERNEL void inverse_full_block(const int16_t *in, i16x16 *v, int bloc
   inverse_block(x, block);
   unroll<16>([&](auto r) { v[r] = x[r]; });
 }
-SNTRUP_DFT_KERNEL void inverse_tail_block(const int16_t *in, i16x16 *v) {
-  unroll<kTailColumns>([&](auto j) { v[j] = lane_transform(load16(in + 16 * j), kInverseTail.m[j]); });
+SNTRUP_DFT void inverse_tail_block(const int16_t *in, i16x16 *v) {
+  tail_lane_transforms(in, reinterpret_cast<int16_t *>(v), kInverseTail);
 }
 
 // The coefficients, centred; lane 15 of each store is overwritten by the
