@@ -1004,18 +1004,18 @@ void inverse_window(int16_t *out, const int16_t *spectrum, int at) {
   constexpr int32_t Z = odd_bound(3, kInverseTwiddled);
 
   // The vectors c0 + t, t < count, grouped by t mod 3 (one residue k1 of
-  // c per group): 4, 3, 3 outputs or 3, 3, 3.  Vector c0 + t lies at
-  // (c0 + t) mod 51, and its residues mod 3 and 17 are those of c0 + t
-  // (51 = 3 * 17).
+  // c per group): 4, 3, 3 outputs or 3, 3, 3; a fourth output by a kernel
+  // of one (its pairs formed again), which is less code for the loop
+  // between the jumps to fetch than a kernel of four beside the one of
+  // three.  Vector c0 + t lies at (c0 + t) mod 51, and its residues mod 3
+  // and 17 are those of c0 + t (51 = 3 * 17).
   const int c0 = at / kLanes, count = (at % kLanes + kWindow - 1) / kLanes + 1;
   i16x16 y[kWindowVectors];
   for (int g = 0; g < 3; ++g) {
     const int32_t(*rows[4])[8];
     for (int o = 0; o < 4; ++o) rows[o] = kInverseRows.k[kResidues.mod17[c0 + g + 3 * o]];
-    if (count - g > 9)
-      window_rows17<4, Z>(z[kResidues.mod3[c0 + g]], rows, y + g);
-    else
-      window_rows17<3, Z>(z[kResidues.mod3[c0 + g]], rows, y + g);
+    window_rows17<3, Z>(z[kResidues.mod3[c0 + g]], rows, y + g);
+    if (count - g > 9) window_rows17<1, Z>(z[kResidues.mod3[c0 + g]], rows + 3, y + g + 9);
   }
   // In order of t: each store's lane 15 is overwritten by the next vector.
   alignas(32) int16_t window[kLanes * kWindowVectors + 16];
