@@ -482,33 +482,45 @@ constexpr uint32_t present17(int row, int inputs) {
 }
 static_assert(present17(kMirrored1, 18) == present17(0, 18));
 
-// The pruned parts whose present inputs are three single-sided terms and
-// no x_0 (parts 1 and 2 of the forward transform of at most 9 vectors, 3
-// inputs each) differ only in their constants and in where their inputs
-// lie: one kernel with both from a table serves them, the same products
-// as dft17 with the constants built in, and 2 KB less code to fetch again
-// each time the transform runs between the jumps.  Term i is s_i = d_i =
-// the input vector at in[i]; the constants are dft17's, pair p of output k
-// (terms 2p and 2p + 1, the fourth zero), B's negated for x_-j terms.
+// The pruned parts of at most 9 vectors (3 inputs each: x_0 and two
+// single-sided terms in part 0, three single-sided terms in parts 1 and 2)
+// differ only in their constants and in where their inputs lie: one kernel
+// with both from a table serves all three, the same pair products as dft17
+// with its constants built in, and 4 KB less code to fetch again each time
+// the transform runs between the jumps.  Input i is the vector at in[i],
+// s_i = d_i for a term; pair p of output k holds the constants of inputs
+// 2p and 2p + 1 (the fourth zero), B's negated for an x_-j term.  x_0
+// enters A_k as a product by 2^16 mod q (Montgomery's one) and B_k not at
+// all, so that A_k + x_0 +- B_k come from the two reductions alone: the
+// same values modulo q as dft17's x_0 + A_k +- B_k, with y_0 the same sum.
 struct SparseTerms {
   int32_t a[8][2], b[8][2];
   uint8_t in[3];
 };
+constexpr bool single_sided(const Terms &t) {
+  for (int i = 0; i < t.count; ++i)
+    if (t.kind[i] == 0) return false;
+  return true;
+}
 constexpr bool three_single_terms(uint32_t present) {
   const Terms t = terms(17, present);
-  return !t.x0 && t.count == 3 && t.kind[0] != 0 && t.kind[1] != 0 && t.kind[2] != 0;
+  return single_sided(t) && t.count + (t.x0 ? 1 : 0) == 3;
 }
 constexpr SparseTerms sparse_terms(const OddConstants<17> &t, int row, int inputs) {
-  const uint32_t present = present17(row, inputs);
-  const Terms T = terms(17, present);
+  const Terms T = terms(17, present17(row, inputs));
+  const int first = T.x0 ? 1 : 0;  // inputs before the terms
   SparseTerms r{};
-  for (int i = 0; i < 3; ++i) r.in[i] = kParts.in[row][T.kind[i] == 1 ? T.j[i] : 17 - T.j[i]];
+  if (T.x0) r.in[0] = kParts.in[row][0];
+  for (int i = 0; i < T.count; ++i) r.in[first + i] = kParts.in[row][T.kind[i] == 1 ? T.j[i] : 17 - T.j[i]];
   for (int k = 0; k < 8; ++k) {
-    const auto c = [&](int i) -> int16_t { return i < 3 ? t.c[k][T.j[i] - 1].z : 0; };
+    const auto c = [&](int i) -> int16_t {
+      if (i < first) return int16_t(modular::centred(65536, kQ));
+      return i - first < T.count ? t.c[k][T.j[i - first] - 1].z : 0;
+    };
     const auto sn = [&](int i) -> int16_t {
-      if (i >= 3) return 0;
-      const int16_t z = t.s[k][T.j[i] - 1].z;
-      return T.kind[i] == 2 ? int16_t(-z) : z;
+      if (i < first || i - first >= T.count) return 0;
+      const int16_t z = t.s[k][T.j[i - first] - 1].z;
+      return T.kind[i - first] == 2 ? int16_t(-z) : z;
     };
     for (int p = 0; p < 2; ++p) {
       r.a[k][p] = pair32(c(2 * p), c(2 * p + 1));
@@ -519,10 +531,27 @@ constexpr SparseTerms sparse_terms(const OddConstants<17> &t, int row, int input
 }
 template <const OddConstants<17> &t, int row, int inputs>
 inline constexpr SparseTerms kSparseTerms = sparse_terms(t, row, inputs);
+// The outputs' bound for inputs within x: each of A and B a sum of
+// products by its constants, reduced once, within dft17's bound for the
+// 3-point transforms after.
+constexpr int32_t sparse_weight(int32_t pair) {
+  const int16_t lo = int16_t(uint32_t(pair) & 0xffff), hi = int16_t(uint32_t(pair) >> 16);
+  return (lo < 0 ? -lo : lo) + (hi < 0 ? -hi : hi);
+}
+constexpr int32_t sparse_bound(const SparseTerms &c, int32_t x) {
+  int32_t bound = 0;
+  for (int k = 0; k < 8; ++k) {
+    const int64_t a = int64_t{x} * (sparse_weight(c.a[k][0]) + sparse_weight(c.a[k][1]));
+    const int64_t b = int64_t{x} * (sparse_weight(c.b[k][0]) + sparse_weight(c.b[k][1]));
+    const int32_t y = int32_t((a + 65535) / 65536 + (b + 65535) / 65536) + kQ + 1;
+    bound = y > bound ? y : bound;
+  }
+  return bound;
+}
 
-// dft17 for the inputs of such a part, within X: y_0 = sum s_i (3 X fits
-// int16, so no reduction before its last, as dft17 plans it), A_k and B_k
-// summed in the same pairs and order, reduced once each.
+// dft17 for the inputs of such a part, within X: y_0 the sum of the three
+// (3 X fits int16: no reduction before the last, as dft17 plans it), A_k
+// and B_k by two pair products each, reduced once each.
 template <int32_t X>
 SNTRUP_DFT_KERNEL void dft17_three_terms(const i16x16 *v, const SparseTerms &c, i16x16 *y) {
   static_assert(3 * X <= kInt16);
@@ -597,10 +626,13 @@ SNTRUP_DFT void dft51(i16x16 *v) {
     dft51_part17<t17, X, present17(0, inputs)>(v, mirrored, kMirrored1);
     dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
     unroll<17>([&](auto k) { y[1][(17 - k) % 17] = mirrored[k]; });
-  } else if constexpr (three_single_terms(present17(1, inputs)) && three_single_terms(present17(2, inputs))) {
-    static_assert(y0_reductions(terms(17, present17(1, inputs)), X) == 0 &&
-                  y0_reductions(terms(17, present17(2, inputs)), X) == 0 && dft17_fits(t17, X));
-    dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
+  } else if constexpr (three_single_terms(present17(0, inputs)) && three_single_terms(present17(1, inputs)) &&
+                       three_single_terms(present17(2, inputs))) {
+    static_assert(dft17_fits(t17, X));
+    static_assert(sparse_bound(kSparseTerms<t17, 0, inputs>, X) <= dft17_bound(t17, X) &&
+                  sparse_bound(kSparseTerms<t17, 1, inputs>, X) <= dft17_bound(t17, X) &&
+                  sparse_bound(kSparseTerms<t17, 2, inputs>, X) <= dft17_bound(t17, X));
+    dft17_three_terms<X>(v, kSparseTerms<t17, 0, inputs>, y[0]);
     dft17_three_terms<X>(v, kSparseTerms<t17, 1, inputs>, y[1]);
     dft17_three_terms<X>(v, kSparseTerms<t17, 2, inputs>, y[2]);
   } else {
