@@ -107,6 +107,12 @@ void Session::measure(const std::string &name, const std::function<void()> &fn, 
   rows().push_back({group_, name, median_cycles(fn), bytes, "", 0});
 }
 
+bool Session::wants(const std::string &name) const { return selected(group_, name); }
+
+void Session::record(const std::string &name, double cycles) {
+  if (wants(name)) rows().push_back({group_, name, cycles, 0, "", 0});
+}
+
 void Session::peer(const std::string &name, const std::string &ours, const std::function<void()> &fn, double bytes) {
   if (!selected(group_, name) && !selected(group_, ours)) return;
   auto it = our_functions().find(ours);

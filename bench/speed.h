@@ -34,6 +34,10 @@ class Session {
   void measure(const std::string &name, const std::function<void()> &fn, double bytes = 0);
   // Measures a peer of the row named ours.
   void peer(const std::string &name, const std::string &ours, const std::function<void()> &fn, double bytes = 0);
+  // For a group that times its own samples (pieces alternated in one loop,
+  // say): whether the row name is selected, and the row with its figure.
+  bool wants(const std::string &name) const;
+  void record(const std::string &name, double cycles);
 
  private:
   std::string group_;

@@ -482,6 +482,96 @@ constexpr uint32_t present17(int row, int inputs) {
 }
 static_assert(present17(kMirrored1, 18) == present17(0, 18));
 
+// The pruned parts of at most 9 vectors (3 inputs each: x_0 and two
+// single-sided terms in part 0, three single-sided terms in parts 1 and 2)
+// differ only in their constants and in where their inputs lie: one kernel
+// with both from a table serves all three, the same pair products as dft17
+// with its constants built in, and 4 KB less code to fetch again each time
+// the transform runs between the jumps.  Input i is the vector at in[i],
+// s_i = d_i for a term; pair p of output k holds the constants of inputs
+// 2p and 2p + 1 (the fourth zero), B's negated for an x_-j term.  x_0
+// enters A_k as a product by 2^16 mod q (Montgomery's one) and B_k not at
+// all, so that A_k + x_0 +- B_k come from the two reductions alone: the
+// same values modulo q as dft17's x_0 + A_k +- B_k, with y_0 the same sum.
+struct SparseTerms {
+  int32_t a[8][2], b[8][2];
+  uint8_t in[3];
+};
+constexpr bool single_sided(const Terms &t) {
+  for (int i = 0; i < t.count; ++i)
+    if (t.kind[i] == 0) return false;
+  return true;
+}
+constexpr bool three_single_terms(uint32_t present) {
+  const Terms t = terms(17, present);
+  return single_sided(t) && t.count + (t.x0 ? 1 : 0) == 3;
+}
+constexpr SparseTerms sparse_terms(const OddConstants<17> &t, int row, int inputs) {
+  const Terms T = terms(17, present17(row, inputs));
+  const int first = T.x0 ? 1 : 0;  // inputs before the terms
+  SparseTerms r{};
+  if (T.x0) r.in[0] = kParts.in[row][0];
+  for (int i = 0; i < T.count; ++i) r.in[first + i] = kParts.in[row][T.kind[i] == 1 ? T.j[i] : 17 - T.j[i]];
+  for (int k = 0; k < 8; ++k) {
+    const auto c = [&](int i) -> int16_t {
+      if (i < first) return int16_t(modular::centred(65536, kQ));
+      return i - first < T.count ? t.c[k][T.j[i - first] - 1].z : 0;
+    };
+    const auto sn = [&](int i) -> int16_t {
+      if (i < first || i - first >= T.count) return 0;
+      const int16_t z = t.s[k][T.j[i - first] - 1].z;
+      return T.kind[i - first] == 2 ? int16_t(-z) : z;
+    };
+    for (int p = 0; p < 2; ++p) {
+      r.a[k][p] = pair32(c(2 * p), c(2 * p + 1));
+      r.b[k][p] = pair32(sn(2 * p), sn(2 * p + 1));
+    }
+  }
+  return r;
+}
+template <const OddConstants<17> &t, int row, int inputs>
+inline constexpr SparseTerms kSparseTerms = sparse_terms(t, row, inputs);
+// The outputs' bound for inputs within x: each of A and B a sum of
+// products by its constants, reduced once, within dft17's bound for the
+// 3-point transforms after.
+constexpr int32_t sparse_weight(int32_t pair) {
+  const int16_t lo = int16_t(uint32_t(pair) & 0xffff), hi = int16_t(uint32_t(pair) >> 16);
+  return (lo < 0 ? -lo : lo) + (hi < 0 ? -hi : hi);
+}
+constexpr int32_t sparse_bound(const SparseTerms &c, int32_t x) {
+  int32_t bound = 0;
+  for (int k = 0; k < 8; ++k) {
+    const int64_t a = int64_t{x} * (sparse_weight(c.a[k][0]) + sparse_weight(c.a[k][1]));
+    const int64_t b = int64_t{x} * (sparse_weight(c.b[k][0]) + sparse_weight(c.b[k][1]));
+    const int32_t y = int32_t((a + 65535) / 65536 + (b + 65535) / 65536) + kQ + 1;
+    bound = y > bound ? y : bound;
+  }
+  return bound;
+}
+
+// dft17 for the inputs of such a part, within X: y_0 the sum of the three
+// (3 X fits int16: no reduction before the last, as dft17 plans it), A_k
+// and B_k by two pair products each, reduced once each.
+template <int32_t X>
+SNTRUP_DFT_KERNEL void dft17_three_terms(const i16x16 *v, const SparseTerms &c, i16x16 *y) {
+  static_assert(3 * X <= kInt16);
+  const i16x16 x0 = v[c.in[0]], x1 = v[c.in[1]], x2 = v[c.in[2]], zero = zero16();
+  y[0] = to_sigma(reduce(x0 + x1 + x2));
+  const __m256i l0 = _mm256_unpacklo_epi16(x0.v, x1.v), h0 = _mm256_unpackhi_epi16(x0.v, x1.v);
+  const __m256i l1 = _mm256_unpacklo_epi16(x2.v, zero.v), h1 = _mm256_unpackhi_epi16(x2.v, zero.v);
+  unroll<8>([&](auto k) {
+    const __m256i a0 = _mm256_set1_epi32(c.a[k][0]), a1 = _mm256_set1_epi32(c.a[k][1]);
+    const __m256i b0 = _mm256_set1_epi32(c.b[k][0]), b1 = _mm256_set1_epi32(c.b[k][1]);
+    const __m256i al = _mm256_add_epi32(_mm256_madd_epi16(l0, a0), _mm256_madd_epi16(l1, a1));
+    const __m256i ah = _mm256_add_epi32(_mm256_madd_epi16(h0, a0), _mm256_madd_epi16(h1, a1));
+    const __m256i bl = _mm256_add_epi32(_mm256_madd_epi16(l0, b0), _mm256_madd_epi16(l1, b1));
+    const __m256i bh = _mm256_add_epi32(_mm256_madd_epi16(h0, b0), _mm256_madd_epi16(h1, b1));
+    const i16x16 a = reduce32(al, ah), b = reduce32(bl, bh);
+    y[k + 1] = a + b;
+    y[16 - k] = a - b;
+  });
+}
+
 // The outputs c of the 3-point transform k2, c = k1 mod 3 and k2 mod 17.
 struct Columns {
   uint8_t c[17][3];
@@ -536,6 +626,15 @@ SNTRUP_DFT void dft51(i16x16 *v) {
     dft51_part17<t17, X, present17(0, inputs)>(v, mirrored, kMirrored1);
     dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
     unroll<17>([&](auto k) { y[1][(17 - k) % 17] = mirrored[k]; });
+  } else if constexpr (three_single_terms(present17(0, inputs)) && three_single_terms(present17(1, inputs)) &&
+                       three_single_terms(present17(2, inputs))) {
+    static_assert(dft17_fits(t17, X));
+    static_assert(sparse_bound(kSparseTerms<t17, 0, inputs>, X) <= dft17_bound(t17, X) &&
+                  sparse_bound(kSparseTerms<t17, 1, inputs>, X) <= dft17_bound(t17, X) &&
+                  sparse_bound(kSparseTerms<t17, 2, inputs>, X) <= dft17_bound(t17, X));
+    dft17_three_terms<X>(v, kSparseTerms<t17, 0, inputs>, y[0]);
+    dft17_three_terms<X>(v, kSparseTerms<t17, 1, inputs>, y[1]);
+    dft17_three_terms<X>(v, kSparseTerms<t17, 2, inputs>, y[2]);
   } else {
     // Part 1 mirrored has other zero inputs than part 0: each part its own.
     dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
@@ -735,6 +834,14 @@ SNTRUP_DFT_KERNEL void forward_tail_block(const i16x16 *v, int16_t *out) {
     store16(out + 16 * j, centred ? centre(y) : y);
   });
 }
+// The last block's lane matrices applied to the vectors at in, into out
+// (one vector each, 16 int16 apart), uncentred: the scaled forward's tail
+// and the inverse's in one kernel, their matrices by reference (the same
+// products and loads as with the tables built in), so that the loop
+// between the jumps fetches one such body instead of two.
+SNTRUP_DFT_KERNEL void tail_lane_transforms(const int16_t *in, int16_t *out, const TailMatrices &tail) {
+  unroll<kTailColumns>([&](auto j) { store16(out + 16 * j, lane_transform(load16(in + 16 * j), tail.m[j])); });
+}
 // The scaled transform leaves its values uncentred: they feed Montgomery
 // products, which take any int16.
 static_assert(kForwardBlocks <= kScaledValues && kForwardTailBound <= kScaledValues);
@@ -748,7 +855,11 @@ void forward(int16_t *spectrum, const int16_t *a, int n) {
   load_vectors<inputs>(v, a, n);
   dft51<kForward17, kForward51_3, kQ, inputs, scaled ? Twiddled::kScaled : Twiddled::kPlain>(v);
   for (int b = 0; b < kFullBlocks; ++b) forward_full_block<!scaled>(v + 16 * b, spectrum + 256 * b);
-  forward_tail_block<scaled ? kScaledForwardTail : kForwardTail, !scaled>(v + 16 * kFullBlocks, spectrum + kTailSlot);
+  if constexpr (scaled)
+    tail_lane_transforms(reinterpret_cast<const int16_t *>(v + 16 * kFullBlocks), spectrum + kTailSlot,
+                         kScaledForwardTail);
+  else
+    forward_tail_block<kForwardTail, true>(v + 16 * kFullBlocks, spectrum + kTailSlot);
 }
 // The pruned form when the coefficients fit the first 18 vectors.
 template <bool scaled>
@@ -794,8 +905,8 @@ SNTRUP_DFT_KERNEL void inverse_full_block(const int16_t *in, i16x16 *v, int bloc
   inverse_block(x, block);
   unroll<16>([&](auto r) { v[r] = x[r]; });
 }
-SNTRUP_DFT_KERNEL void inverse_tail_block(const int16_t *in, i16x16 *v) {
-  unroll<kTailColumns>([&](auto j) { v[j] = lane_transform(load16(in + 16 * j), kInverseTail.m[j]); });
+SNTRUP_DFT void inverse_tail_block(const int16_t *in, i16x16 *v) {
+  tail_lane_transforms(in, reinterpret_cast<int16_t *>(v), kInverseTail);
 }
 
 // The coefficients, centred; lane 15 of each store is overwritten by the
@@ -925,18 +1036,18 @@ void inverse_window(int16_t *out, const int16_t *spectrum, int at) {
   constexpr int32_t Z = odd_bound(3, kInverseTwiddled);
 
   // The vectors c0 + t, t < count, grouped by t mod 3 (one residue k1 of
-  // c per group): 4, 3, 3 outputs or 3, 3, 3.  Vector c0 + t lies at
-  // (c0 + t) mod 51, and its residues mod 3 and 17 are those of c0 + t
-  // (51 = 3 * 17).
+  // c per group): 4, 3, 3 outputs or 3, 3, 3; a fourth output by a kernel
+  // of one (its pairs formed again), which is less code for the loop
+  // between the jumps to fetch than a kernel of four beside the one of
+  // three.  Vector c0 + t lies at (c0 + t) mod 51, and its residues mod 3
+  // and 17 are those of c0 + t (51 = 3 * 17).
   const int c0 = at / kLanes, count = (at % kLanes + kWindow - 1) / kLanes + 1;
   i16x16 y[kWindowVectors];
   for (int g = 0; g < 3; ++g) {
     const int32_t(*rows[4])[8];
     for (int o = 0; o < 4; ++o) rows[o] = kInverseRows.k[kResidues.mod17[c0 + g + 3 * o]];
-    if (count - g > 9)
-      window_rows17<4, Z>(z[kResidues.mod3[c0 + g]], rows, y + g);
-    else
-      window_rows17<3, Z>(z[kResidues.mod3[c0 + g]], rows, y + g);
+    window_rows17<3, Z>(z[kResidues.mod3[c0 + g]], rows, y + g);
+    if (count - g > 9) window_rows17<1, Z>(z[kResidues.mod3[c0 + g]], rows + 3, y + g + 9);
   }
   // In order of t: each store's lane 15 is overwritten by the next vector.
   alignas(32) int16_t window[kLanes * kWindowVectors + 16];
