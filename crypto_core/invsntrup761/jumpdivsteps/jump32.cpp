@@ -99,8 +99,9 @@ JUMPS_INLINE __m256i combine(__m256i y, __m256i z, const Multipliers &m) {
 // 2^16 and the result fits in 16 bits, so the order changes no bit.
 JUMPS_INLINE __m256i combine_fg(__m256i y, __m256i z, __m256i zc, const Multipliers &m) {
   const __m256i q = _mm256_set1_epi16(kQ);
-  const __m256i early = opaque(_mm256_sub_epi16(_mm256_sub_epi16(_mm256_mulhi_epi16(y, m.f0), _mm256_mulhi_epi16(z, m.g0)),
-                                                _mm256_mulhi_epi16(_mm256_mullo_epi16(y, m.f0c), q)));
+  const __m256i early =
+      opaque(_mm256_sub_epi16(_mm256_sub_epi16(_mm256_mulhi_epi16(y, m.f0), _mm256_mulhi_epi16(z, m.g0)),
+                              _mm256_mulhi_epi16(_mm256_mullo_epi16(y, m.f0c), q)));
   return _mm256_add_epi16(early, _mm256_mulhi_epi16(_mm256_mullo_epi16(zc, m.g0), q));
 }
 
