@@ -97,13 +97,24 @@ JUMPS_INLINE __m256i combine(__m256i y, __m256i z, const Multipliers &m) {
 // by one multiply instead of two (z (G(0) 15631) = (z 15631) G(0) modulo
 // 2^16), and the late term is added last.  Every partial is exact modulo
 // 2^16 and the result fits in 16 bits, so the order changes no bit.
-JUMPS_INLINE __m256i combine_fg(__m256i y, __m256i z, __m256i zc, const Multipliers &m) {
+[[maybe_unused]] JUMPS_INLINE __m256i combine_fg(__m256i y, __m256i z, __m256i zc, const Multipliers &m) {
   const __m256i q = _mm256_set1_epi16(kQ);
   const __m256i early =
       opaque(_mm256_sub_epi16(_mm256_sub_epi16(_mm256_mulhi_epi16(y, m.f0), _mm256_mulhi_epi16(z, m.g0)),
                               _mm256_mulhi_epi16(_mm256_mullo_epi16(y, m.f0c), q)));
   return _mm256_add_epi16(early, _mm256_mulhi_epi16(_mm256_mullo_epi16(zc, m.g0), q));
 }
+
+// Whether step_fg forms F's companion (combine_fg) or multiplies G(0)'s
+// (combine): the same values.  The first is the faster code from GCC (670
+// against 652 ticks a 32-step call on Zen 3), which otherwise folds the
+// companion into the chain; clang schedules combine well by itself and
+// loses a little (606 against 612) to the two extra multiplies.
+#if defined(__clang__)
+constexpr bool kCompanionOffChain = false;
+#else
+constexpr bool kCompanionOffChain = true;
+#endif
 
 // Multiplication of a top-row entry by x modulo x^32 - 1.
 JUMPS_INLINE Pair rotate_up(Pair t) {
@@ -177,7 +188,6 @@ struct StepControl {
 // companion is formed for the products anyway, already in every lane.
 JUMPS_INLINE StepControl step_fg(Loop &s) {
   const __m256i qinv = _mm256_set1_epi16(kQinv), one = _mm256_set1_epi16(1);
-  const __m256i fca = opaque(_mm256_mullo_epi16(s.f.a, qinv)), fcb = opaque(_mm256_mullo_epi16(s.f.b, qinv));
   const __m256i gb = lane0(s.g.a);
   const Multipliers m{s.f0, _mm256_mullo_epi16(s.f0, qinv), gb, _mm256_mullo_epi16(gb, qinv)};
   const __m256i g_nonzero = _mm256_cmpgt_epi16(_mm256_abs_epi16(m.g0c), one);
@@ -185,7 +195,15 @@ JUMPS_INLINE StepControl step_fg(Loop &s) {
   // same on G = +-g).
   const __m256i swap = _mm256_srai_epi16(_mm256_and_si256(g_nonzero, _mm256_set1_epi16(int16_t(s.minus_delta))), 15);
 
-  const __m256i ha = combine_fg(s.g.a, s.f.a, fca, m), hb = combine_fg(s.g.b, s.f.b, fcb, m);
+  __m256i ha, hb;
+  if constexpr (kCompanionOffChain) {
+    const __m256i fca = opaque(_mm256_mullo_epi16(s.f.a, qinv)), fcb = opaque(_mm256_mullo_epi16(s.f.b, qinv));
+    ha = combine_fg(s.g.a, s.f.a, fca, m);
+    hb = combine_fg(s.g.b, s.f.b, fcb, m);
+  } else {
+    ha = combine(s.g.a, s.f.a, m);
+    hb = combine(s.g.b, s.f.b, m);
+  }
   s.f = {blend(s.f.a, s.g.a, swap), blend(s.f.b, s.g.b, swap)};
   s.f0 = blend(m.f0, m.g0, swap);
   const int32_t swapped = _mm256_movemask_epi8(swap);  // 0 or -1: every byte the same
