@@ -67,6 +67,15 @@ JUMPS_INLINE __m256i blend(__m256i a, __m256i b, __m256i mask) {
   return r;
 }
 
+// x, with the compiler's knowledge of how it was formed taken away: it can
+// then neither fold a multiply into x's operands nor reorder a sum through
+// it (both of which it does to save an instruction, lengthening the step's
+// decision chain).
+JUMPS_INLINE __m256i opaque(__m256i x) {
+  asm("" : "+x"(x));
+  return x;
+}
+
 // The step's multipliers: F(0), G(0) in every lane and their companions
 // (times 15631).
 struct Multipliers {
@@ -82,6 +91,30 @@ JUMPS_INLINE __m256i combine(__m256i y, __m256i z, const Multipliers &m) {
                                       _mm256_mulhi_epi16(_mm256_mullo_epi16(z, m.g0c), q));
   return _mm256_sub_epi16(hi, lo);
 }
+
+// The same value for f and g, on the decision chain: z's companion zc = z
+// 15631 is formed beside the chain, so the low product of z waits for G(0)
+// by one multiply instead of two (z (G(0) 15631) = (z 15631) G(0) modulo
+// 2^16), and the late term is added last.  Every partial is exact modulo
+// 2^16 and the result fits in 16 bits, so the order changes no bit.
+[[maybe_unused]] JUMPS_INLINE __m256i combine_fg(__m256i y, __m256i z, __m256i zc, const Multipliers &m) {
+  const __m256i q = _mm256_set1_epi16(kQ);
+  const __m256i early =
+      opaque(_mm256_sub_epi16(_mm256_sub_epi16(_mm256_mulhi_epi16(y, m.f0), _mm256_mulhi_epi16(z, m.g0)),
+                              _mm256_mulhi_epi16(_mm256_mullo_epi16(y, m.f0c), q)));
+  return _mm256_add_epi16(early, _mm256_mulhi_epi16(_mm256_mullo_epi16(zc, m.g0), q));
+}
+
+// Whether step_fg forms F's companion (combine_fg) or multiplies G(0)'s
+// (combine): the same values.  The first is the faster code from GCC (670
+// against 652 ticks a 32-step call on Zen 3), which otherwise folds the
+// companion into the chain; clang schedules combine well by itself and
+// loses a little (606 against 612) to the two extra multiplies.
+#if defined(__clang__)
+constexpr bool kCompanionOffChain = false;
+#else
+constexpr bool kCompanionOffChain = true;
+#endif
 
 // Multiplication of a top-row entry by x modulo x^32 - 1.
 JUMPS_INLINE Pair rotate_up(Pair t) {
@@ -162,7 +195,15 @@ JUMPS_INLINE StepControl step_fg(Loop &s) {
   // same on G = +-g).
   const __m256i swap = _mm256_srai_epi16(_mm256_and_si256(g_nonzero, _mm256_set1_epi16(int16_t(s.minus_delta))), 15);
 
-  const __m256i ha = combine(s.g.a, s.f.a, m), hb = combine(s.g.b, s.f.b, m);
+  __m256i ha, hb;
+  if constexpr (kCompanionOffChain) {
+    const __m256i fca = opaque(_mm256_mullo_epi16(s.f.a, qinv)), fcb = opaque(_mm256_mullo_epi16(s.f.b, qinv));
+    ha = combine_fg(s.g.a, s.f.a, fca, m);
+    hb = combine_fg(s.g.b, s.f.b, fcb, m);
+  } else {
+    ha = combine(s.g.a, s.f.a, m);
+    hb = combine(s.g.b, s.f.b, m);
+  }
   s.f = {blend(s.f.a, s.g.a, swap), blend(s.f.b, s.g.b, swap)};
   s.f0 = blend(m.f0, m.g0, swap);
   const int32_t swapped = _mm256_movemask_epi8(swap);  // 0 or -1: every byte the same
