@@ -114,8 +114,8 @@ constexpr OddPlan odd_plan(int n, int32_t x) {
 }
 
 // y[k] = sum_j x[j] r^(jk) for the root r of t, inputs within X.
-template <int N, const OddConstants<N> &t, int32_t X>
-SNTRUP_DFT void odd_dft(const i16x16 (&in)[N], i16x16 (&y)[N]) {
+template <int N, int32_t X>
+SNTRUP_DFT void odd_dft(const OddConstants<N> &t, const i16x16 (&in)[N], i16x16 (&y)[N]) {
   constexpr OddPlan plan = odd_plan(N, X);
   static_assert(plan.ok);
   constexpr int h = (N - 1) / 2;
@@ -152,10 +152,9 @@ constexpr int32_t winograd5_bound(int32_t x) {
   const int32_t y0 = winograd5_reduces_y0(x) ? kBarrett : 5 * x;
   return a + b > y0 ? a + b : y0;
 }
-template <const OddConstants<5> &t, int32_t X>
-SNTRUP_DFT void winograd5(const i16x16 (&x)[5], i16x16 (&y)[5]) {
+template <int32_t X>
+SNTRUP_DFT void winograd5(const Winograd5 &w, const i16x16 (&x)[5], i16x16 (&y)[5]) {
   static_assert(5 * X <= kInt16 && winograd5_bound(X) <= kInt16);
-  static constexpr Winograd5 w = sntrup::dft765::winograd5(t.root);
   const i16x16 s1 = x[1] + x[4], s2 = x[2] + x[3], d1 = x[1] - x[4], d2 = x[2] - x[3];
   const i16x16 u = s1 + s2, y0 = x[0] + u;
   y[0] = winograd5_reduces_y0(X) ? reduce(y0) : y0;
@@ -177,13 +176,13 @@ SNTRUP_DFT i16x16 half(i16x16 s) {
 
 // The 3-point transform with its cosine constant by halving: for a root of
 // order 3, C = (r + r^-1)/2 = -1/2, so x_0 + C s = x_0 - s/2.  Taken where
-// y_0 = x_0 + s and A +- B fit int16.
+// y_0 = x_0 + s and A +- B fit int16 (the constants' cosine checked where
+// they are built, small_constants).
 constexpr int32_t halving3_bound(int32_t x) { return x + (x + (kQ + 1) / 2) + mul_bound(2 * x); }
 constexpr bool by_halving(int n, int32_t x) { return n == 3 && 3 * x <= kInt16 && halving3_bound(x) <= kInt16; }
-template <const OddConstants<3> &t, int32_t X>
-SNTRUP_DFT void halving3(const i16x16 (&x)[3], i16x16 (&y)[3]) {
+template <int32_t X>
+SNTRUP_DFT void halving3(const OddConstants<3> &t, const i16x16 (&x)[3], i16x16 (&y)[3]) {
   static_assert(by_halving(3, X));
-  static_assert(t.c[0][0].z == mont(kQ - kHalf).z, "the cosine constant of a 3-point transform is -1/2");
   const i16x16 s = x[1] + x[2], d = x[1] - x[2];
   const i16x16 a = x[0] - half(s), b = mul(d, t.s[0][0]);
   y[0] = x[0] + s;
@@ -200,21 +199,35 @@ constexpr int32_t odd_bound(int n, int32_t x) {
   if (by_halving(n, x)) return 3 * x > halving3_bound(x) ? 3 * x : halving3_bound(x);
   return odd_plan(n, x).out;
 }
-template <int N, const OddConstants<N> &t, int32_t X>
-SNTRUP_DFT void small_dft(const i16x16 (&x)[N], i16x16 (&y)[N]) {
+// The constants of an odd transform: its symmetric form's and, for five
+// points, Winograd's products.  Passed by reference, so that the forward
+// and the inverse transforms of one size and bound plan share one body.
+template <int N>
+struct SmallConstants {
+  OddConstants<N> t;
+  Winograd5 w;
+  bool ok;  // for three points, the cosine constant is -1/2 (halving3)
+};
+template <int N>
+constexpr SmallConstants<N> small_constants(const OddConstants<N> &t) {
+  const bool cosine = N != 3 || t.c[0][0].z == mont(kQ - kHalf).z;
+  return {t, N == 5 ? sntrup::dft765::winograd5(t.root) : Winograd5{}, cosine};
+}
+template <int N, int32_t X>
+SNTRUP_DFT void small_dft(const SmallConstants<N> &c, const i16x16 (&x)[N], i16x16 (&y)[N]) {
   if constexpr (by_winograd(N, X))
-    winograd5<t, X>(x, y);
+    winograd5<X>(c.w, x, y);
   else if constexpr (by_halving(N, X))
-    halving3<t, X>(x, y);
+    halving3<X>(c.t, x, y);
   else
-    odd_dft<N, t, X>(x, y);
+    odd_dft<N, X>(c.t, x, y);
 }
 
 // The Good-Thomas transform of N1 N2 points in place on v[0..N1 N2 - 1]
 // (input n at v[n], output k at v[k]): the N2-point transforms, then the
 // N1-point ones, no twiddles between.
-template <int N1, int N2, const OddConstants<N1> &t1, const OddConstants<N2> &t2, int32_t X>
-SNTRUP_DFT void good_thomas(i16x16 *v) {
+template <int N1, int N2, int32_t X>
+SNTRUP_DFT void good_thomas(const SmallConstants<N1> &t1, const SmallConstants<N2> &t2, i16x16 *v) {
   i16x16 y[N1][N2];
   unroll<N1>([&](auto i) {
     i16x16 x[N2];
@@ -222,12 +235,12 @@ SNTRUP_DFT void good_thomas(i16x16 *v) {
       constexpr int n = gt_input(N1, N2, value_of<decltype(i)>, value_of<decltype(j)>);
       x[j] = v[n];
     });
-    small_dft<N2, t2, X>(x, y[i]);
+    small_dft<N2, X>(t2, x, y[i]);
   });
   unroll<N2>([&](auto k2) {
     i16x16 x[N1], z[N1];
     unroll<N1>([&](auto i) { x[i] = y[i][k2]; });
-    small_dft<N1, t1, odd_bound(N2, X)>(x, z);
+    small_dft<N1, odd_bound(N2, X)>(t1, x, z);
     unroll<N1>([&](auto k1) {
       constexpr int k = gt_output(N1, N2, value_of<decltype(k1)>, value_of<decltype(k2)>);
       v[k] = z[k1];
@@ -796,30 +809,55 @@ SNTRUP_DFT void load_vectors(i16x16 *v, const int16_t *a, int n) {
   for (int c = first + 1; c < inputs; ++c) v[c] = zero16();
 }
 
-// The 15-point transforms of one block of 16 columns (x: 16 vectors of the
-// 51-point output, lanes in the order sigma), centred if asked (else within
-// kForwardBlocks), transposed: x[r] holds X[c + 51 r] at lane c - 16
-// block.  x[15] = 0.
-constexpr int32_t kForwardBlocks = good_thomas_bound(3, 5, kForwardTwiddled);
-template <bool centred>
-SNTRUP_DFT void forward_block(i16x16 (&x)[16]) {
-  transpose16(x);
-  i16x16 u[15];
-  unroll<15>([&](auto l) {
-    constexpr int p = sigma_inverse(value_of<decltype(l)>);
-    u[l] = x[p];
-  });
-  good_thomas<3, 5, kForward15_3, kForward5, kForwardTwiddled>(u);
-  unroll<15>([&](auto r) { x[r] = centred ? centre(u[r]) : u[r]; });
-  x[15] = zero16();
+// The 15-point transforms of a block of 16 columns, the forward's and the
+// inverse's in one body, their roots' constants by reference: inputs
+// within the forward's twiddled bound and within q take the same
+// reductions (checked below), so the body planned for the larger bound
+// does exactly what each would, and the loop between the jumps fetches it
+// once instead of two bodies.  in and out: 15 vectors, 16 int16 apart.
+constexpr int32_t kBlockInputs = kForwardTwiddled > kQ ? kForwardTwiddled : kQ;
+constexpr bool same_odd_plan(const OddPlan &a, const OddPlan &b) {
+  return a.reduce_inputs == b.reduce_inputs && a.y0_direct == b.y0_direct && a.reduce_halves == b.reduce_halves;
 }
-// A whole block, left transposed (slots 256 b ..).
+constexpr bool same_block_plan(int32_t x, int32_t y) {
+  const int32_t x5 = odd_bound(5, x), y5 = odd_bound(5, y);
+  return by_winograd(5, x) == by_winograd(5, y) && winograd5_reduces_y0(x) == winograd5_reduces_y0(y) &&
+         same_odd_plan(odd_plan(5, x), odd_plan(5, y)) && by_halving(3, x5) == by_halving(3, y5) &&
+         same_odd_plan(odd_plan(3, x5), odd_plan(3, y5));
+}
+static_assert(same_block_plan(kForwardTwiddled, kBlockInputs) && same_block_plan(kQ, kBlockInputs));
+struct BlockConstants {
+  SmallConstants<3> t3;
+  SmallConstants<5> t5;
+};
+inline constexpr BlockConstants kForwardBlock{small_constants(kForward15_3), small_constants(kForward5)};
+inline constexpr BlockConstants kInverseBlock{small_constants(kInverse15_3), small_constants(kInverse5)};
+static_assert(kForwardBlock.t3.ok && kInverseBlock.t3.ok);
+SNTRUP_DFT_KERNEL void block15(const int16_t *in, int16_t *out, const BlockConstants &c) {
+  i16x16 u[15];
+  unroll<15>([&](auto r) { u[r] = load16(in + 16 * r); });
+  good_thomas<3, 5, kBlockInputs>(c.t3, c.t5, u);
+  unroll<15>([&](auto r) { store16(out + 16 * r, u[r]); });
+}
+
+// A whole block of 16 columns (v: 16 vectors of the 51-point output, lanes
+// in the order sigma), centred if asked (else within kForwardBlocks), left
+// transposed (slots 256 b ..): out + 16 r holds X[c + 51 r] at lane c - 16
+// block; its row 15 is zero.
+constexpr int32_t kForwardBlocks = good_thomas_bound(3, 5, kForwardTwiddled);
 template <bool centred>
 SNTRUP_DFT_KERNEL void forward_full_block(const i16x16 *v, int16_t *out) {
   i16x16 x[16];
   unroll<16>([&](auto r) { x[r] = v[r]; });
-  forward_block<centred>(x);
-  unroll<16>([&](auto r) { store16(out + 16 * r, x[r]); });
+  transpose16(x);
+  alignas(32) int16_t u[15 * 16];
+  unroll<15>([&](auto l) {
+    constexpr int p = sigma_inverse(value_of<decltype(l)>);
+    store16(u + 16 * l, x[p]);
+  });
+  block15(u, out, kForwardBlock);
+  if constexpr (centred) unroll<15>([&](auto r) { store16(out + 16 * r, centre(load16(out + 16 * r))); });
+  store16(out + 16 * 15, zero16());
 }
 // The last block of three columns, one vector each (slots 768 ..): their
 // inputs are the untwiddled 51-point outputs; centred if asked, else within
@@ -881,29 +919,24 @@ constexpr int32_t kInverseBlocks = mul_bound(good_thomas_bound(3, 5, kQ));
 constexpr int32_t kInverseTwiddled = kInverseBlocks > lane_bound(kQ) ? kInverseBlocks : lane_bound(kQ);
 static_assert(good_thomas_bound(3, 5, kQ) <= kInt16 && dft51_bound(kInverse17, kInverseTwiddled) <= kInt16);
 
-// The inverse 15-point transforms of one block: x[r] holds the value
-// X[c + 51 r] at lane c - 16 block (r < 15); out, x[c - 16 block] holds
+// The inverse 15-point transforms of one block: in + 16 r holds the value
+// X[c + 51 r] at lane c - 16 block (r < 15); out, v[c - 16 block] holds
 // the 15 results in the lanes sigma^-1 (lane 15 zero), times the inverse
 // twiddles of its column.
-SNTRUP_DFT void inverse_block(i16x16 (&x)[16], int block) {
-  i16x16 u[15];
-  unroll<15>([&](auto r) { u[r] = x[r]; });
-  good_thomas<3, 5, kInverse15_3, kInverse5, kQ>(u);
+SNTRUP_DFT_KERNEL void inverse_full_block(const int16_t *in, i16x16 *v, int block) {
+  alignas(32) int16_t u[15 * 16];
+  block15(in, u, kInverseBlock);
+  i16x16 x[16];
   unroll<15>([&](auto l) {
     constexpr int p = sigma(value_of<decltype(l)>);
-    x[p] = u[l];
+    x[p] = load16(u + 16 * l);
   });
   x[15] = zero16();
   transpose16(x);
   const Twiddles &t = kInverseTwiddles;
-  unroll<16>(
-      [&](auto r) { x[r] = montmul(x[r], load16(t.z[16 * block + r]), opaque(load16(t.zc[16 * block + r])), q16()); });
-}
-SNTRUP_DFT_KERNEL void inverse_full_block(const int16_t *in, i16x16 *v, int block) {
-  i16x16 x[16];
-  unroll<16>([&](auto r) { x[r] = load16(in + 16 * r); });
-  inverse_block(x, block);
-  unroll<16>([&](auto r) { v[r] = x[r]; });
+  unroll<16>([&](auto r) {
+    v[r] = montmul(x[r], load16(t.z[16 * block + r]), opaque(load16(t.zc[16 * block + r])), q16());
+  });
 }
 SNTRUP_DFT void inverse_tail_block(const int16_t *in, i16x16 *v) {
   tail_lane_transforms(in, reinterpret_cast<int16_t *>(v), kInverseTail);
