@@ -136,15 +136,23 @@ TEST(Dft765, ScaledForwardIsTheValuesOfTwoToTheSixteenTimesA) {
     }
 }
 
+// A spectrum of arbitrary values: v = operand(765, fill) at the slots of
+// their exponents, the free slots arbitrary int16.
+Spectrum arbitrary_values(Fill fill, Poly &v) {
+  Spectrum s;
+  for (auto &x : s.v) x = uniform(-32768, 32767);
+  v = operand(kPoints, fill);
+  for (int slot = 0; slot < kSpectrum; ++slot)
+    if (slot_exponent(slot) >= 0) s.v[slot] = v[slot_exponent(slot)];
+  return s;
+}
+
 // Values within +-q, the free slots arbitrary: the coefficients whose
 // values they are, centred.
 TEST(Dft765, InverseRecoversTheCoefficientsOfAnyValues) {
   for (Fill fill : kFills) {
-    Spectrum s;
-    for (auto &x : s.v) x = uniform(-32768, 32767);
-    Poly v = operand(kPoints, fill);
-    for (int slot = 0; slot < kSpectrum; ++slot)
-      if (slot_exponent(slot) >= 0) s.v[slot] = v[slot_exponent(slot)];
+    Poly v;
+    const Spectrum s = arbitrary_values(fill, v);
     Poly a = inverse(s);
     for (int16_t c : a) ASSERT_LE(std::abs(c), kQ / 2);
     Poly expected(kPoints);
@@ -176,11 +184,8 @@ TEST(Dft765, InverseOfForwardAndInPlace) {
 TEST(Dft765, InverseWindowIsTheFullInverseFromAnyStart) {
   using sntrup::dft765::kWindow;
   for (Fill fill : kFills) {
-    Spectrum s;
-    for (auto &x : s.v) x = uniform(-32768, 32767);
-    Poly v = operand(kPoints, fill);
-    for (int slot = 0; slot < kSpectrum; ++slot)
-      if (slot_exponent(slot) >= 0) s.v[slot] = v[slot_exponent(slot)];
+    Poly v;
+    const Spectrum s = arbitrary_values(fill, v);
     const Poly a = inverse(s);
     std::vector<int> modelled = {0, 1, 7, 8, 14, 15, 22, 23, 750, 636, 637, 638, 700, 757, 758, 763, 764};
     for (int j = 1; j < 12; ++j) modelled.push_back(128 * j % kPoints);

@@ -215,13 +215,10 @@ int32_t scalar_inverse(int32_t a) {
 // 6886 before centring.  The last block overlaps (v[1..16]).
 void reverse_and_scale(int16_t *out, const int16_t *v, int32_t s) {
   const int16_t sm = int16_t(wide::wide_reduce(s * kRmodQ)), smc = modular::companion(sm, kQ);
-  const __m256i reverse = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1,  //
-                                           14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
   const auto block = [&](int j) {
     // out[j..j+15] = v[761-j .. 746-j]: the 16 at v + 746 - j reversed.
-    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v + kP - 15 - j));
-    x = _mm256_shuffle_epi8(_mm256_permute2x128_si256(x, x, 0x01), reverse);
-    store16(out + j, centre(sntrup::montmul(i16x16{x}, broadcast16(sm), broadcast16(smc), vq())));
+    const i16x16 x = sntrup::load16_reversed(v + kP - 15 - j);
+    store16(out + j, centre(sntrup::montmul(x, broadcast16(sm), broadcast16(smc), vq())));
   };
   for (int j = 0; j + 16 <= kP; j += 16) block(j);
   block(kP - 16);

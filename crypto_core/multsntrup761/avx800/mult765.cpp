@@ -43,6 +43,7 @@
 #include "common/barrett4591.h"
 #include "common/crypto_namespace.h"
 #include "common/modular.h"
+#include "common/small_key.h"
 #include "common/vector16.h"
 
 // The transform is the Rq reciprocal's compilation of it, under the name
@@ -156,32 +157,10 @@ constexpr int kLead = 16;
   return sntrup::montmul(a, load16(z), load16(zc), vq());
 }
 
-// The 16 small coefficients of key bytes k..k+15 as int16 (-1, 0, 1):
-// (b & 1) - ((2 (b & 1)) & b).  The last block, 752..767, goes through a
-// zeroed copy of the 9 remaining bytes, so nothing past the key is read.
-[[gnu::always_inline]] inline __m256i small16(const unsigned char *bytes) {
-  const __m128i one = _mm_set1_epi8(1);
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
-  const __m128i low = _mm_and_si128(b, one);
-  return _mm256_cvtepi8_epi16(_mm_sub_epi8(low, _mm_and_si128(_mm_add_epi8(low, low), b)));
-}
+// The key's 48 blocks of 16 coefficients (common/small_key.h) cover the
+// padded arrays.
 constexpr int kWholeKey = kP / 16 * 16;  // 752
-template <class F>
-[[gnu::always_inline]] inline void for_each_key_block(const unsigned char *key, F &&f) {
-  for (int k = 0; k < kWholeKey; k += 16) f(k, small16(key + k));
-  alignas(16) unsigned char tail[16] = {};
-  std::memcpy(tail, key + kWholeKey, kP - kWholeKey);
-  f(kWholeKey, small16(tail));
-  static_assert(kWholeKey + 16 == kPadded);
-}
-
-// The 16 int16 at x, last first.
-[[gnu::always_inline]] inline i16x16 reversed16(const int16_t *x) {
-  const __m256i reverse = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1,  //
-                                           14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(x));
-  return i16x16{_mm256_shuffle_epi8(_mm256_permute2x128_si256(v, v, 0x01), reverse)};
-}
+static_assert(kWholeKey + 16 == kPadded);
 
 // s 2^16 modulo q in every lane, for Montgomery products by s (|s| <=
 // 2295): the Montgomery product of s by 2^32 mod q, within kScaleForm.
@@ -210,7 +189,7 @@ void twisted_half(int16_t *m, int16_t *s, int16_t *t, const int16_t *a, const un
   // s = values of the twisted a (times 2^-16), t = values of the twisted b, s <- s t 2^-16.
   for (int k = 0; k < kPadded; k += 16) store16(m + k, mont(load16(a + k), kTwist.w + k, kTwist.wc + k));
   DFT765(dft765_forward)(s, m, kP);
-  for_each_key_block(b, [&](int k, __m256i small) {
+  sntrup::for_each_small16(b, [&](int k, __m256i small) {
     store16(m + k, i16x16{_mm256_sign_epi16(load16(kTwist.w + k).v, small)});
   });
   DFT765(dft765_forward)(t, m, kP);
@@ -224,7 +203,7 @@ void twisted_half(int16_t *m, int16_t *s, int16_t *t, const int16_t *a, const un
 // (zero past 760).
 void scaled_key(int16_t *x, const unsigned char *b) {
   const i16x16 scale = broadcast16(kHalfScale);
-  for_each_key_block(b, [&](int k, __m256i small) { store16(x + k, i16x16{_mm256_sign_epi16(scale.v, small)}); });
+  sntrup::for_each_small16(b, [&](int k, __m256i small) { store16(x + k, i16x16{_mm256_sign_epi16(scale.v, small)}); });
 }
 
 // out (768 int16: 761 centred coefficients, then zeros) = c folded by
@@ -265,7 +244,7 @@ void fold(int16_t *out, int16_t *p, int16_t *m) {
 // at x + 750 - j reversed; the last block reaches x[-2] and x[-1], which
 // the caller keeps zero, and out[0] gets x[0] instead of x[765] = 0.
 void reverse_cyclic(int16_t *out, const int16_t *x) {
-  for (int j = 0; j < kPadded; j += 16) store16(out + j, reversed16(x + kPoints - 15 - j));
+  for (int j = 0; j < kPadded; j += 16) store16(out + j, sntrup::load16_reversed(x + kPoints - 15 - j));
   out[0] = x[0];
 }
 
@@ -301,7 +280,7 @@ void reverse_cyclic(int16_t *out, const int16_t *x) {
   const i16x16 sm = scale_form(scale);
   const i16x16 smc = sntrup::mullo(sm, broadcast16(kQinv));
   for (int j = 0; j < kPadded; j += 16)
-    store16(t + j, sntrup::montmul(reversed16(q + kP - 15 - j), sm, smc, vq()));
+    store16(t + j, sntrup::montmul(sntrup::load16_reversed(q + kP - 15 - j), sm, smc, vq()));
   fold(h, t, m);
 }
 
