@@ -66,6 +66,16 @@ extern int crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_aesni(unsi
 extern int crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_vaes(unsigned char *c, unsigned long long clen, const unsigned char *n, const unsigned char *k);
 extern void crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_use_aesni_only(void);
 
+/* The key chain of a key-erasing generator under AES-256: output i is bytes
+   32..767 of the stream under key i with the all-zero nonce, key i + 1 bytes
+   0..31 of it.  Writes count outputs from key to out, out + 736, ...; when
+   tail is not null, one more to tail; the key after the last output to newkey,
+   which may be key's buffer.  out and tail must not overlap key. */
+extern void crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_keychain(unsigned char *out, unsigned long long count, unsigned char *tail, unsigned char *newkey, const unsigned char *key);
+/* Its two paths, as for the stream. */
+extern void crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_keychain_aesni(unsigned char *out, unsigned long long count, unsigned char *tail, unsigned char *newkey, const unsigned char *key);
+extern void crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_keychain_vaes(unsigned char *out, unsigned long long count, unsigned char *tail, unsigned char *newkey, const unsigned char *key);
+
 #ifdef __cplusplus
 }
 #endif

@@ -27,13 +27,37 @@ struct State {
 // (output 736, new key 32, key 32) -> 0; new key may be the key's buffer.
 using Generator = int (*)(unsigned char *, unsigned char *, const unsigned char *);
 
-// Hands out xlen bytes into x, keeping the invariant above.
+// count outputs into r, r + 736, ..., and one more into tail when it is not
+// null, each under the key the one before returned; the last key into new
+// key (which may be the key's buffer).  A generator that makes several
+// outputs in one call can overlap them.
+using Chain = void (*)(unsigned char *r, unsigned long long count, unsigned char *tail, unsigned char *newkey,
+                       const unsigned char *key);
+
+// The chain of a one-output generator: its calls in turn.
 template <Generator generate>
-inline void draw(State &s, unsigned char *x, unsigned long long xlen) {
+inline void chain_of(unsigned char *r, unsigned long long count, unsigned char *tail, unsigned char *newkey,
+                     const unsigned char *key) {
+  if (count == 0 && tail == nullptr) {
+    if (newkey != key) std::memmove(newkey, key, kKeyBytes);
+    return;
+  }
+  const unsigned char *k = key;
+  for (unsigned long long i = 0; i < count; ++i, k = newkey) generate(r + kBufferBytes * i, newkey, k);
+  if (tail != nullptr) generate(tail, newkey, k);
+}
+
+// Hands out xlen bytes into x, keeping the invariant above.  An empty
+// buffer with more than 736 bytes still wanted takes one chain call: the
+// whole outputs straight to the caller, the last into the buffer.
+template <Chain chain>
+inline void draw_chained(State &s, unsigned char *x, unsigned long long xlen) {
   while (xlen > 0) {
     if (s.pos == kBufferBytes) {
-      for (; xlen > kBufferBytes; x += kBufferBytes, xlen -= kBufferBytes) generate(x, s.g, s.g);
-      generate(s.r, s.g, s.g);
+      const unsigned long long whole = (xlen - 1) / kBufferBytes;  // while more than 736 are wanted
+      chain(x, whole, s.r, s.g, s.g);
+      x += kBufferBytes * whole;
+      xlen -= kBufferBytes * whole;
       s.pos = 0;
     }
     uint64_t n = kBufferBytes - s.pos;
@@ -44,6 +68,11 @@ inline void draw(State &s, unsigned char *x, unsigned long long xlen) {
     x += n;
     xlen -= n;
   }
+}
+
+template <Generator generate>
+inline void draw(State &s, unsigned char *x, unsigned long long xlen) {
+  draw_chained<chain_of<generate>>(s, x, xlen);
 }
 
 }  // namespace randombytes_buffer

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "buffered.h"
+#include "common/crypto_namespace.h"
 #include "crypto_rng.h"
 #include "randombytes.h"
 
@@ -104,5 +105,7 @@ extern "C" void randombytes(unsigned char *x, unsigned long long xlen) {
   FastState *s = own_state;
   if (s == nullptr) own_state = s = map_page();
   if (!s->keyed || process_changed(*s)) take_kernel_key(*s);
-  randombytes_buffer::draw<crypto_rng_aes256>(s->source, x, xlen);
+  // The generator's several-output form: one call per refill, its outputs
+  // overlapped.
+  randombytes_buffer::draw_chained<CRYPTO_NAMESPACE_JOIN(crypto_rng_aes256, outputs)>(s->source, x, xlen);
 }

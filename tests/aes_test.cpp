@@ -165,3 +165,41 @@ TEST(Aes256Rng, SplitsOneStreamRunIntoNewKeyAndOutput) {
   EXPECT_EQ(out2, out);
   EXPECT_EQ(inplace, newkey);
 }
+
+// The key chain: outputs and keys as from that many generator runs, the
+// stream under each key computed by OpenSSL; each path, with and without a
+// tail, the key replaced in place, nothing written past an output.
+using ChainFn = void (*)(unsigned char *, unsigned long long, unsigned char *, unsigned char *, const unsigned char *);
+
+TEST(Aes256KeyChain, MatchesSuccessiveStreamRunsOnEveryPath) {
+  std::vector<instances::Instance<ChainFn>> chains = {
+      {"exported", crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_keychain},
+      {"aesni", crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_keychain_aesni},
+      {"rng outputs", crypto_rng_aes256_ref_constbranchindex_outputs}};
+  if (has_vaes()) chains.push_back({"vaes", crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_keychain_vaes});
+  const Bytes key = random_bytes(32, 8);
+  for (const auto &c : chains)
+    for (unsigned long long count : {0ull, 1ull, 2ull, 5ull})
+      for (bool with_tail : {false, true}) {
+        // The expected outputs and keys, one stream run at a time.
+        std::vector<Bytes> expected;
+        Bytes k = key;
+        for (unsigned long long i = 0; i < count + with_tail; ++i) {
+          const Bytes run = openssl_ctr(768, Bytes(16, 0), k);
+          k.assign(run.begin(), run.begin() + 32);
+          expected.emplace_back(run.begin() + 32, run.end());
+        }
+        Bytes out(736 * count + 1, 0xa5), tail(737, 0x5a), inplace = key;
+        c.fn(out.data(), count, with_tail ? tail.data() : nullptr, inplace.data(), inplace.data());
+        const std::string where = std::string(c.name) + " count " + std::to_string(count) + (with_tail ? " tail" : "");
+        for (unsigned long long i = 0; i < count; ++i) {
+          EXPECT_EQ(Bytes(out.begin() + 736 * i, out.begin() + 736 * (i + 1)), expected[i]) << where << " output " << i;
+        }
+        EXPECT_EQ(out.back(), 0xa5) << where;
+        if (with_tail) {
+          EXPECT_EQ(Bytes(tail.begin(), tail.begin() + 736), expected.back()) << where;
+        }
+        EXPECT_EQ(tail.back(), 0x5a) << where;
+        EXPECT_EQ(inplace, k) << where;
+      }
+}

@@ -28,3 +28,14 @@ CT_CASE(aes256_rng) {
   ct::declassify(out, sizeof out);
   ct::declassify(key.data(), key.size());
 }
+
+CT_CASE(aes256_rng_outputs) {
+  crypto_stream_aes256ctr_tamrik_aesenc_int_constbranchindex_use_aesni_only();
+  // Several outputs in one chain and a tail elsewhere, the key in place.
+  auto key = ct::secret_bytes(32);
+  std::vector<unsigned char> out(3 * 736), tail(736);
+  crypto_rng_aes256_ref_constbranchindex_outputs(out.data(), 3, tail.data(), key.data(), key.data());
+  ct::declassify(out.data(), out.size());
+  ct::declassify(tail.data(), tail.size());
+  ct::declassify(key.data(), key.size());
+}

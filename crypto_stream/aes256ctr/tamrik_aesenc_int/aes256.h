@@ -186,4 +186,14 @@ template <int N>
 
 }  // namespace aes256
 
+// The key chain of a key-erasing generator: output i is bytes 32..767 of the
+// stream under key i with the all-zero nonce, and key i + 1 is bytes 0..31
+// of that stream.
+namespace keychain {
+constexpr int kKeyBytes = 32;
+constexpr int kOutputBytes = 736;
+constexpr int kStreamBytes = kKeyBytes + kOutputBytes;
+static_assert(kStreamBytes % aes256::kBlockBytes == 0 && kKeyBytes == 2 * aes256::kBlockBytes);
+}  // namespace keychain
+
 #endif

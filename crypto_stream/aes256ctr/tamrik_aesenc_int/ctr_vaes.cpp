@@ -3,6 +3,7 @@
 // routine.  This unit alone is compiled for VAES and runs only when the
 // processor reports it.
 #include "aes256.h"
+#include "keychain.h"
 #include "common/crypto_namespace.h"
 #include "common/wipe.h"
 
@@ -72,4 +73,38 @@ extern "C" int CRYPTO_NAMESPACE(vaes)(unsigned char *c, unsigned long long clen,
   aes256::keystream(rk, ctr, c, clen);
   aes256::wipe(rk);
   return 0;
+}
+
+// The key chain (keychain.h) on 256-bit registers: two blocks a register,
+// the head in one register, the body in 23 (groups of 8, 8 and 7).
+namespace {
+
+struct Ymm {
+  using V = __m256i;
+  static constexpr int kBlocks = 2;
+  // Blocks 2j and 2j + 1: big-endian counters below 256, in each block's last byte.
+  [[gnu::always_inline]] static V counters(int j) {
+    return _mm256_set_epi64x(int64_t(uint64_t(2 * j + 1) << 56), 0, int64_t(uint64_t(2 * j) << 56), 0);
+  }
+  [[gnu::always_inline]] static V aesenc(V x, V k) { return _mm256_aesenc_epi128(x, k); }
+  [[gnu::always_inline]] static V aesenclast(V x, V k) { return _mm256_aesenclast_epi128(x, k); }
+  [[gnu::always_inline]] static V xor_(V x, V y) { return _mm256_xor_si256(x, y); }
+  [[gnu::always_inline]] static V widen(__m128i k) { return _mm256_broadcastsi128_si256(k); }
+  [[gnu::always_inline]] static void store(unsigned char *p, V x) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), x);
+  }
+  using Head = keychain::Head<Ymm>;
+  [[gnu::always_inline]] static Head load_key(const unsigned char *p) {
+    return {{_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p))}};
+  }
+  [[gnu::always_inline]] static void store_key(unsigned char *p, const Head &h) { store(p, h.r[0]); }
+  [[gnu::always_inline]] static __m128i low_half(const Head &h) { return _mm256_castsi256_si128(h.r[0]); }
+  [[gnu::always_inline]] static __m128i high_half(const Head &h) { return _mm256_extracti128_si256(h.r[0], 1); }
+};
+
+}  // namespace
+
+extern "C" void CRYPTO_NAMESPACE(keychain_vaes)(unsigned char *out, unsigned long long count, unsigned char *tail,
+                                                unsigned char *newkey, const unsigned char *key) {
+  keychain::run_chain<Ymm, 8>(out, count, tail, newkey, key);
 }
