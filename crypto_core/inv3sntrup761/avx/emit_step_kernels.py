@@ -16,9 +16,7 @@ Register plan (16 ymm):
   T1, T2  temporaries of a coefficient pair
   MNZ     g[0] != 0 as a mask, which is m != 0
   NSW     the complement of the exchange mask
-  G0S     g[0] == -1, which is m == -1 with f and v scaled by f[0] (in a
-          register when one is free, else a memory slot of the state
-          written once a step)
+  G0S     g[0] == -1, which is m == -1 with f and v scaled by f[0]
   the rest: state planes.
 
 Constant time: no branch but the loop count, every address fixed.
@@ -54,22 +52,22 @@ class Kernel:
             self.off[('r', 'nz', b)] = 128 * fw + 64 * vw + 32 * b
             self.off[('r', 'sign', b)] = 128 * fw + 64 * vw + 32 * (vw + b)
         base = 128 * (fw + vw)
-        self.off_g0_nz, self.off_g0_sign, self.off_f0_sign, self.off_m_neg = base + 32, base + 64, base + 96, base + 128
+        self.off_g0_nz, self.off_g0_sign = base + 32, base + 64
 
         a_side = [(p, plane, b) for p, w in (('g', fw), ('r', vw)) for b in range(w) for plane in ('nz', 'sign')]
+        a_side.sort(key=lambda name: name[0] == 'r' and name[1] == 'sign')  # r's signs last
         # v first among the rest: its wrapped vector is rewritten in place.
         b_side = [(p, plane, b) for p, w in (('v', vw), ('f', fw)) for b in range(w) for plane in ('nz', 'sign')]
-        free = list(range(12))
-        if len(a_side) <= 10:
-            self.G0S = '%%ymm11'
-            free = free[:11]
-        else:
-            self.G0S = None
-        assert len(a_side) <= len(free)
+        free = list(range(11))
+        self.G0S = '%%ymm11'
+        # At the widest stretch one sign plane of r does not fit: it is read
+        # as a memory operand and stored once a step (g's planes stay, the
+        # decisions read them).
+        assert all(name[0] == 'r' and name[1] == 'sign' for name in a_side[len(free):])
         self.reg = {}
-        for name in a_side + b_side:
-            if free:
-                self.reg[name] = '%%ymm{}'.format(free.pop(0))
+        for name in a_side[:len(free)] + b_side:
+            if len(self.reg) < len(free):
+                self.reg[name] = '%%ymm{}'.format(free[len(self.reg)])
         self.T1, self.T2, self.MNZ, self.NSW = '%%ymm14', '%%ymm15', '%%ymm13', '%%ymm12'
 
     def mem(self, offset):
@@ -85,7 +83,7 @@ class Kernel:
         self.lines.append(text)
 
     def g0s(self):
-        return self.G0S or self.mem(self.off_m_neg)
+        return self.G0S
 
     @staticmethod
     def xmm(ymm):
@@ -100,12 +98,12 @@ class Kernel:
     # b.sign, m*a's sign, is u.
     def pair(self, a_nz, a_sign, b_nz, b_sign):
         A, S, B, T = self.loc(a_nz), self.loc(a_sign), self.loc(b_nz), self.loc(b_sign)
-        assert a_nz in self.reg and a_sign in self.reg
+        assert a_nz in self.reg
         T1, T2, op = self.T1, self.T2, self.op
         # m_neg enters late (t = (a.nz ^ b.sign) ^ u): one operation of
         # the chain from one step's g[0] to the next.
         op('vpxor {}, {}, {}'.format(T, A, T1))
-        op('vpxor {}, {}, {}'.format(self.g0s(), S, T2))  # u
+        op('vpxor {}, {}, {}'.format(S, self.g0s(), T2))  # u
         op('vpxor {}, {}, {}'.format(T2, T1, T1))  # t
         if b_sign in self.reg:
             op('vpblendvb {}, {}, {}, {}'.format(self.NSW, T, T2, T))
@@ -121,7 +119,11 @@ class Kernel:
             op('vpblendvb {}, {}, {}, {}'.format(self.NSW, B, A, A))
             op('vmovdqa {}, {}'.format(A, B))
         op('vpor {}, {}, {}'.format(T2, T1, A))
-        op('vpxor {}, {}, {}'.format(T1, S, S))
+        if a_sign in self.reg:
+            op('vpxor {}, {}, {}'.format(T1, S, S))
+        else:
+            op('vpxor {}, {}, {}'.format(S, T1, T2))
+            op('vmovdqa {}, {}'.format(T2, S))
 
     # The start of a step from MNZ = (g[0] != 0): the exchange and delta.
     # delta stays in a general register; its sign reaches the vectors off
@@ -183,12 +185,10 @@ class Kernel:
             # first so that MNZ is free once g's pair is done.
             self.vr_pairs(phase)
             self.fg_pairs(phase)
-            for plane, dst in (('nz', self.MNZ), ('sign', self.G0S or self.T2)):
+            for plane, dst in (('nz', self.MNZ), ('sign', self.G0S)):
                 R = self.reg[('g', plane, 0)]
                 self.op('vpunpckhqdq {}, {}, {}'.format(R, R, self.T1))
                 self.lane0_mask(self.T1, dst)
-            if not self.G0S:
-                self.op('vmovdqa {}, {}'.format(self.T2, self.mem(self.off_m_neg)))
             self.wrap_down(('g', 'nz', 0))
             self.wrap_down(('g', 'sign', 0))
             return
@@ -199,11 +199,7 @@ class Kernel:
         # The next g[0]: bit 0 of lane 0 of logical vector 0 after the division.
         g1 = (1 + phase) % fw
         self.lane0_mask(self.reg[('g', 'nz', g1)], self.MNZ)
-        if self.G0S:
-            self.lane0_mask(self.reg[('g', 'sign', g1)], self.G0S)
-        else:
-            self.lane0_mask(self.reg[('g', 'sign', g1)], self.T2)
-            self.op('vmovdqa {}, {}'.format(self.T2, self.mem(self.off_m_neg)))
+        self.lane0_mask(self.reg[('g', 'sign', g1)], self.G0S)
 
     def fg_pairs(self, phase):
         fw = self.fw
@@ -223,11 +219,7 @@ class Kernel:
         for name, r in self.reg.items():
             op('vmovdqa {}, {}'.format(self.mem(self.off[name]), r))
         op('vmovdqa {}, {}'.format(self.mem(self.off_g0_nz), self.MNZ))
-        if self.G0S:
-            op('vmovdqa {}, {}'.format(self.mem(self.off_g0_sign), self.G0S))
-        else:
-            op('vmovdqa {}, {}'.format(self.mem(self.off_g0_sign), self.T2))
-            op('vmovdqa {}, {}'.format(self.T2, self.mem(self.off_m_neg)))
+        op('vmovdqa {}, {}'.format(self.mem(self.off_g0_sign), self.G0S))
         op('1:')
         for phase in range(lcm(self.fw, self.vw)):
             self.step(phase)
@@ -236,11 +228,7 @@ class Kernel:
         for name, r in self.reg.items():
             op('vmovdqa {}, {}'.format(r, self.mem(self.off[name])))
         op('vmovdqa {}, {}'.format(self.MNZ, self.mem(self.off_g0_nz)))
-        if self.G0S:
-            op('vmovdqa {}, {}'.format(self.G0S, self.mem(self.off_g0_sign)))
-        else:
-            op('vmovdqa {}, {}'.format(self.mem(self.off_m_neg), self.T2))
-            op('vmovdqa {}, {}'.format(self.T2, self.mem(self.off_g0_sign)))
+        op('vmovdqa {}, {}'.format(self.G0S, self.mem(self.off_g0_sign)))
         return self.lines
 
 

@@ -347,7 +347,6 @@ struct State {
   int64_t minus_delta;     // -delta: negative exactly when delta > 0
   __m256i g0_nz, g0_sign;  // g[0] != 0; g[0] == -1 where g[0] != 0
   __m256i f0_sign;         // f[0] == -1 (f[0] is never 0: it starts at 1 and only takes a nonzero g[0])
-  __m256i m_neg;           // the step kernels' slot for m == -1 when no register is free
 };
 
 template <int fg_width, int vr_width, int phase>
@@ -424,7 +423,7 @@ consteval bool state_layout_as_emitted() {
   return offsetof(S, f) == 0 && offsetof(S, g) == 64 * fg_width && offsetof(S, v) == 128 * fg_width &&
          offsetof(S, r) == 128 * fg_width + 64 * vr_width && offsetof(S, minus_delta) == planes &&
          offsetof(S, g0_nz) == planes + 32 && offsetof(S, g0_sign) == planes + 64 &&
-         offsetof(S, f0_sign) == planes + 96 && offsetof(S, m_neg) == planes + 128 &&
+         offsetof(S, f0_sign) == planes + 96 &&
          offsetof(Poly<fg_width>, sign) == 32 * fg_width && offsetof(Poly<vr_width>, sign) == 32 * vr_width;
 }
 

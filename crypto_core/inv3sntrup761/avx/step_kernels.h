@@ -41,7 +41,7 @@
   "vpaddq %%ymm9, %%ymm9, %%ymm14\n\t" \
   "vpblendd $0x03, %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpxor 128(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 128(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 128(%[s])\n\t" \
@@ -53,7 +53,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpxor 160(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 160(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 160(%[s])\n\t" \
@@ -65,7 +65,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
   "vpxor 96(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -80,7 +80,7 @@
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
   "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor %%ymm9, %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, %%ymm9, %%ymm15, %%ymm9\n\t" \
   "vpand %%ymm8, %%ymm13, %%ymm15\n\t" \
@@ -114,7 +114,7 @@
   "vpaddq %%ymm9, %%ymm9, %%ymm14\n\t" \
   "vpblendd $0x03, %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpxor 128(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 128(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 128(%[s])\n\t" \
@@ -126,7 +126,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
   "vpxor 160(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 160(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 160(%[s])\n\t" \
@@ -138,7 +138,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpxor 96(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -153,7 +153,7 @@
   "vpermq $0x39, %%ymm3, %%ymm3\n\t" \
   "vpsrlvq 64(%[k]), %%ymm3, %%ymm3\n\t" \
   "vpxor %%ymm9, %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, %%ymm9, %%ymm15, %%ymm9\n\t" \
   "vpand %%ymm8, %%ymm13, %%ymm15\n\t" \
@@ -187,7 +187,7 @@
   "vpaddq %%ymm9, %%ymm9, %%ymm14\n\t" \
   "vpblendd $0x03, %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpxor 128(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 128(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 128(%[s])\n\t" \
@@ -199,7 +199,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpxor 160(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 160(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 160(%[s])\n\t" \
@@ -211,7 +211,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpxor 96(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -226,7 +226,7 @@
   "vpermq $0x39, %%ymm5, %%ymm5\n\t" \
   "vpsrlvq 64(%[k]), %%ymm5, %%ymm5\n\t" \
   "vpxor %%ymm9, %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, %%ymm9, %%ymm15, %%ymm9\n\t" \
   "vpand %%ymm8, %%ymm13, %%ymm15\n\t" \
@@ -266,8 +266,8 @@
   "vmovdqa 256(%[s]), %%ymm4\n\t" \
   "vmovdqa 352(%[s]), %%ymm5\n\t" \
   "vmovdqa 512(%[s]), %%ymm6\n\t" \
-  "vmovdqa 576(%[s]), %%ymm7\n\t" \
-  "vmovdqa 544(%[s]), %%ymm8\n\t" \
+  "vmovdqa 544(%[s]), %%ymm7\n\t" \
+  "vmovdqa 576(%[s]), %%ymm8\n\t" \
   "vmovdqa 608(%[s]), %%ymm9\n\t" \
   "vmovdqa 384(%[s]), %%ymm10\n\t" \
   "vmovdqa 672(%[s]), %%ymm13\n\t" \
@@ -294,7 +294,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 480(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 128(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 128(%[s])\n\t" \
@@ -306,7 +306,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpxor 160(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 160(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 160(%[s])\n\t" \
@@ -318,7 +318,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
   "vpxor 96(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -334,7 +334,7 @@
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
   "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 480(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 480(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 480(%[s])\n\t" \
@@ -344,17 +344,17 @@
   "vpblendvb %%ymm12, 416(%[s]), %%ymm6, %%ymm6\n\t" \
   "vmovdqa %%ymm6, 416(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 448(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpxor 448(%[s]), %%ymm7, %%ymm14\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 448(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 448(%[s])\n\t" \
   "vpand %%ymm10, %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm10, %%ymm8, %%ymm10\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor %%ymm7, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, %%ymm10, %%ymm7, %%ymm10\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm7\n\t" \
   "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpbroadcastq %%xmm2, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
@@ -382,7 +382,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 448(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 128(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 128(%[s])\n\t" \
@@ -394,7 +394,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
   "vpxor 160(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 160(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 160(%[s])\n\t" \
@@ -406,7 +406,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpxor 96(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -422,7 +422,7 @@
   "vpermq $0x39, %%ymm3, %%ymm3\n\t" \
   "vpsrlvq 64(%[k]), %%ymm3, %%ymm3\n\t" \
   "vpxor 448(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 448(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 448(%[s])\n\t" \
@@ -431,18 +431,18 @@
   "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
   "vpblendvb %%ymm12, %%ymm10, %%ymm6, %%ymm10\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 480(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpxor 480(%[s]), %%ymm7, %%ymm14\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 480(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 480(%[s])\n\t" \
   "vpand 416(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 416(%[s]), %%ymm8, %%ymm8\n\t" \
-  "vmovdqa %%ymm8, 416(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor %%ymm7, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 416(%[s]), %%ymm7, %%ymm7\n\t" \
+  "vmovdqa %%ymm7, 416(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm7\n\t" \
   "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpbroadcastq %%xmm4, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
@@ -471,7 +471,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 480(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 128(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 128(%[s])\n\t" \
@@ -483,7 +483,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpxor 160(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 160(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 160(%[s])\n\t" \
@@ -495,7 +495,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpxor 96(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -511,7 +511,7 @@
   "vpermq $0x39, %%ymm5, %%ymm5\n\t" \
   "vpsrlvq 64(%[k]), %%ymm5, %%ymm5\n\t" \
   "vpxor 480(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 480(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 480(%[s])\n\t" \
@@ -521,17 +521,17 @@
   "vpblendvb %%ymm12, 416(%[s]), %%ymm6, %%ymm6\n\t" \
   "vmovdqa %%ymm6, 416(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 448(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpxor 448(%[s]), %%ymm7, %%ymm14\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 448(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 448(%[s])\n\t" \
   "vpand %%ymm10, %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm10, %%ymm8, %%ymm10\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor %%ymm7, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, %%ymm10, %%ymm7, %%ymm10\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm7\n\t" \
   "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpbroadcastq %%xmm0, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
@@ -559,7 +559,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 448(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 128(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 128(%[s])\n\t" \
@@ -571,7 +571,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpxor 160(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 160(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 160(%[s])\n\t" \
@@ -583,7 +583,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
   "vpxor 96(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -599,7 +599,7 @@
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
   "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 448(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 448(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 448(%[s])\n\t" \
@@ -608,18 +608,18 @@
   "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
   "vpblendvb %%ymm12, %%ymm10, %%ymm6, %%ymm10\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 480(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpxor 480(%[s]), %%ymm7, %%ymm14\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 480(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 480(%[s])\n\t" \
   "vpand 416(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 416(%[s]), %%ymm8, %%ymm8\n\t" \
-  "vmovdqa %%ymm8, 416(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor %%ymm7, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 416(%[s]), %%ymm7, %%ymm7\n\t" \
+  "vmovdqa %%ymm7, 416(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm7\n\t" \
   "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpbroadcastq %%xmm2, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
@@ -648,7 +648,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 480(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 128(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 128(%[s])\n\t" \
@@ -660,7 +660,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
   "vpxor 160(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 160(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 160(%[s])\n\t" \
@@ -672,7 +672,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpxor 96(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -688,7 +688,7 @@
   "vpermq $0x39, %%ymm3, %%ymm3\n\t" \
   "vpsrlvq 64(%[k]), %%ymm3, %%ymm3\n\t" \
   "vpxor 480(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 480(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 480(%[s])\n\t" \
@@ -698,17 +698,17 @@
   "vpblendvb %%ymm12, 416(%[s]), %%ymm6, %%ymm6\n\t" \
   "vmovdqa %%ymm6, 416(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 448(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpxor 448(%[s]), %%ymm7, %%ymm14\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 448(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 448(%[s])\n\t" \
   "vpand %%ymm10, %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm10, %%ymm8, %%ymm10\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor %%ymm7, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, %%ymm10, %%ymm7, %%ymm10\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm7\n\t" \
   "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpbroadcastq %%xmm4, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
@@ -736,7 +736,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 448(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 128(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 128(%[s])\n\t" \
@@ -748,7 +748,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpxor 160(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 160(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 160(%[s])\n\t" \
@@ -760,7 +760,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpxor 96(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -776,7 +776,7 @@
   "vpermq $0x39, %%ymm5, %%ymm5\n\t" \
   "vpsrlvq 64(%[k]), %%ymm5, %%ymm5\n\t" \
   "vpxor 448(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 448(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 448(%[s])\n\t" \
@@ -785,18 +785,18 @@
   "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
   "vpblendvb %%ymm12, %%ymm10, %%ymm6, %%ymm10\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 480(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpxor 480(%[s]), %%ymm7, %%ymm14\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 480(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 480(%[s])\n\t" \
   "vpand 416(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 416(%[s]), %%ymm8, %%ymm8\n\t" \
-  "vmovdqa %%ymm8, 416(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor %%ymm7, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 416(%[s]), %%ymm7, %%ymm7\n\t" \
+  "vmovdqa %%ymm7, 416(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm7\n\t" \
   "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpbroadcastq %%xmm0, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
@@ -813,8 +813,8 @@
   "vmovdqa %%ymm4, 256(%[s])\n\t" \
   "vmovdqa %%ymm5, 352(%[s])\n\t" \
   "vmovdqa %%ymm6, 512(%[s])\n\t" \
-  "vmovdqa %%ymm7, 576(%[s])\n\t" \
-  "vmovdqa %%ymm8, 544(%[s])\n\t" \
+  "vmovdqa %%ymm7, 544(%[s])\n\t" \
+  "vmovdqa %%ymm8, 576(%[s])\n\t" \
   "vmovdqa %%ymm9, 608(%[s])\n\t" \
   "vmovdqa %%ymm10, 384(%[s])\n\t" \
   "vmovdqa %%ymm13, 672(%[s])\n\t" \
@@ -829,14 +829,12 @@
   "vmovdqa 256(%[s]), %%ymm4\n\t" \
   "vmovdqa 352(%[s]), %%ymm5\n\t" \
   "vmovdqa 576(%[s]), %%ymm6\n\t" \
-  "vmovdqa 672(%[s]), %%ymm7\n\t" \
-  "vmovdqa 608(%[s]), %%ymm8\n\t" \
-  "vmovdqa 704(%[s]), %%ymm9\n\t" \
-  "vmovdqa 640(%[s]), %%ymm10\n\t" \
-  "vmovdqa 736(%[s]), %%ymm11\n\t" \
+  "vmovdqa 608(%[s]), %%ymm7\n\t" \
+  "vmovdqa 640(%[s]), %%ymm8\n\t" \
+  "vmovdqa 672(%[s]), %%ymm9\n\t" \
+  "vmovdqa 704(%[s]), %%ymm10\n\t" \
   "vmovdqa 800(%[s]), %%ymm13\n\t" \
-  "vmovdqa 832(%[s]), %%ymm15\n\t" \
-  "vmovdqa %%ymm15, 896(%[s])\n\t" \
+  "vmovdqa 832(%[s]), %%ymm11\n\t" \
   "1:\n\t" \
   "# step 0 of the group\n\t" \
   "movq %[md], %[a]\n\t" \
@@ -859,7 +857,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 544(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 128(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 128(%[s])\n\t" \
@@ -871,7 +869,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpxor 160(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 160(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 160(%[s])\n\t" \
@@ -883,7 +881,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
   "vpxor 96(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -899,7 +897,7 @@
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
   "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 544(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 544(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 544(%[s])\n\t" \
@@ -909,38 +907,38 @@
   "vpblendvb %%ymm12, 448(%[s]), %%ymm6, %%ymm6\n\t" \
   "vmovdqa %%ymm6, 448(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 480(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
+  "vpxor 480(%[s]), %%ymm7, %%ymm14\n\t" \
+  "vpxor %%ymm10, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 480(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 480(%[s])\n\t" \
   "vpand 384(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 384(%[s]), %%ymm8, %%ymm8\n\t" \
-  "vmovdqa %%ymm8, 384(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
-  "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
-  "vpxor 512(%[s]), %%ymm10, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm11, %%ymm15\n\t" \
+  "vpxor %%ymm7, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 384(%[s]), %%ymm7, %%ymm7\n\t" \
+  "vmovdqa %%ymm7, 384(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm7\n\t" \
+  "vpxor %%ymm14, %%ymm10, %%ymm10\n\t" \
+  "vpxor 512(%[s]), %%ymm8, %%ymm14\n\t" \
+  "vpxor 736(%[s]), %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 512(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 512(%[s])\n\t" \
   "vpand 416(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm10, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 416(%[s]), %%ymm10, %%ymm10\n\t" \
-  "vmovdqa %%ymm10, 416(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm10\n\t" \
-  "vpxor %%ymm14, %%ymm11, %%ymm11\n\t" \
+  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 416(%[s]), %%ymm8, %%ymm8\n\t" \
+  "vmovdqa %%ymm8, 416(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor 736(%[s]), %%ymm14, %%ymm15\n\t" \
+  "vmovdqa %%ymm15, 736(%[s])\n\t" \
   "vpbroadcastq %%xmm2, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
   "vpcmpeqq 0(%[k]), %%ymm13, %%ymm13\n\t" \
-  "vpbroadcastq %%xmm3, %%ymm15\n\t" \
-  "vpand 0(%[k]), %%ymm15, %%ymm15\n\t" \
-  "vpcmpeqq 0(%[k]), %%ymm15, %%ymm15\n\t" \
-  "vmovdqa %%ymm15, 896(%[s])\n\t" \
+  "vpbroadcastq %%xmm3, %%ymm11\n\t" \
+  "vpand 0(%[k]), %%ymm11, %%ymm11\n\t" \
+  "vpcmpeqq 0(%[k]), %%ymm11, %%ymm11\n\t" \
   "# step 1 of the group\n\t" \
   "movq %[md], %[a]\n\t" \
   "sarq $63, %[a]\n\t" \
@@ -962,7 +960,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 512(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 128(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 128(%[s])\n\t" \
@@ -974,7 +972,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
   "vpxor 160(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 160(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 160(%[s])\n\t" \
@@ -986,7 +984,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpxor 96(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -1002,7 +1000,7 @@
   "vpermq $0x39, %%ymm3, %%ymm3\n\t" \
   "vpsrlvq 64(%[k]), %%ymm3, %%ymm3\n\t" \
   "vpxor 512(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 512(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 512(%[s])\n\t" \
@@ -1012,38 +1010,38 @@
   "vpblendvb %%ymm12, 416(%[s]), %%ymm6, %%ymm6\n\t" \
   "vmovdqa %%ymm6, 416(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 544(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
+  "vpxor 544(%[s]), %%ymm7, %%ymm14\n\t" \
+  "vpxor %%ymm10, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 544(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 544(%[s])\n\t" \
   "vpand 448(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 448(%[s]), %%ymm8, %%ymm8\n\t" \
-  "vmovdqa %%ymm8, 448(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
-  "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
-  "vpxor 480(%[s]), %%ymm10, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm11, %%ymm15\n\t" \
+  "vpxor %%ymm7, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 448(%[s]), %%ymm7, %%ymm7\n\t" \
+  "vmovdqa %%ymm7, 448(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm7\n\t" \
+  "vpxor %%ymm14, %%ymm10, %%ymm10\n\t" \
+  "vpxor 480(%[s]), %%ymm8, %%ymm14\n\t" \
+  "vpxor 736(%[s]), %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 480(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 480(%[s])\n\t" \
   "vpand 384(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm10, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 384(%[s]), %%ymm10, %%ymm10\n\t" \
-  "vmovdqa %%ymm10, 384(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm10\n\t" \
-  "vpxor %%ymm14, %%ymm11, %%ymm11\n\t" \
+  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 384(%[s]), %%ymm8, %%ymm8\n\t" \
+  "vmovdqa %%ymm8, 384(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor 736(%[s]), %%ymm14, %%ymm15\n\t" \
+  "vmovdqa %%ymm15, 736(%[s])\n\t" \
   "vpbroadcastq %%xmm4, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
   "vpcmpeqq 0(%[k]), %%ymm13, %%ymm13\n\t" \
-  "vpbroadcastq %%xmm5, %%ymm15\n\t" \
-  "vpand 0(%[k]), %%ymm15, %%ymm15\n\t" \
-  "vpcmpeqq 0(%[k]), %%ymm15, %%ymm15\n\t" \
-  "vmovdqa %%ymm15, 896(%[s])\n\t" \
+  "vpbroadcastq %%xmm5, %%ymm11\n\t" \
+  "vpand 0(%[k]), %%ymm11, %%ymm11\n\t" \
+  "vpcmpeqq 0(%[k]), %%ymm11, %%ymm11\n\t" \
   "# step 2 of the group\n\t" \
   "movq %[md], %[a]\n\t" \
   "sarq $63, %[a]\n\t" \
@@ -1065,7 +1063,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 480(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 128(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 128(%[s])\n\t" \
@@ -1077,7 +1075,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpxor 160(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 160(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 160(%[s])\n\t" \
@@ -1089,7 +1087,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpxor 96(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -1105,7 +1103,7 @@
   "vpermq $0x39, %%ymm5, %%ymm5\n\t" \
   "vpsrlvq 64(%[k]), %%ymm5, %%ymm5\n\t" \
   "vpxor 480(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 480(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 480(%[s])\n\t" \
@@ -1115,38 +1113,38 @@
   "vpblendvb %%ymm12, 384(%[s]), %%ymm6, %%ymm6\n\t" \
   "vmovdqa %%ymm6, 384(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 512(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
+  "vpxor 512(%[s]), %%ymm7, %%ymm14\n\t" \
+  "vpxor %%ymm10, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 512(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 512(%[s])\n\t" \
   "vpand 416(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 416(%[s]), %%ymm8, %%ymm8\n\t" \
-  "vmovdqa %%ymm8, 416(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
-  "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
-  "vpxor 544(%[s]), %%ymm10, %%ymm14\n\t" \
-  "vpxor 896(%[s]), %%ymm11, %%ymm15\n\t" \
+  "vpxor %%ymm7, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 416(%[s]), %%ymm7, %%ymm7\n\t" \
+  "vmovdqa %%ymm7, 416(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm7\n\t" \
+  "vpxor %%ymm14, %%ymm10, %%ymm10\n\t" \
+  "vpxor 544(%[s]), %%ymm8, %%ymm14\n\t" \
+  "vpxor 736(%[s]), %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 544(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 544(%[s])\n\t" \
   "vpand 448(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm10, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 448(%[s]), %%ymm10, %%ymm10\n\t" \
-  "vmovdqa %%ymm10, 448(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm10\n\t" \
-  "vpxor %%ymm14, %%ymm11, %%ymm11\n\t" \
+  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 448(%[s]), %%ymm8, %%ymm8\n\t" \
+  "vmovdqa %%ymm8, 448(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor 736(%[s]), %%ymm14, %%ymm15\n\t" \
+  "vmovdqa %%ymm15, 736(%[s])\n\t" \
   "vpbroadcastq %%xmm0, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
   "vpcmpeqq 0(%[k]), %%ymm13, %%ymm13\n\t" \
-  "vpbroadcastq %%xmm1, %%ymm15\n\t" \
-  "vpand 0(%[k]), %%ymm15, %%ymm15\n\t" \
-  "vpcmpeqq 0(%[k]), %%ymm15, %%ymm15\n\t" \
-  "vmovdqa %%ymm15, 896(%[s])\n\t" \
+  "vpbroadcastq %%xmm1, %%ymm11\n\t" \
+  "vpand 0(%[k]), %%ymm11, %%ymm11\n\t" \
+  "vpcmpeqq 0(%[k]), %%ymm11, %%ymm11\n\t" \
   "decl %[n]\n\t" \
   "jnz 1b\n\t" \
   "vmovdqa %%ymm0, 192(%[s])\n\t" \
@@ -1156,14 +1154,12 @@
   "vmovdqa %%ymm4, 256(%[s])\n\t" \
   "vmovdqa %%ymm5, 352(%[s])\n\t" \
   "vmovdqa %%ymm6, 576(%[s])\n\t" \
-  "vmovdqa %%ymm7, 672(%[s])\n\t" \
-  "vmovdqa %%ymm8, 608(%[s])\n\t" \
-  "vmovdqa %%ymm9, 704(%[s])\n\t" \
-  "vmovdqa %%ymm10, 640(%[s])\n\t" \
-  "vmovdqa %%ymm11, 736(%[s])\n\t" \
+  "vmovdqa %%ymm7, 608(%[s])\n\t" \
+  "vmovdqa %%ymm8, 640(%[s])\n\t" \
+  "vmovdqa %%ymm9, 672(%[s])\n\t" \
+  "vmovdqa %%ymm10, 704(%[s])\n\t" \
   "vmovdqa %%ymm13, 800(%[s])\n\t" \
-  "vmovdqa 896(%[s]), %%ymm15\n\t" \
-  "vmovdqa %%ymm15, 832(%[s])\n\t" \
+  "vmovdqa %%ymm11, 832(%[s])\n\t" \
   ""
 
 #define INV3_STEP_KERNEL_2_3 \
@@ -1172,10 +1168,10 @@
   "vmovdqa 160(%[s]), %%ymm2\n\t" \
   "vmovdqa 224(%[s]), %%ymm3\n\t" \
   "vmovdqa 448(%[s]), %%ymm4\n\t" \
-  "vmovdqa 544(%[s]), %%ymm5\n\t" \
-  "vmovdqa 480(%[s]), %%ymm6\n\t" \
-  "vmovdqa 576(%[s]), %%ymm7\n\t" \
-  "vmovdqa 512(%[s]), %%ymm8\n\t" \
+  "vmovdqa 480(%[s]), %%ymm5\n\t" \
+  "vmovdqa 512(%[s]), %%ymm6\n\t" \
+  "vmovdqa 544(%[s]), %%ymm7\n\t" \
+  "vmovdqa 576(%[s]), %%ymm8\n\t" \
   "vmovdqa 608(%[s]), %%ymm9\n\t" \
   "vmovdqa 256(%[s]), %%ymm10\n\t" \
   "vmovdqa 672(%[s]), %%ymm13\n\t" \
@@ -1202,7 +1198,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 416(%[s])\n\t" \
   "vpxor 96(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -1214,7 +1210,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpxor 64(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 64(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 64(%[s])\n\t" \
@@ -1230,7 +1226,7 @@
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
   "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 416(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 416(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 416(%[s])\n\t" \
@@ -1240,29 +1236,29 @@
   "vpblendvb %%ymm12, 320(%[s]), %%ymm4, %%ymm4\n\t" \
   "vmovdqa %%ymm4, 320(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
-  "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
-  "vpxor 352(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
+  "vpxor 352(%[s]), %%ymm5, %%ymm14\n\t" \
+  "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 352(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 352(%[s])\n\t" \
   "vpand %%ymm10, %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm10, %%ymm6, %%ymm10\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 384(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, %%ymm10, %%ymm5, %%ymm10\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm5\n\t" \
+  "vpxor %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpxor 384(%[s]), %%ymm6, %%ymm14\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 384(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 384(%[s])\n\t" \
   "vpand 288(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 288(%[s]), %%ymm8, %%ymm8\n\t" \
-  "vmovdqa %%ymm8, 288(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 288(%[s]), %%ymm6, %%ymm6\n\t" \
+  "vmovdqa %%ymm6, 288(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
   "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpbroadcastq %%xmm2, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
@@ -1291,7 +1287,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 384(%[s])\n\t" \
   "vpxor 96(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -1303,7 +1299,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpxor 64(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 64(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 64(%[s])\n\t" \
@@ -1319,7 +1315,7 @@
   "vpermq $0x39, %%ymm3, %%ymm3\n\t" \
   "vpsrlvq 64(%[k]), %%ymm3, %%ymm3\n\t" \
   "vpxor 384(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 384(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 384(%[s])\n\t" \
@@ -1329,29 +1325,29 @@
   "vpblendvb %%ymm12, 288(%[s]), %%ymm4, %%ymm4\n\t" \
   "vmovdqa %%ymm4, 288(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
-  "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
-  "vpxor 416(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
+  "vpxor 416(%[s]), %%ymm5, %%ymm14\n\t" \
+  "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 416(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 416(%[s])\n\t" \
   "vpand 320(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 320(%[s]), %%ymm6, %%ymm6\n\t" \
-  "vmovdqa %%ymm6, 320(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 352(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 320(%[s]), %%ymm5, %%ymm5\n\t" \
+  "vmovdqa %%ymm5, 320(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm5\n\t" \
+  "vpxor %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpxor 352(%[s]), %%ymm6, %%ymm14\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 352(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 352(%[s])\n\t" \
   "vpand %%ymm10, %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm10, %%ymm8, %%ymm10\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, %%ymm10, %%ymm6, %%ymm10\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
   "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpbroadcastq %%xmm0, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
@@ -1379,7 +1375,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 352(%[s])\n\t" \
   "vpxor 96(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -1391,7 +1387,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpxor 64(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 64(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 64(%[s])\n\t" \
@@ -1407,7 +1403,7 @@
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
   "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 352(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 352(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 352(%[s])\n\t" \
@@ -1416,30 +1412,30 @@
   "vpxor %%ymm4, %%ymm15, %%ymm15\n\t" \
   "vpblendvb %%ymm12, %%ymm10, %%ymm4, %%ymm10\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
-  "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
-  "vpxor 384(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
+  "vpxor 384(%[s]), %%ymm5, %%ymm14\n\t" \
+  "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 384(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 384(%[s])\n\t" \
   "vpand 288(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 288(%[s]), %%ymm6, %%ymm6\n\t" \
-  "vmovdqa %%ymm6, 288(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 416(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 288(%[s]), %%ymm5, %%ymm5\n\t" \
+  "vmovdqa %%ymm5, 288(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm5\n\t" \
+  "vpxor %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpxor 416(%[s]), %%ymm6, %%ymm14\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 416(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 416(%[s])\n\t" \
   "vpand 320(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 320(%[s]), %%ymm8, %%ymm8\n\t" \
-  "vmovdqa %%ymm8, 320(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 320(%[s]), %%ymm6, %%ymm6\n\t" \
+  "vmovdqa %%ymm6, 320(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
   "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpbroadcastq %%xmm2, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
@@ -1468,7 +1464,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 416(%[s])\n\t" \
   "vpxor 96(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -1480,7 +1476,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpxor 64(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 64(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 64(%[s])\n\t" \
@@ -1496,7 +1492,7 @@
   "vpermq $0x39, %%ymm3, %%ymm3\n\t" \
   "vpsrlvq 64(%[k]), %%ymm3, %%ymm3\n\t" \
   "vpxor 416(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 416(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 416(%[s])\n\t" \
@@ -1506,29 +1502,29 @@
   "vpblendvb %%ymm12, 320(%[s]), %%ymm4, %%ymm4\n\t" \
   "vmovdqa %%ymm4, 320(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
-  "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
-  "vpxor 352(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
+  "vpxor 352(%[s]), %%ymm5, %%ymm14\n\t" \
+  "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 352(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 352(%[s])\n\t" \
   "vpand %%ymm10, %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm10, %%ymm6, %%ymm10\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 384(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, %%ymm10, %%ymm5, %%ymm10\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm5\n\t" \
+  "vpxor %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpxor 384(%[s]), %%ymm6, %%ymm14\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 384(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 384(%[s])\n\t" \
   "vpand 288(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 288(%[s]), %%ymm8, %%ymm8\n\t" \
-  "vmovdqa %%ymm8, 288(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 288(%[s]), %%ymm6, %%ymm6\n\t" \
+  "vmovdqa %%ymm6, 288(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
   "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpbroadcastq %%xmm0, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
@@ -1557,7 +1553,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 384(%[s])\n\t" \
   "vpxor 96(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -1569,7 +1565,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpxor 64(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 64(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 64(%[s])\n\t" \
@@ -1585,7 +1581,7 @@
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
   "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 384(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 384(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 384(%[s])\n\t" \
@@ -1595,29 +1591,29 @@
   "vpblendvb %%ymm12, 288(%[s]), %%ymm4, %%ymm4\n\t" \
   "vmovdqa %%ymm4, 288(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
-  "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
-  "vpxor 416(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
+  "vpxor 416(%[s]), %%ymm5, %%ymm14\n\t" \
+  "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 416(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 416(%[s])\n\t" \
   "vpand 320(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 320(%[s]), %%ymm6, %%ymm6\n\t" \
-  "vmovdqa %%ymm6, 320(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 352(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 320(%[s]), %%ymm5, %%ymm5\n\t" \
+  "vmovdqa %%ymm5, 320(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm5\n\t" \
+  "vpxor %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpxor 352(%[s]), %%ymm6, %%ymm14\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 352(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 352(%[s])\n\t" \
   "vpand %%ymm10, %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm10, %%ymm8, %%ymm10\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, %%ymm10, %%ymm6, %%ymm10\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
   "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpbroadcastq %%xmm2, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
@@ -1645,7 +1641,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 352(%[s])\n\t" \
   "vpxor 96(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 96(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 96(%[s])\n\t" \
@@ -1657,7 +1653,7 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpxor 64(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 64(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 64(%[s])\n\t" \
@@ -1673,7 +1669,7 @@
   "vpermq $0x39, %%ymm3, %%ymm3\n\t" \
   "vpsrlvq 64(%[k]), %%ymm3, %%ymm3\n\t" \
   "vpxor 352(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 352(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 352(%[s])\n\t" \
@@ -1682,30 +1678,30 @@
   "vpxor %%ymm4, %%ymm15, %%ymm15\n\t" \
   "vpblendvb %%ymm12, %%ymm10, %%ymm4, %%ymm10\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
-  "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
-  "vpxor 384(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
+  "vpxor 384(%[s]), %%ymm5, %%ymm14\n\t" \
+  "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 384(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 384(%[s])\n\t" \
   "vpand 288(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 288(%[s]), %%ymm6, %%ymm6\n\t" \
-  "vmovdqa %%ymm6, 288(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 416(%[s]), %%ymm8, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm9, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 288(%[s]), %%ymm5, %%ymm5\n\t" \
+  "vmovdqa %%ymm5, 288(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm5\n\t" \
+  "vpxor %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpxor 416(%[s]), %%ymm6, %%ymm14\n\t" \
+  "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 416(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 416(%[s])\n\t" \
   "vpand 320(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm8, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 320(%[s]), %%ymm8, %%ymm8\n\t" \
-  "vmovdqa %%ymm8, 320(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm8\n\t" \
+  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 320(%[s]), %%ymm6, %%ymm6\n\t" \
+  "vmovdqa %%ymm6, 320(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
   "vpxor %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpbroadcastq %%xmm0, %%ymm13\n\t" \
   "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
@@ -1720,10 +1716,10 @@
   "vmovdqa %%ymm2, 160(%[s])\n\t" \
   "vmovdqa %%ymm3, 224(%[s])\n\t" \
   "vmovdqa %%ymm4, 448(%[s])\n\t" \
-  "vmovdqa %%ymm5, 544(%[s])\n\t" \
-  "vmovdqa %%ymm6, 480(%[s])\n\t" \
-  "vmovdqa %%ymm7, 576(%[s])\n\t" \
-  "vmovdqa %%ymm8, 512(%[s])\n\t" \
+  "vmovdqa %%ymm5, 480(%[s])\n\t" \
+  "vmovdqa %%ymm6, 512(%[s])\n\t" \
+  "vmovdqa %%ymm7, 544(%[s])\n\t" \
+  "vmovdqa %%ymm8, 576(%[s])\n\t" \
   "vmovdqa %%ymm9, 608(%[s])\n\t" \
   "vmovdqa %%ymm10, 256(%[s])\n\t" \
   "vmovdqa %%ymm13, 672(%[s])\n\t" \
@@ -1734,10 +1730,10 @@
   "vmovdqa 64(%[s]), %%ymm0\n\t" \
   "vmovdqa 96(%[s]), %%ymm1\n\t" \
   "vmovdqa 320(%[s]), %%ymm2\n\t" \
-  "vmovdqa 416(%[s]), %%ymm3\n\t" \
-  "vmovdqa 352(%[s]), %%ymm4\n\t" \
-  "vmovdqa 448(%[s]), %%ymm5\n\t" \
-  "vmovdqa 384(%[s]), %%ymm6\n\t" \
+  "vmovdqa 352(%[s]), %%ymm3\n\t" \
+  "vmovdqa 384(%[s]), %%ymm4\n\t" \
+  "vmovdqa 416(%[s]), %%ymm5\n\t" \
+  "vmovdqa 448(%[s]), %%ymm6\n\t" \
   "vmovdqa 480(%[s]), %%ymm7\n\t" \
   "vmovdqa 128(%[s]), %%ymm8\n\t" \
   "vmovdqa 224(%[s]), %%ymm9\n\t" \
@@ -1766,7 +1762,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 288(%[s])\n\t" \
   "vpxor 288(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 288(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 288(%[s])\n\t" \
@@ -1776,30 +1772,30 @@
   "vpblendvb %%ymm12, 192(%[s]), %%ymm2, %%ymm2\n\t" \
   "vmovdqa %%ymm2, 192(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
-  "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
-  "vpxor %%ymm9, %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
+  "vpxor %%ymm9, %%ymm3, %%ymm14\n\t" \
+  "vpxor %%ymm6, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, %%ymm9, %%ymm15, %%ymm9\n\t" \
   "vpand %%ymm8, %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm4, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm8, %%ymm4, %%ymm8\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
-  "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
-  "vpxor 256(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, %%ymm8, %%ymm3, %%ymm8\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm3\n\t" \
+  "vpxor %%ymm14, %%ymm6, %%ymm6\n\t" \
+  "vpxor 256(%[s]), %%ymm4, %%ymm14\n\t" \
+  "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 256(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 256(%[s])\n\t" \
   "vpand %%ymm10, %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm10, %%ymm6, %%ymm10\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
+  "vpxor %%ymm4, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, %%ymm10, %%ymm4, %%ymm10\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
   "vpxor 32(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 32(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 32(%[s])\n\t" \
@@ -1842,7 +1838,7 @@
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 256(%[s])\n\t" \
   "vpxor 256(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 256(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 256(%[s])\n\t" \
@@ -1851,31 +1847,31 @@
   "vpxor %%ymm2, %%ymm15, %%ymm15\n\t" \
   "vpblendvb %%ymm12, %%ymm10, %%ymm2, %%ymm10\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
-  "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
-  "vpxor 288(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
+  "vpxor 288(%[s]), %%ymm3, %%ymm14\n\t" \
+  "vpxor %%ymm6, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 288(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 288(%[s])\n\t" \
   "vpand 192(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm4, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 192(%[s]), %%ymm4, %%ymm4\n\t" \
-  "vmovdqa %%ymm4, 192(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
-  "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
-  "vpxor %%ymm9, %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 192(%[s]), %%ymm3, %%ymm3\n\t" \
+  "vmovdqa %%ymm3, 192(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm3\n\t" \
+  "vpxor %%ymm14, %%ymm6, %%ymm6\n\t" \
+  "vpxor %%ymm9, %%ymm4, %%ymm14\n\t" \
+  "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, %%ymm9, %%ymm15, %%ymm9\n\t" \
   "vpand %%ymm8, %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm8, %%ymm6, %%ymm8\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
+  "vpxor %%ymm4, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, %%ymm8, %%ymm4, %%ymm8\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
   "vpxor 32(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 32(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 32(%[s])\n\t" \
@@ -1917,7 +1913,7 @@
   "vpaddq %%ymm9, %%ymm9, %%ymm14\n\t" \
   "vpblendd $0x03, %%ymm14, %%ymm9, %%ymm9\n\t" \
   "vpxor %%ymm9, %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm3, %%ymm15\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, %%ymm9, %%ymm15, %%ymm9\n\t" \
   "vpand %%ymm8, %%ymm13, %%ymm15\n\t" \
@@ -1925,32 +1921,32 @@
   "vpxor %%ymm2, %%ymm15, %%ymm15\n\t" \
   "vpblendvb %%ymm12, %%ymm8, %%ymm2, %%ymm8\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
-  "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
-  "vpxor 256(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm5, %%ymm15\n\t" \
+  "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
+  "vpxor 256(%[s]), %%ymm3, %%ymm14\n\t" \
+  "vpxor %%ymm6, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 256(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 256(%[s])\n\t" \
   "vpand %%ymm10, %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm4, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm10, %%ymm4, %%ymm10\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
-  "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
-  "vpxor 288(%[s]), %%ymm6, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm7, %%ymm15\n\t" \
+  "vpxor %%ymm3, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, %%ymm10, %%ymm3, %%ymm10\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm3\n\t" \
+  "vpxor %%ymm14, %%ymm6, %%ymm6\n\t" \
+  "vpxor 288(%[s]), %%ymm4, %%ymm14\n\t" \
+  "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 288(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 288(%[s])\n\t" \
   "vpand 192(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm6, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 192(%[s]), %%ymm6, %%ymm6\n\t" \
-  "vmovdqa %%ymm6, 192(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm6\n\t" \
+  "vpxor %%ymm4, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 192(%[s]), %%ymm4, %%ymm4\n\t" \
+  "vmovdqa %%ymm4, 192(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
   "vpxor 32(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm11, %%ymm1, %%ymm15\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 32(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 32(%[s])\n\t" \
@@ -1978,10 +1974,10 @@
   "vmovdqa %%ymm0, 64(%[s])\n\t" \
   "vmovdqa %%ymm1, 96(%[s])\n\t" \
   "vmovdqa %%ymm2, 320(%[s])\n\t" \
-  "vmovdqa %%ymm3, 416(%[s])\n\t" \
-  "vmovdqa %%ymm4, 352(%[s])\n\t" \
-  "vmovdqa %%ymm5, 448(%[s])\n\t" \
-  "vmovdqa %%ymm6, 384(%[s])\n\t" \
+  "vmovdqa %%ymm3, 352(%[s])\n\t" \
+  "vmovdqa %%ymm4, 384(%[s])\n\t" \
+  "vmovdqa %%ymm5, 416(%[s])\n\t" \
+  "vmovdqa %%ymm6, 448(%[s])\n\t" \
   "vmovdqa %%ymm7, 480(%[s])\n\t" \
   "vmovdqa %%ymm8, 128(%[s])\n\t" \
   "vmovdqa %%ymm9, 224(%[s])\n\t" \
