@@ -60,6 +60,12 @@ class Kernel:
         b_side = [(p, plane, b) for p, w in (('v', vw), ('f', fw)) for b in range(w) for plane in ('nz', 'sign')]
         free = list(range(11))
         self.G0S = '%%ymm11'
+        # With one vector of g the next decision is ready right after g's
+        # pair; it goes to two registers of its own, so that the chain of
+        # decisions does not wait behind the v and r pairs.
+        self.early = fw == 1
+        if self.early:
+            self.NEXT = ('%%ymm{}'.format(free.pop()), '%%ymm{}'.format(free.pop()))
         # At the widest stretch one sign plane of r does not fit: it is read
         # as a memory operand and stored once a step (g's planes stay, the
         # decisions read them).
@@ -179,18 +185,19 @@ class Kernel:
         self.prelude()
         self.wrap_up(('v', 'nz', (vw - 1 - phase) % vw))
         self.wrap_up(('v', 'sign', (vw - 1 - phase) % vw))
-        if fw == 1:
-            # One vector of g: the next g[0] is its coefficient 1, at lane 1
-            # before the division, whose lane rotation is slow; v and r go
-            # first so that MNZ is free once g's pair is done.
-            self.vr_pairs(phase)
+        if self.early:
+            # The next g[0] is coefficient 1 of the one vector, at lane 1
+            # before the division, whose lane rotation is slow.
             self.fg_pairs(phase)
-            for plane, dst in (('nz', self.MNZ), ('sign', self.G0S)):
+            for plane, dst in zip(('nz', 'sign'), self.NEXT):
                 R = self.reg[('g', plane, 0)]
                 self.op('vpunpckhqdq {}, {}, {}'.format(R, R, self.T1))
                 self.lane0_mask(self.T1, dst)
             self.wrap_down(('g', 'nz', 0))
             self.wrap_down(('g', 'sign', 0))
+            self.vr_pairs(phase)
+            self.op('vmovdqa {}, {}'.format(self.NEXT[0], self.MNZ))
+            self.op('vmovdqa {}, {}'.format(self.NEXT[1], self.G0S))
             return
         self.fg_pairs(phase)
         self.wrap_down(('g', 'nz', phase % fw))

@@ -449,7 +449,7 @@ alignas(32) constexpr uint64_t kKernelConstants[12] = {1, 1, 1, 1, ~uint64_t{0},
 
 // Where the kernel beats the compiled divstep_group (speed tool, pinned):
 // the stretches are the same steps either way.
-constexpr bool kStretchUsesKernel[] = {true, true, true, true, true};
+constexpr bool kStretchUsesKernel[] = {true, true, true, true, false};
 static_assert(std::size(kStretchUsesKernel) == std::size(kStretches));
 
 template <int n>

@@ -1736,8 +1736,6 @@
   "vmovdqa 448(%[s]), %%ymm6\n\t" \
   "vmovdqa 480(%[s]), %%ymm7\n\t" \
   "vmovdqa 128(%[s]), %%ymm8\n\t" \
-  "vmovdqa 224(%[s]), %%ymm9\n\t" \
-  "vmovdqa 160(%[s]), %%ymm10\n\t" \
   "vmovdqa 544(%[s]), %%ymm13\n\t" \
   "vmovdqa 576(%[s]), %%ymm11\n\t" \
   "1:\n\t" \
@@ -1761,39 +1759,6 @@
   "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 288(%[s])\n\t" \
-  "vpxor 288(%[s]), %%ymm2, %%ymm14\n\t" \
-  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
-  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpblendvb %%ymm12, 288(%[s]), %%ymm15, %%ymm15\n\t" \
-  "vmovdqa %%ymm15, 288(%[s])\n\t" \
-  "vpand 192(%[s]), %%ymm13, %%ymm15\n\t" \
-  "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm2, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 192(%[s]), %%ymm2, %%ymm2\n\t" \
-  "vmovdqa %%ymm2, 192(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
-  "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
-  "vpxor %%ymm9, %%ymm3, %%ymm14\n\t" \
-  "vpxor %%ymm6, %%ymm11, %%ymm15\n\t" \
-  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpblendvb %%ymm12, %%ymm9, %%ymm15, %%ymm9\n\t" \
-  "vpand %%ymm8, %%ymm13, %%ymm15\n\t" \
-  "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm3, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm8, %%ymm3, %%ymm8\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm3\n\t" \
-  "vpxor %%ymm14, %%ymm6, %%ymm6\n\t" \
-  "vpxor 256(%[s]), %%ymm4, %%ymm14\n\t" \
-  "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
-  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpblendvb %%ymm12, 256(%[s]), %%ymm15, %%ymm15\n\t" \
-  "vmovdqa %%ymm15, 256(%[s])\n\t" \
-  "vpand %%ymm10, %%ymm13, %%ymm15\n\t" \
-  "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm4, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm10, %%ymm4, %%ymm10\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
-  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
   "vpxor 32(%[s]), %%ymm0, %%ymm14\n\t" \
   "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -1807,17 +1772,54 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpunpckhqdq %%ymm0, %%ymm0, %%ymm14\n\t" \
-  "vpbroadcastq %%xmm14, %%ymm13\n\t" \
-  "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
-  "vpcmpeqq 0(%[k]), %%ymm13, %%ymm13\n\t" \
+  "vpbroadcastq %%xmm14, %%ymm10\n\t" \
+  "vpand 0(%[k]), %%ymm10, %%ymm10\n\t" \
+  "vpcmpeqq 0(%[k]), %%ymm10, %%ymm10\n\t" \
   "vpunpckhqdq %%ymm1, %%ymm1, %%ymm14\n\t" \
-  "vpbroadcastq %%xmm14, %%ymm11\n\t" \
-  "vpand 0(%[k]), %%ymm11, %%ymm11\n\t" \
-  "vpcmpeqq 0(%[k]), %%ymm11, %%ymm11\n\t" \
+  "vpbroadcastq %%xmm14, %%ymm9\n\t" \
+  "vpand 0(%[k]), %%ymm9, %%ymm9\n\t" \
+  "vpcmpeqq 0(%[k]), %%ymm9, %%ymm9\n\t" \
   "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
   "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
   "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
+  "vpxor 288(%[s]), %%ymm2, %%ymm14\n\t" \
+  "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
+  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpblendvb %%ymm12, 288(%[s]), %%ymm15, %%ymm15\n\t" \
+  "vmovdqa %%ymm15, 288(%[s])\n\t" \
+  "vpand 192(%[s]), %%ymm13, %%ymm15\n\t" \
+  "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpxor %%ymm2, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 192(%[s]), %%ymm2, %%ymm2\n\t" \
+  "vmovdqa %%ymm2, 192(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
+  "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
+  "vpxor 224(%[s]), %%ymm3, %%ymm14\n\t" \
+  "vpxor %%ymm6, %%ymm11, %%ymm15\n\t" \
+  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpblendvb %%ymm12, 224(%[s]), %%ymm15, %%ymm15\n\t" \
+  "vmovdqa %%ymm15, 224(%[s])\n\t" \
+  "vpand %%ymm8, %%ymm13, %%ymm15\n\t" \
+  "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpxor %%ymm3, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, %%ymm8, %%ymm3, %%ymm8\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm3\n\t" \
+  "vpxor %%ymm14, %%ymm6, %%ymm6\n\t" \
+  "vpxor 256(%[s]), %%ymm4, %%ymm14\n\t" \
+  "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
+  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpblendvb %%ymm12, 256(%[s]), %%ymm15, %%ymm15\n\t" \
+  "vmovdqa %%ymm15, 256(%[s])\n\t" \
+  "vpand 160(%[s]), %%ymm13, %%ymm15\n\t" \
+  "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpxor %%ymm4, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 160(%[s]), %%ymm4, %%ymm4\n\t" \
+  "vmovdqa %%ymm4, 160(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
+  "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
+  "vmovdqa %%ymm10, %%ymm13\n\t" \
+  "vmovdqa %%ymm9, %%ymm11\n\t" \
   "# step 1 of the group\n\t" \
   "movq %[md], %[a]\n\t" \
   "sarq $63, %[a]\n\t" \
@@ -1830,22 +1832,48 @@
   "vpbroadcastq %%xmm14, %%ymm14\n\t" \
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
-  "vpermq $0x93, %%ymm10, %%ymm10\n\t" \
-  "vpaddq %%ymm10, %%ymm10, %%ymm14\n\t" \
-  "vpblendd $0x03, %%ymm14, %%ymm10, %%ymm10\n\t" \
+  "vpermq $0x93, 160(%[s]), %%ymm14\n\t" \
+  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
+  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vmovdqa %%ymm14, 160(%[s])\n\t" \
   "vpermq $0x93, 256(%[s]), %%ymm14\n\t" \
   "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
   "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 256(%[s])\n\t" \
+  "vpxor 32(%[s]), %%ymm0, %%ymm14\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
+  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpblendvb %%ymm12, 32(%[s]), %%ymm15, %%ymm15\n\t" \
+  "vmovdqa %%ymm15, 32(%[s])\n\t" \
+  "vpand 0(%[s]), %%ymm13, %%ymm15\n\t" \
+  "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpxor %%ymm0, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 0(%[s]), %%ymm0, %%ymm0\n\t" \
+  "vmovdqa %%ymm0, 0(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
+  "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
+  "vpunpckhqdq %%ymm0, %%ymm0, %%ymm14\n\t" \
+  "vpbroadcastq %%xmm14, %%ymm10\n\t" \
+  "vpand 0(%[k]), %%ymm10, %%ymm10\n\t" \
+  "vpcmpeqq 0(%[k]), %%ymm10, %%ymm10\n\t" \
+  "vpunpckhqdq %%ymm1, %%ymm1, %%ymm14\n\t" \
+  "vpbroadcastq %%xmm14, %%ymm9\n\t" \
+  "vpand 0(%[k]), %%ymm9, %%ymm9\n\t" \
+  "vpcmpeqq 0(%[k]), %%ymm9, %%ymm9\n\t" \
+  "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
+  "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
+  "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
+  "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 256(%[s]), %%ymm2, %%ymm14\n\t" \
   "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 256(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 256(%[s])\n\t" \
-  "vpand %%ymm10, %%ymm13, %%ymm15\n\t" \
+  "vpand 160(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpxor %%ymm2, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm10, %%ymm2, %%ymm10\n\t" \
+  "vpblendvb %%ymm12, 160(%[s]), %%ymm2, %%ymm2\n\t" \
+  "vmovdqa %%ymm2, 160(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
   "vpxor 288(%[s]), %%ymm3, %%ymm14\n\t" \
@@ -1860,40 +1888,19 @@
   "vmovdqa %%ymm3, 192(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm3\n\t" \
   "vpxor %%ymm14, %%ymm6, %%ymm6\n\t" \
-  "vpxor %%ymm9, %%ymm4, %%ymm14\n\t" \
+  "vpxor 224(%[s]), %%ymm4, %%ymm14\n\t" \
   "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpblendvb %%ymm12, %%ymm9, %%ymm15, %%ymm9\n\t" \
+  "vpblendvb %%ymm12, 224(%[s]), %%ymm15, %%ymm15\n\t" \
+  "vmovdqa %%ymm15, 224(%[s])\n\t" \
   "vpand %%ymm8, %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpxor %%ymm4, %%ymm15, %%ymm15\n\t" \
   "vpblendvb %%ymm12, %%ymm8, %%ymm4, %%ymm8\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 32(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
-  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpblendvb %%ymm12, 32(%[s]), %%ymm15, %%ymm15\n\t" \
-  "vmovdqa %%ymm15, 32(%[s])\n\t" \
-  "vpand 0(%[s]), %%ymm13, %%ymm15\n\t" \
-  "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm0, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 0(%[s]), %%ymm0, %%ymm0\n\t" \
-  "vmovdqa %%ymm0, 0(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
-  "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
-  "vpunpckhqdq %%ymm0, %%ymm0, %%ymm14\n\t" \
-  "vpbroadcastq %%xmm14, %%ymm13\n\t" \
-  "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
-  "vpcmpeqq 0(%[k]), %%ymm13, %%ymm13\n\t" \
-  "vpunpckhqdq %%ymm1, %%ymm1, %%ymm14\n\t" \
-  "vpbroadcastq %%xmm14, %%ymm11\n\t" \
-  "vpand 0(%[k]), %%ymm11, %%ymm11\n\t" \
-  "vpcmpeqq 0(%[k]), %%ymm11, %%ymm11\n\t" \
-  "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
-  "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
+  "vmovdqa %%ymm10, %%ymm13\n\t" \
+  "vmovdqa %%ymm9, %%ymm11\n\t" \
   "# step 2 of the group\n\t" \
   "movq %[md], %[a]\n\t" \
   "sarq $63, %[a]\n\t" \
@@ -1909,13 +1916,39 @@
   "vpermq $0x93, %%ymm8, %%ymm8\n\t" \
   "vpaddq %%ymm8, %%ymm8, %%ymm14\n\t" \
   "vpblendd $0x03, %%ymm14, %%ymm8, %%ymm8\n\t" \
-  "vpermq $0x93, %%ymm9, %%ymm9\n\t" \
-  "vpaddq %%ymm9, %%ymm9, %%ymm14\n\t" \
-  "vpblendd $0x03, %%ymm14, %%ymm9, %%ymm9\n\t" \
-  "vpxor %%ymm9, %%ymm2, %%ymm14\n\t" \
+  "vpermq $0x93, 224(%[s]), %%ymm14\n\t" \
+  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
+  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vmovdqa %%ymm14, 224(%[s])\n\t" \
+  "vpxor 32(%[s]), %%ymm0, %%ymm14\n\t" \
+  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
+  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpblendvb %%ymm12, 32(%[s]), %%ymm15, %%ymm15\n\t" \
+  "vmovdqa %%ymm15, 32(%[s])\n\t" \
+  "vpand 0(%[s]), %%ymm13, %%ymm15\n\t" \
+  "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpxor %%ymm0, %%ymm15, %%ymm15\n\t" \
+  "vpblendvb %%ymm12, 0(%[s]), %%ymm0, %%ymm0\n\t" \
+  "vmovdqa %%ymm0, 0(%[s])\n\t" \
+  "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
+  "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
+  "vpunpckhqdq %%ymm0, %%ymm0, %%ymm14\n\t" \
+  "vpbroadcastq %%xmm14, %%ymm10\n\t" \
+  "vpand 0(%[k]), %%ymm10, %%ymm10\n\t" \
+  "vpcmpeqq 0(%[k]), %%ymm10, %%ymm10\n\t" \
+  "vpunpckhqdq %%ymm1, %%ymm1, %%ymm14\n\t" \
+  "vpbroadcastq %%xmm14, %%ymm9\n\t" \
+  "vpand 0(%[k]), %%ymm9, %%ymm9\n\t" \
+  "vpcmpeqq 0(%[k]), %%ymm9, %%ymm9\n\t" \
+  "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
+  "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
+  "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
+  "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
+  "vpxor 224(%[s]), %%ymm2, %%ymm14\n\t" \
   "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpblendvb %%ymm12, %%ymm9, %%ymm15, %%ymm9\n\t" \
+  "vpblendvb %%ymm12, 224(%[s]), %%ymm15, %%ymm15\n\t" \
+  "vmovdqa %%ymm15, 224(%[s])\n\t" \
   "vpand %%ymm8, %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpxor %%ymm2, %%ymm15, %%ymm15\n\t" \
@@ -1927,10 +1960,11 @@
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpblendvb %%ymm12, 256(%[s]), %%ymm15, %%ymm15\n\t" \
   "vmovdqa %%ymm15, 256(%[s])\n\t" \
-  "vpand %%ymm10, %%ymm13, %%ymm15\n\t" \
+  "vpand 160(%[s]), %%ymm13, %%ymm15\n\t" \
   "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
   "vpxor %%ymm3, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, %%ymm10, %%ymm3, %%ymm10\n\t" \
+  "vpblendvb %%ymm12, 160(%[s]), %%ymm3, %%ymm3\n\t" \
+  "vmovdqa %%ymm3, 160(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm3\n\t" \
   "vpxor %%ymm14, %%ymm6, %%ymm6\n\t" \
   "vpxor 288(%[s]), %%ymm4, %%ymm14\n\t" \
@@ -1945,30 +1979,8 @@
   "vmovdqa %%ymm4, 192(%[s])\n\t" \
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm7, %%ymm7\n\t" \
-  "vpxor 32(%[s]), %%ymm0, %%ymm14\n\t" \
-  "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
-  "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpblendvb %%ymm12, 32(%[s]), %%ymm15, %%ymm15\n\t" \
-  "vmovdqa %%ymm15, 32(%[s])\n\t" \
-  "vpand 0(%[s]), %%ymm13, %%ymm15\n\t" \
-  "vpandn %%ymm15, %%ymm14, %%ymm14\n\t" \
-  "vpxor %%ymm0, %%ymm15, %%ymm15\n\t" \
-  "vpblendvb %%ymm12, 0(%[s]), %%ymm0, %%ymm0\n\t" \
-  "vmovdqa %%ymm0, 0(%[s])\n\t" \
-  "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
-  "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
-  "vpunpckhqdq %%ymm0, %%ymm0, %%ymm14\n\t" \
-  "vpbroadcastq %%xmm14, %%ymm13\n\t" \
-  "vpand 0(%[k]), %%ymm13, %%ymm13\n\t" \
-  "vpcmpeqq 0(%[k]), %%ymm13, %%ymm13\n\t" \
-  "vpunpckhqdq %%ymm1, %%ymm1, %%ymm14\n\t" \
-  "vpbroadcastq %%xmm14, %%ymm11\n\t" \
-  "vpand 0(%[k]), %%ymm11, %%ymm11\n\t" \
-  "vpcmpeqq 0(%[k]), %%ymm11, %%ymm11\n\t" \
-  "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
-  "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
+  "vmovdqa %%ymm10, %%ymm13\n\t" \
+  "vmovdqa %%ymm9, %%ymm11\n\t" \
   "decl %[n]\n\t" \
   "jnz 1b\n\t" \
   "vmovdqa %%ymm0, 64(%[s])\n\t" \
@@ -1980,8 +1992,6 @@
   "vmovdqa %%ymm6, 448(%[s])\n\t" \
   "vmovdqa %%ymm7, 480(%[s])\n\t" \
   "vmovdqa %%ymm8, 128(%[s])\n\t" \
-  "vmovdqa %%ymm9, 224(%[s])\n\t" \
-  "vmovdqa %%ymm10, 160(%[s])\n\t" \
   "vmovdqa %%ymm13, 544(%[s])\n\t" \
   "vmovdqa %%ymm11, 576(%[s])\n\t" \
   ""
