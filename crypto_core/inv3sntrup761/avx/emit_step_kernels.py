@@ -27,7 +27,7 @@ import sys
 STRETCHES = [(255, 3, 1), (252, 3, 2), (507, 3, 3), (252, 2, 3), (255, 1, 3)]
 
 # Offsets into the constant table passed as %[k] (four 64-bit lanes each).
-K_ONE, K_ALL_ONES, K_WRAP_DOWN = 0, 32, 64
+K_ONE, K_ALL_ONES, K_WRAP_UP, K_WRAP_DOWN = 0, 32, 64, 96
 
 
 def lcm(a, b):
@@ -150,20 +150,17 @@ class Kernel:
         op('vpandn {}, {}, {}'.format(self.k(K_ALL_ONES), T1, self.NSW))
 
     # x*v on the vector that wraps: lanes up one place, the old lane 3 one
-    # bit up; the bit shift is an addition to itself kept in lane 0 only,
-    # which spares the shuffle-and-shift pipes.
+    # bit up.
     def wrap_up(self, name):
-        op, T1, T2 = self.op, self.T1, self.T2
+        op, T1 = self.op, self.T1
         if name in self.reg:
             R = self.reg[name]
             op('vpermq $0x93, {}, {}'.format(R, R))
-            op('vpaddq {}, {}, {}'.format(R, R, T1))
-            op('vpblendd $0x03, {}, {}, {}'.format(T1, R, R))
+            op('vpsllvq {}, {}, {}'.format(self.k(K_WRAP_UP), R, R))
         else:
             M = self.mem(self.off[name])
             op('vpermq $0x93, {}, {}'.format(M, T1))
-            op('vpaddq {}, {}, {}'.format(T1, T1, T2))
-            op('vpblendd $0x03, {}, {}, {}'.format(T2, T1, T1))
+            op('vpsllvq {}, {}, {}'.format(self.k(K_WRAP_UP), T1, T1))
             op('vmovdqa {}, {}'.format(T1, M))
 
     # g/x on the vector that wraps: lanes down one place, the old lane 0 one bit down.
@@ -247,8 +244,8 @@ def main():
     out.write('// -delta, %[n] the number of groups, %[a] and %[b] scratch words.\n')
     out.write('#ifndef SNTRUP_CRYPTO_CORE_INV3SNTRUP761_AVX_STEP_KERNELS_H\n')
     out.write('#define SNTRUP_CRYPTO_CORE_INV3SNTRUP761_AVX_STEP_KERNELS_H\n\n')
-    out.write('// Constant table offsets: {} bit 0 of every lane, {} all ones, {} the wrap-down shifts.\n'.format(
-        K_ONE, K_ALL_ONES, K_WRAP_DOWN))
+    out.write('// Constant table offsets: {} bit 0 of every lane, {} all ones, {} and {} the shifts of\n'
+              '// the wrap up and of the wrap down.\n'.format(K_ONE, K_ALL_ONES, K_WRAP_UP, K_WRAP_DOWN))
     done = set()
     for _, fw, vw in STRETCHES:
         if (fw, vw) in done:

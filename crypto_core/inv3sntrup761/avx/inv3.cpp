@@ -429,9 +429,9 @@ consteval bool state_layout_as_emitted() {
 
 // The step kernels' constants, at the offsets the emitter names: bit 0 of
 // every lane (the lane-0 masks test it), all ones (complements) and the
-// lane shifts of wrap_down.
-alignas(32) constexpr uint64_t kKernelConstants[12] = {1, 1, 1, 1, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0},
-                                                       0, 0, 0, 1};
+// lane shifts of wrap_up and wrap_down.
+alignas(32) constexpr uint64_t kKernelConstants[16] = {1, 1, 1, 1, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0},
+                                                       1, 0, 0, 0, 0, 0, 0, 1};
 
 // The stretch's groups of steps as one loop with hand-allocated registers
 // (step_kernels.h, generated): the same steps as divstep_group, the state

@@ -5,7 +5,8 @@
 #ifndef SNTRUP_CRYPTO_CORE_INV3SNTRUP761_AVX_STEP_KERNELS_H
 #define SNTRUP_CRYPTO_CORE_INV3SNTRUP761_AVX_STEP_KERNELS_H
 
-// Constant table offsets: 0 bit 0 of every lane, 32 all ones, 64 the wrap-down shifts.
+// Constant table offsets: 0 bit 0 of every lane, 32 all ones, 64 and 96 the shifts of
+// the wrap up and of the wrap down.
 
 #define INV3_STEP_KERNEL_3_1 \
   "vmovdqa 192(%[s]), %%ymm0\n\t" \
@@ -35,11 +36,9 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, %%ymm8, %%ymm8\n\t" \
-  "vpaddq %%ymm8, %%ymm8, %%ymm14\n\t" \
-  "vpblendd $0x03, %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpsllvq 64(%[k]), %%ymm8, %%ymm8\n\t" \
   "vpermq $0x93, %%ymm9, %%ymm9\n\t" \
-  "vpaddq %%ymm9, %%ymm9, %%ymm14\n\t" \
-  "vpblendd $0x03, %%ymm14, %%ymm9, %%ymm9\n\t" \
+  "vpsllvq 64(%[k]), %%ymm9, %%ymm9\n\t" \
   "vpxor 128(%[s]), %%ymm2, %%ymm14\n\t" \
   "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -76,9 +75,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm0, %%ymm0\n\t" \
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor %%ymm9, %%ymm6, %%ymm14\n\t" \
   "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -108,11 +107,9 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, %%ymm8, %%ymm8\n\t" \
-  "vpaddq %%ymm8, %%ymm8, %%ymm14\n\t" \
-  "vpblendd $0x03, %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpsllvq 64(%[k]), %%ymm8, %%ymm8\n\t" \
   "vpermq $0x93, %%ymm9, %%ymm9\n\t" \
-  "vpaddq %%ymm9, %%ymm9, %%ymm14\n\t" \
-  "vpblendd $0x03, %%ymm14, %%ymm9, %%ymm9\n\t" \
+  "vpsllvq 64(%[k]), %%ymm9, %%ymm9\n\t" \
   "vpxor 128(%[s]), %%ymm4, %%ymm14\n\t" \
   "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -149,9 +146,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpermq $0x39, %%ymm2, %%ymm2\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm2, %%ymm2\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm2, %%ymm2\n\t" \
   "vpermq $0x39, %%ymm3, %%ymm3\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm3, %%ymm3\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm3, %%ymm3\n\t" \
   "vpxor %%ymm9, %%ymm6, %%ymm14\n\t" \
   "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -181,11 +178,9 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, %%ymm8, %%ymm8\n\t" \
-  "vpaddq %%ymm8, %%ymm8, %%ymm14\n\t" \
-  "vpblendd $0x03, %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpsllvq 64(%[k]), %%ymm8, %%ymm8\n\t" \
   "vpermq $0x93, %%ymm9, %%ymm9\n\t" \
-  "vpaddq %%ymm9, %%ymm9, %%ymm14\n\t" \
-  "vpblendd $0x03, %%ymm14, %%ymm9, %%ymm9\n\t" \
+  "vpsllvq 64(%[k]), %%ymm9, %%ymm9\n\t" \
   "vpxor 128(%[s]), %%ymm0, %%ymm14\n\t" \
   "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -222,9 +217,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
   "vpermq $0x39, %%ymm4, %%ymm4\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm4, %%ymm4\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm4, %%ymm4\n\t" \
   "vpermq $0x39, %%ymm5, %%ymm5\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm5, %%ymm5\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm5, %%ymm5\n\t" \
   "vpxor %%ymm9, %%ymm6, %%ymm14\n\t" \
   "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -286,12 +281,10 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, 416(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 416(%[s])\n\t" \
   "vpermq $0x93, 480(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 480(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm2, %%ymm14\n\t" \
   "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
@@ -330,9 +323,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm0, %%ymm0\n\t" \
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 480(%[s]), %%ymm6, %%ymm14\n\t" \
   "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -375,11 +368,9 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, %%ymm10, %%ymm10\n\t" \
-  "vpaddq %%ymm10, %%ymm10, %%ymm14\n\t" \
-  "vpblendd $0x03, %%ymm14, %%ymm10, %%ymm10\n\t" \
+  "vpsllvq 64(%[k]), %%ymm10, %%ymm10\n\t" \
   "vpermq $0x93, 448(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 448(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm4, %%ymm14\n\t" \
   "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
@@ -418,9 +409,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpermq $0x39, %%ymm2, %%ymm2\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm2, %%ymm2\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm2, %%ymm2\n\t" \
   "vpermq $0x39, %%ymm3, %%ymm3\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm3, %%ymm3\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm3, %%ymm3\n\t" \
   "vpxor 448(%[s]), %%ymm6, %%ymm14\n\t" \
   "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -463,12 +454,10 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, 416(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 416(%[s])\n\t" \
   "vpermq $0x93, 480(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 480(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm0, %%ymm14\n\t" \
   "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
@@ -507,9 +496,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
   "vpermq $0x39, %%ymm4, %%ymm4\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm4, %%ymm4\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm4, %%ymm4\n\t" \
   "vpermq $0x39, %%ymm5, %%ymm5\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm5, %%ymm5\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm5, %%ymm5\n\t" \
   "vpxor 480(%[s]), %%ymm6, %%ymm14\n\t" \
   "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -552,11 +541,9 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, %%ymm10, %%ymm10\n\t" \
-  "vpaddq %%ymm10, %%ymm10, %%ymm14\n\t" \
-  "vpblendd $0x03, %%ymm14, %%ymm10, %%ymm10\n\t" \
+  "vpsllvq 64(%[k]), %%ymm10, %%ymm10\n\t" \
   "vpermq $0x93, 448(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 448(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm2, %%ymm14\n\t" \
   "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
@@ -595,9 +582,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm0, %%ymm0\n\t" \
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 448(%[s]), %%ymm6, %%ymm14\n\t" \
   "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -640,12 +627,10 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, 416(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 416(%[s])\n\t" \
   "vpermq $0x93, 480(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 480(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm4, %%ymm14\n\t" \
   "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
@@ -684,9 +669,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpermq $0x39, %%ymm2, %%ymm2\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm2, %%ymm2\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm2, %%ymm2\n\t" \
   "vpermq $0x39, %%ymm3, %%ymm3\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm3, %%ymm3\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm3, %%ymm3\n\t" \
   "vpxor 480(%[s]), %%ymm6, %%ymm14\n\t" \
   "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -729,11 +714,9 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, %%ymm10, %%ymm10\n\t" \
-  "vpaddq %%ymm10, %%ymm10, %%ymm14\n\t" \
-  "vpblendd $0x03, %%ymm14, %%ymm10, %%ymm10\n\t" \
+  "vpsllvq 64(%[k]), %%ymm10, %%ymm10\n\t" \
   "vpermq $0x93, 448(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 448(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm0, %%ymm14\n\t" \
   "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
@@ -772,9 +755,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
   "vpermq $0x39, %%ymm4, %%ymm4\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm4, %%ymm4\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm4, %%ymm4\n\t" \
   "vpermq $0x39, %%ymm5, %%ymm5\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm5, %%ymm5\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm5, %%ymm5\n\t" \
   "vpxor 448(%[s]), %%ymm6, %%ymm14\n\t" \
   "vpxor %%ymm8, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -849,12 +832,10 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, 448(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 448(%[s])\n\t" \
   "vpermq $0x93, 544(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 544(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm2, %%ymm14\n\t" \
   "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
@@ -893,9 +874,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm0, %%ymm0\n\t" \
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 544(%[s]), %%ymm6, %%ymm14\n\t" \
   "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -952,12 +933,10 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, 416(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 416(%[s])\n\t" \
   "vpermq $0x93, 512(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 512(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm4, %%ymm14\n\t" \
   "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
@@ -996,9 +975,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpermq $0x39, %%ymm2, %%ymm2\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm2, %%ymm2\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm2, %%ymm2\n\t" \
   "vpermq $0x39, %%ymm3, %%ymm3\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm3, %%ymm3\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm3, %%ymm3\n\t" \
   "vpxor 512(%[s]), %%ymm6, %%ymm14\n\t" \
   "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -1055,12 +1034,10 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, 384(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 384(%[s])\n\t" \
   "vpermq $0x93, 480(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 480(%[s])\n\t" \
   "vpxor 128(%[s]), %%ymm0, %%ymm14\n\t" \
   "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
@@ -1099,9 +1076,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm4\n\t" \
   "vpxor %%ymm14, %%ymm5, %%ymm5\n\t" \
   "vpermq $0x39, %%ymm4, %%ymm4\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm4, %%ymm4\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm4, %%ymm4\n\t" \
   "vpermq $0x39, %%ymm5, %%ymm5\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm5, %%ymm5\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm5, %%ymm5\n\t" \
   "vpxor 480(%[s]), %%ymm6, %%ymm14\n\t" \
   "vpxor %%ymm9, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -1190,12 +1167,10 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, 320(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 320(%[s])\n\t" \
   "vpermq $0x93, 416(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 416(%[s])\n\t" \
   "vpxor 96(%[s]), %%ymm2, %%ymm14\n\t" \
   "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
@@ -1222,9 +1197,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm0, %%ymm0\n\t" \
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 416(%[s]), %%ymm4, %%ymm14\n\t" \
   "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -1279,12 +1254,10 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, 288(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 288(%[s])\n\t" \
   "vpermq $0x93, 384(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 384(%[s])\n\t" \
   "vpxor 96(%[s]), %%ymm0, %%ymm14\n\t" \
   "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
@@ -1311,9 +1284,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpermq $0x39, %%ymm2, %%ymm2\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm2, %%ymm2\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm2, %%ymm2\n\t" \
   "vpermq $0x39, %%ymm3, %%ymm3\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm3, %%ymm3\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm3, %%ymm3\n\t" \
   "vpxor 384(%[s]), %%ymm4, %%ymm14\n\t" \
   "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -1368,11 +1341,9 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, %%ymm10, %%ymm10\n\t" \
-  "vpaddq %%ymm10, %%ymm10, %%ymm14\n\t" \
-  "vpblendd $0x03, %%ymm14, %%ymm10, %%ymm10\n\t" \
+  "vpsllvq 64(%[k]), %%ymm10, %%ymm10\n\t" \
   "vpermq $0x93, 352(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 352(%[s])\n\t" \
   "vpxor 96(%[s]), %%ymm2, %%ymm14\n\t" \
   "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
@@ -1399,9 +1370,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm0, %%ymm0\n\t" \
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 352(%[s]), %%ymm4, %%ymm14\n\t" \
   "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -1456,12 +1427,10 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, 320(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 320(%[s])\n\t" \
   "vpermq $0x93, 416(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 416(%[s])\n\t" \
   "vpxor 96(%[s]), %%ymm0, %%ymm14\n\t" \
   "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
@@ -1488,9 +1457,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpermq $0x39, %%ymm2, %%ymm2\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm2, %%ymm2\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm2, %%ymm2\n\t" \
   "vpermq $0x39, %%ymm3, %%ymm3\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm3, %%ymm3\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm3, %%ymm3\n\t" \
   "vpxor 416(%[s]), %%ymm4, %%ymm14\n\t" \
   "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -1545,12 +1514,10 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, 288(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 288(%[s])\n\t" \
   "vpermq $0x93, 384(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 384(%[s])\n\t" \
   "vpxor 96(%[s]), %%ymm2, %%ymm14\n\t" \
   "vpxor %%ymm3, %%ymm11, %%ymm15\n\t" \
@@ -1577,9 +1544,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm0\n\t" \
   "vpxor %%ymm14, %%ymm1, %%ymm1\n\t" \
   "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm0, %%ymm0\n\t" \
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 384(%[s]), %%ymm4, %%ymm14\n\t" \
   "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -1634,11 +1601,9 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, %%ymm10, %%ymm10\n\t" \
-  "vpaddq %%ymm10, %%ymm10, %%ymm14\n\t" \
-  "vpblendd $0x03, %%ymm14, %%ymm10, %%ymm10\n\t" \
+  "vpsllvq 64(%[k]), %%ymm10, %%ymm10\n\t" \
   "vpermq $0x93, 352(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 352(%[s])\n\t" \
   "vpxor 96(%[s]), %%ymm0, %%ymm14\n\t" \
   "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
@@ -1665,9 +1630,9 @@
   "vpor %%ymm15, %%ymm14, %%ymm2\n\t" \
   "vpxor %%ymm14, %%ymm3, %%ymm3\n\t" \
   "vpermq $0x39, %%ymm2, %%ymm2\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm2, %%ymm2\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm2, %%ymm2\n\t" \
   "vpermq $0x39, %%ymm3, %%ymm3\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm3, %%ymm3\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm3, %%ymm3\n\t" \
   "vpxor 352(%[s]), %%ymm4, %%ymm14\n\t" \
   "vpxor %%ymm7, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -1752,12 +1717,10 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, 192(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 192(%[s])\n\t" \
   "vpermq $0x93, 288(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 288(%[s])\n\t" \
   "vpxor 32(%[s]), %%ymm0, %%ymm14\n\t" \
   "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
@@ -1780,9 +1743,9 @@
   "vpand 0(%[k]), %%ymm9, %%ymm9\n\t" \
   "vpcmpeqq 0(%[k]), %%ymm9, %%ymm9\n\t" \
   "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm0, %%ymm0\n\t" \
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 288(%[s]), %%ymm2, %%ymm14\n\t" \
   "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -1833,12 +1796,10 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, 160(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 160(%[s])\n\t" \
   "vpermq $0x93, 256(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 256(%[s])\n\t" \
   "vpxor 32(%[s]), %%ymm0, %%ymm14\n\t" \
   "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
@@ -1861,9 +1822,9 @@
   "vpand 0(%[k]), %%ymm9, %%ymm9\n\t" \
   "vpcmpeqq 0(%[k]), %%ymm9, %%ymm9\n\t" \
   "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm0, %%ymm0\n\t" \
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 256(%[s]), %%ymm2, %%ymm14\n\t" \
   "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
@@ -1914,11 +1875,9 @@
   "vpand %%ymm13, %%ymm14, %%ymm14\n\t" \
   "vpandn 32(%[k]), %%ymm14, %%ymm12\n\t" \
   "vpermq $0x93, %%ymm8, %%ymm8\n\t" \
-  "vpaddq %%ymm8, %%ymm8, %%ymm14\n\t" \
-  "vpblendd $0x03, %%ymm14, %%ymm8, %%ymm8\n\t" \
+  "vpsllvq 64(%[k]), %%ymm8, %%ymm8\n\t" \
   "vpermq $0x93, 224(%[s]), %%ymm14\n\t" \
-  "vpaddq %%ymm14, %%ymm14, %%ymm15\n\t" \
-  "vpblendd $0x03, %%ymm15, %%ymm14, %%ymm14\n\t" \
+  "vpsllvq 64(%[k]), %%ymm14, %%ymm14\n\t" \
   "vmovdqa %%ymm14, 224(%[s])\n\t" \
   "vpxor 32(%[s]), %%ymm0, %%ymm14\n\t" \
   "vpxor %%ymm1, %%ymm11, %%ymm15\n\t" \
@@ -1941,9 +1900,9 @@
   "vpand 0(%[k]), %%ymm9, %%ymm9\n\t" \
   "vpcmpeqq 0(%[k]), %%ymm9, %%ymm9\n\t" \
   "vpermq $0x39, %%ymm0, %%ymm0\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm0, %%ymm0\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm0, %%ymm0\n\t" \
   "vpermq $0x39, %%ymm1, %%ymm1\n\t" \
-  "vpsrlvq 64(%[k]), %%ymm1, %%ymm1\n\t" \
+  "vpsrlvq 96(%[k]), %%ymm1, %%ymm1\n\t" \
   "vpxor 224(%[s]), %%ymm2, %%ymm14\n\t" \
   "vpxor %%ymm5, %%ymm11, %%ymm15\n\t" \
   "vpxor %%ymm15, %%ymm14, %%ymm14\n\t" \
