@@ -19,6 +19,9 @@ Register plan (16 ymm):
   G0S     g[0] == -1, which is m == -1 with f and v scaled by f[0]
   the rest: state planes.
 
+Every stretch gets a kernel; inv3.cpp's kStretchUsesKernel says which ones
+it runs (the others keep the compiled steps, where those are quicker).
+
 Constant time: no branch but the loop count, every address fixed.
 """
 
