@@ -22,14 +22,17 @@
 #include <immintrin.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include "common/crypto_namespace.h"
 #include "crypto_core.h"
 #include "crypto_core/inv3sntrup761/avx/bit_planes.h"
+#include "crypto_core/inv3sntrup761/avx/step_kernels.h"
 
 namespace {
 
@@ -411,11 +414,70 @@ INV3_INLINE void divstep_group(State<fg_width, vr_width> &s, std::integer_sequen
   (divstep<fg_width, vr_width, phase>(s), ...);
 }
 
+// The offsets the step kernels use (emit_step_kernels.py): the planes in
+// order f, g, v, r, nz before sign, then -delta and the masks.
+template <int fg_width, int vr_width>
+consteval bool state_layout_as_emitted() {
+  using S = State<fg_width, vr_width>;
+  constexpr int planes = 128 * (fg_width + vr_width);
+  return offsetof(S, f) == 0 && offsetof(S, g) == 64 * fg_width && offsetof(S, v) == 128 * fg_width &&
+         offsetof(S, r) == 128 * fg_width + 64 * vr_width && offsetof(S, minus_delta) == planes &&
+         offsetof(S, g0_nz) == planes + 32 && offsetof(S, g0_sign) == planes + 64 &&
+         offsetof(S, f0_sign) == planes + 96 &&
+         offsetof(Poly<fg_width>, sign) == 32 * fg_width && offsetof(Poly<vr_width>, sign) == 32 * vr_width;
+}
+
+// The step kernels' constants, at the offsets the emitter names: bit 0 of
+// every lane (the lane-0 masks test it), all ones (complements) and the
+// lane shifts of wrap_up and wrap_down.
+alignas(32) constexpr uint64_t kKernelConstants[16] = {1, 1, 1, 1, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0},
+                                                       1, 0, 0, 0, 0, 0, 0, 1};
+
+// The stretch's groups of steps as one loop with hand-allocated registers
+// (step_kernels.h, generated): the same steps as divstep_group, the state
+// in memory on entry and exit.
+#define INV3_RUN_KERNEL(kernel)                                                                             \
+  do {                                                                                                      \
+    int64_t scratch_a, scratch_b;                                                                           \
+    int groups = kStretches[n].steps / group;                                                               \
+    asm volatile(kernel                                                                                     \
+                 : [md] "+r"(s.minus_delta), [n] "+r"(groups), [a] "=&r"(scratch_a), [b] "=&r"(scratch_b)   \
+                 : [s] "r"(&s), [k] "r"(kKernelConstants)                                                   \
+                 : "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", \
+                   "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");                                   \
+  } while (0)
+
+// Where the kernel beats the compiled divstep_group (speed tool, pinned):
+// the stretches are the same steps either way.
+constexpr bool kStretchUsesKernel[] = {true, true, true, true, false};
+static_assert(std::size(kStretchUsesKernel) == std::size(kStretches));
+
 template <int n>
 INV3_INLINE void run_stretch(State<kStretches[n].fg_width, kStretches[n].vr_width> &s) {
-  constexpr int group = lcm_of_widths(kStretches[n].fg_width, kStretches[n].vr_width);
-  static_assert(kStretches[n].steps % group == 0);
-  for (int i = 0; i < kStretches[n].steps / group; ++i) divstep_group(s, std::make_integer_sequence<int, group>());
+  constexpr int fg_width = kStretches[n].fg_width, vr_width = kStretches[n].vr_width;
+  constexpr int group = lcm_of_widths(fg_width, vr_width);
+  static_assert(kStretches[n].steps % group == 0 && state_layout_as_emitted<fg_width, vr_width>());
+  if constexpr (kStretchUsesKernel[n]) {
+    // The kernels keep f and v multiplied by f[0], a common factor +-1 of
+    // the pair (allowed: see State), which makes f[0] = 1 and m = g[0];
+    // the state says so on exit through f0_sign = 0.
+    for (int b = 0; b < fg_width; ++b) s.f.sign[b] = xor_(s.f.sign[b], s.f0_sign);
+    for (int b = 0; b < vr_width; ++b) s.v.sign[b] = xor_(s.v.sign[b], s.f0_sign);
+    s.f0_sign = _mm256_setzero_si256();
+    if constexpr (fg_width == 3 && vr_width == 1) {
+      INV3_RUN_KERNEL(INV3_STEP_KERNEL_3_1);
+    } else if constexpr (fg_width == 3 && vr_width == 2) {
+      INV3_RUN_KERNEL(INV3_STEP_KERNEL_3_2);
+    } else if constexpr (fg_width == 3 && vr_width == 3) {
+      INV3_RUN_KERNEL(INV3_STEP_KERNEL_3_3);
+    } else if constexpr (fg_width == 2 && vr_width == 3) {
+      INV3_RUN_KERNEL(INV3_STEP_KERNEL_2_3);
+    } else {
+      INV3_RUN_KERNEL(INV3_STEP_KERNEL_1_3);
+    }
+  } else {
+    for (int i = 0; i < kStretches[n].steps / group; ++i) divstep_group(s, std::make_integer_sequence<int, group>());
+  }
 }
 
 // The next stretch's state: f, g or v, r re-laid out where a width
