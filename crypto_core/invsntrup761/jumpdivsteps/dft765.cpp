@@ -1016,19 +1016,34 @@ inline constexpr Residues kResidues = residues();
 
 // The 17 3-point transforms of the inputs v (within X) across the parts:
 // z[k1][j] = sum_i r^(i k1) v[(17 i + 3 j) mod 51] for the root r of t3,
-// by halving.  Unrolled: the input offsets become constants.
+// by halving.  A loop, its input offsets from a table (public): rolled,
+// the pass is a tenth of its unrolled size for the loop between the jumps
+// to fetch.  The offsets count int16, 16 a vector, so that each load takes
+// its index as it is (an address scaled by 2).
+struct PartOffsets {
+  uint16_t in[3][17];
+};
+constexpr PartOffsets part_offsets() {
+  PartOffsets t{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 17; ++j) t.in[i][j] = uint16_t(16 * kParts.in[i][j]);
+  return t;
+}
+inline constexpr PartOffsets kPartOffsets = part_offsets();
 template <const OddConstants<3> &t3, int32_t X>
 SNTRUP_DFT_KERNEL void window_part3(const i16x16 *v, i16x16 (*z)[17]) {
   static_assert(by_halving(3, X));
   static_assert(t3.c[0][0].z == mont(kQ - kHalf).z, "the cosine constant of a 3-point transform is -1/2");
-  unroll<17>([&](auto j) {
-    const i16x16 x0 = v[kParts.in[0][j]], x1 = v[kParts.in[1][j]], x2 = v[kParts.in[2][j]];
+  const int16_t *in = reinterpret_cast<const int16_t *>(v);
+  for (int j = 0; j < 17; ++j) {
+    const i16x16 x0 = load16(in + kPartOffsets.in[0][j]), x1 = load16(in + kPartOffsets.in[1][j]);
+    const i16x16 x2 = load16(in + kPartOffsets.in[2][j]);
     const i16x16 s = x1 + x2, d = x1 - x2;
     const i16x16 a = x0 - half(s), b = mul(d, t3.s[0][0]);
     z[0][j] = x0 + s;
     z[1][j] = a + b;
     z[2][j] = a - b;
-  });
+  }
 }
 
 // Rows of the 17-point transform of z (inputs within Z): y[o] = z_0 +
