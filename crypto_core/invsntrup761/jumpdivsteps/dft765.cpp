@@ -564,7 +564,10 @@ constexpr int32_t sparse_bound(const SparseTerms &c, int32_t x) {
 
 // dft17 for the inputs of such a part, within X: y_0 the sum of the three
 // (3 X fits int16: no reduction before the last, as dft17 plans it), A_k
-// and B_k by two pair products each, reduced once each.
+// and B_k by two pair products each, reduced once each.  The outputs in a
+// loop (the constants come from the table anyway): a seventh of the
+// unrolled code for the loop between the jumps to fetch, four times a
+// transform.
 template <int32_t X>
 SNTRUP_DFT_KERNEL void dft17_three_terms(const i16x16 *v, const SparseTerms &c, i16x16 *y) {
   static_assert(3 * X <= kInt16);
@@ -572,7 +575,7 @@ SNTRUP_DFT_KERNEL void dft17_three_terms(const i16x16 *v, const SparseTerms &c, 
   y[0] = to_sigma(reduce(x0 + x1 + x2));
   const __m256i l0 = _mm256_unpacklo_epi16(x0.v, x1.v), h0 = _mm256_unpackhi_epi16(x0.v, x1.v);
   const __m256i l1 = _mm256_unpacklo_epi16(x2.v, zero.v), h1 = _mm256_unpackhi_epi16(x2.v, zero.v);
-  unroll<8>([&](auto k) {
+  for (int k = 0; k < 8; ++k) {
     const __m256i a0 = _mm256_set1_epi32(c.a[k][0]), a1 = _mm256_set1_epi32(c.a[k][1]);
     const __m256i b0 = _mm256_set1_epi32(c.b[k][0]), b1 = _mm256_set1_epi32(c.b[k][1]);
     const __m256i al = _mm256_add_epi32(_mm256_madd_epi16(l0, a0), _mm256_madd_epi16(l1, a1));
@@ -582,7 +585,7 @@ SNTRUP_DFT_KERNEL void dft17_three_terms(const i16x16 *v, const SparseTerms &c, 
     const i16x16 a = reduce32(al, ah), b = reduce32(bl, bh);
     y[k + 1] = a + b;
     y[16 - k] = a - b;
-  });
+  }
 }
 
 // The outputs c of the 3-point transform k2, c = k1 mod 3 and k2 mod 17.
@@ -841,11 +844,11 @@ SNTRUP_DFT_KERNEL void block15(const int16_t *in, int16_t *out, const BlockConst
 }
 
 // A whole block of 16 columns (v: 16 vectors of the 51-point output, lanes
-// in the order sigma), centred if asked (else within kForwardBlocks), left
-// transposed (slots 256 b ..): out + 16 r holds X[c + 51 r] at lane c - 16
-// block; its row 15 is zero.
+// in the order sigma), within kForwardBlocks, left transposed (slots 256 b
+// ..): out + 16 r holds X[c + 51 r] at lane c - 16 block; its row 15 is
+// zero.  The plain transform centres the blocks after (centre_slots): one
+// body serves both transforms.
 constexpr int32_t kForwardBlocks = good_thomas_bound(3, 5, kForwardTwiddled);
-template <bool centred>
 SNTRUP_DFT_KERNEL void forward_full_block(const i16x16 *v, int16_t *out) {
   i16x16 x[16];
   unroll<16>([&](auto r) { x[r] = v[r]; });
@@ -856,33 +859,31 @@ SNTRUP_DFT_KERNEL void forward_full_block(const i16x16 *v, int16_t *out) {
     store16(u + 16 * l, x[p]);
   });
   block15(u, out, kForwardBlock);
-  if constexpr (centred) unroll<15>([&](auto r) { store16(out + 16 * r, centre(load16(out + 16 * r))); });
   store16(out + 16 * 15, zero16());
 }
 // The last block of three columns, one vector each (slots 768 ..): their
-// inputs are the untwiddled 51-point outputs; centred if asked, else within
-// kForwardTail.
+// inputs are the untwiddled 51-point outputs, their outputs within
+// kForwardTailBound (tail_lane_transforms below).
 constexpr int kTailColumns = kVectors - 16 * kFullBlocks;
 static_assert(lane_sum(dft51_bound(kForward17, kQ)) <= kInt32);
 constexpr int32_t kForwardTailBound = lane_bound(dft51_bound(kForward17, kQ));
-template <const TailMatrices &tail, bool centred>
-SNTRUP_DFT_KERNEL void forward_tail_block(const i16x16 *v, int16_t *out) {
-  unroll<kTailColumns>([&](auto j) {
-    const i16x16 y = lane_transform(v[j], tail.m[j]);
-    store16(out + 16 * j, centred ? centre(y) : y);
-  });
-}
 // The last block's lane matrices applied to the vectors at in, into out
 // (one vector each, 16 int16 apart), uncentred: the scaled forward's tail
 // and the inverse's in one kernel, their matrices by reference (the same
 // products and loads as with the tables built in), so that the loop
-// between the jumps fetches one such body instead of two.
+// between the jumps fetches one such body instead of two; the columns in a
+// loop, one body of the eight pair products instead of three.
 SNTRUP_DFT_KERNEL void tail_lane_transforms(const int16_t *in, int16_t *out, const TailMatrices &tail) {
-  unroll<kTailColumns>([&](auto j) { store16(out + 16 * j, lane_transform(load16(in + 16 * j), tail.m[j])); });
+  for (int j = 0; j < kTailColumns; ++j) store16(out + 16 * j, lane_transform(load16(in + 16 * j), tail.m[j]));
 }
 // The scaled transform leaves its values uncentred: they feed Montgomery
-// products, which take any int16.
+// products, which take any int16.  The plain one centres every slot after
+// (any int16 goes in), a rolled pass.
 static_assert(kForwardBlocks <= kScaledValues && kForwardTailBound <= kScaledValues);
+static_assert(kForwardBlocks <= kInt16 && kForwardTailBound <= kInt16);
+void centre_slots(int16_t *spectrum) {
+  for (int k = 0; k < kSpectrum; k += 16) store16(spectrum + k, centre(load16(spectrum + k)));
+}
 
 // The plain forward transform, or the scaled one (the values of 2^16 a):
 // the same steps with the twiddles and the last block's matrices times
@@ -892,12 +893,10 @@ void forward(int16_t *spectrum, const int16_t *a, int n) {
   i16x16 v[kVectors];
   load_vectors<inputs>(v, a, n);
   dft51<kForward17, kForward51_3, kQ, inputs, scaled ? Twiddled::kScaled : Twiddled::kPlain>(v);
-  for (int b = 0; b < kFullBlocks; ++b) forward_full_block<!scaled>(v + 16 * b, spectrum + 256 * b);
-  if constexpr (scaled)
-    tail_lane_transforms(reinterpret_cast<const int16_t *>(v + 16 * kFullBlocks), spectrum + kTailSlot,
-                         kScaledForwardTail);
-  else
-    forward_tail_block<kForwardTail, true>(v + 16 * kFullBlocks, spectrum + kTailSlot);
+  for (int b = 0; b < kFullBlocks; ++b) forward_full_block(v + 16 * b, spectrum + 256 * b);
+  tail_lane_transforms(reinterpret_cast<const int16_t *>(v + 16 * kFullBlocks), spectrum + kTailSlot,
+                       scaled ? kScaledForwardTail : kForwardTail);
+  if constexpr (!scaled) centre_slots(spectrum);
 }
 // The pruned form when the coefficients fit the first 18 vectors.
 template <bool scaled>
@@ -943,9 +942,9 @@ SNTRUP_DFT void inverse_tail_block(const int16_t *in, i16x16 *v) {
 }
 
 // The coefficients, centred; lane 15 of each store is overwritten by the
-// next, the last one's by zero.
+// next, the last one's by zero.  Rolled: it runs once a transform.
 SNTRUP_DFT_KERNEL void store_coefficients(int16_t *a, const i16x16 *v) {
-  unroll<kVectors>([&](auto c) { store16(a + kLanes * c, centre(v[c])); });
+  for (int c = 0; c < kVectors; ++c) store16(a + kLanes * c, centre(v[c]));
   a[kPoints] = a[kPoints + 1] = a[kPoints + 2] = 0;
 }
 
