@@ -84,6 +84,11 @@ constexpr int32_t kCentred = (kQ - 1) / 2;
 
 // A Montgomery product of a (|a| <= x) by a centred constant.
 constexpr int32_t mul_bound(int32_t x) { return modular::montgomery_bound(x, kMaxConstant, kQ); }
+// An output of a transform across the lanes of a vector (lane_transform),
+// 16 inputs within x: |out| <= |sum| / 2^16 + (q+1)/2, |sum| <= 16 x
+// (largest |M| = (q-1)/2).
+constexpr int64_t lane_sum(int32_t x) { return int64_t{16} * x * kMaxConstant; }
+constexpr int32_t lane_bound(int32_t x) { return int32_t((lane_sum(x) + 65535) / 65536) + (kQ + 1) / 2; }
 
 // ---------------------------------------------------------------------------
 // Odd transforms by Montgomery products (3 and 5 points).
@@ -359,11 +364,39 @@ constexpr bool dft17_fits(const OddConstants<17> &t, int32_t x) {
   return 2 * x <= kInt16 && dft17_sum(t, x) <= kInt32 && dft17_bound(t, x) <= kInt16;
 }
 
+// The constants of a 17-point transform with the inputs `present`, as
+// dft17 takes them: pair p of output k holds the constants of terms 2p and
+// 2p + 1 (zero past the last term), A's (C) in a, B's (S, negated for an
+// x_-j term) in b.  By reference, so that transforms of one plan share one
+// body whatever their root.
+struct Dft17Pairs {
+  int32_t a[8][4], b[8][4];
+};
+constexpr Dft17Pairs dft17_pairs(const OddConstants<17> &t, uint32_t present) {
+  const Terms T = terms(17, present);
+  Dft17Pairs r{};
+  for (int k = 0; k < 8; ++k) {
+    const auto c = [&](int i) -> int16_t { return i < T.count ? t.c[k][T.j[i] - 1].z : 0; };
+    const auto sn = [&](int i) -> int16_t {
+      if (i >= T.count) return 0;
+      const int16_t z = t.s[k][T.j[i] - 1].z;
+      return T.kind[i] == 2 ? int16_t(-z) : z;
+    };
+    for (int p = 0; p < 4; ++p) {
+      r.a[k][p] = pair32(c(2 * p), c(2 * p + 1));
+      r.b[k][p] = pair32(sn(2 * p), sn(2 * p + 1));
+    }
+  }
+  return r;
+}
+template <const OddConstants<17> &t, uint32_t present>
+inline constexpr Dft17Pairs kDft17Pairs = dft17_pairs(t, present);
+
 // y[k] = sum_j x[j] r^(jk), x[j] = 0 for j outside present, inputs within
-// X; output lanes in the order sigma of the input lanes.
-template <const OddConstants<17> &t, int32_t X, uint32_t present>
-SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
-  static_assert(dft17_fits(t, X));
+// X (dft17_fits for the root of c, checked by the caller); output lanes in
+// the order sigma of the input lanes.
+template <int32_t X, uint32_t present>
+SNTRUP_DFT void dft17(const Dft17Pairs &c, const i16x16 (&x)[17], i16x16 (&y)[17]) {
   constexpr int N = 17, h = 8;
   static constexpr Terms T = terms(N, present);
   constexpr int pairs = (T.count + 1) / 2;
@@ -401,11 +434,9 @@ SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
       sh[p] = _mm256_unpackhi_epi16(s[2 * p].v, s[2 * p + 1].v);
     });
     unroll<h>([&](auto k) {
-      constexpr auto c = [](int i) -> int16_t { return i < T.count ? t.c[value_of<decltype(k)>][T.j[i] - 1].z : 0; };
       al[k] = ah[k] = _mm256_setzero_si256();
       unroll<pairs>([&](auto p) {
-        constexpr int i = 2 * value_of<decltype(p)>;
-        const __m256i cs = _mm256_set1_epi32(pair32(c(i), c(i + 1)));
+        const __m256i cs = _mm256_set1_epi32(c.a[k][p]);
         al[k] = _mm256_add_epi32(al[k], _mm256_madd_epi16(sl[p], cs));
         ah[k] = _mm256_add_epi32(ah[k], _mm256_madd_epi16(sh[p], cs));
       });
@@ -417,16 +448,9 @@ SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
     dh[p] = _mm256_unpackhi_epi16(d[2 * p].v, d[2 * p + 1].v);
   });
   unroll<h>([&](auto k) {
-    // S (d), negated for kind 2.
-    constexpr auto sn = [](int i) -> int16_t {
-      if (i >= T.count) return 0;
-      const int16_t z = t.s[value_of<decltype(k)>][T.j[i] - 1].z;
-      return T.kind[i] == 2 ? int16_t(-z) : z;
-    };
     __m256i bl = _mm256_setzero_si256(), bh = bl;
     unroll<pairs>([&](auto p) {
-      constexpr int i = 2 * value_of<decltype(p)>;
-      const __m256i cd = _mm256_set1_epi32(pair32(sn(i), sn(i + 1)));
+      const __m256i cd = _mm256_set1_epi32(c.b[k][p]);
       bl = _mm256_add_epi32(bl, _mm256_madd_epi16(dl[p], cd));
       bh = _mm256_add_epi32(bh, _mm256_madd_epi16(dh[p], cd));
     });
@@ -466,13 +490,15 @@ constexpr Parts parts() {
 inline constexpr Parts kParts = parts();
 constexpr int kMirrored1 = 3;
 
-// Part `row` of the 17-point transforms (the inputs of row of kParts).
-// With all 51 inputs present the three parts run the same code (the row at
-// run time: the code is shared, which keeps the transform small enough for
-// the decoded-instruction cache); the pruned parts differ in their zero
-// inputs.
-template <const OddConstants<17> &t17, int32_t X, uint32_t present>
-SNTRUP_DFT_KERNEL void dft51_part17(const i16x16 *v, i16x16 *y, int row) {
+// Part `row` of the 17-point transforms (the inputs of row of kParts), its
+// constants c.  With all 51 inputs present the three parts run the same
+// code (the row at run time: the code is shared, which keeps the transform
+// small enough for the decoded-instruction cache), and so do the forward
+// and the inverse transforms (their constants by reference, the plan for
+// the larger of their bounds, kFull17Inputs); the pruned parts differ in
+// their zero inputs.
+template <int32_t X, uint32_t present>
+SNTRUP_DFT_KERNEL void dft51_part17(const i16x16 *v, i16x16 *y, int row, const Dft17Pairs &c) {
   i16x16 x[17], z[17];
   unroll<17>([&](auto j) {
     if constexpr (present >> value_of<decltype(j)> & 1) {
@@ -481,7 +507,7 @@ SNTRUP_DFT_KERNEL void dft51_part17(const i16x16 *v, i16x16 *y, int row) {
       x[j] = zero16();
     }
   });
-  dft17<t17, X, present>(x, z);
+  dft17<X, present>(c, x, z);
   unroll<17>([&](auto k) { y[k] = z[k]; });
 }
 
@@ -631,16 +657,30 @@ SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
   }
 }
 
+// The bounds through the inverse (their inputs are the values, within q):
+// the 51-point inputs from the full blocks and from the last one's lane
+// matrices.  The whole 17-point transforms of both directions run the body
+// planned for the larger of their input bounds, kFull17Inputs, so that they
+// share it: its reductions of y_0 suit any smaller inputs, and its outputs
+// keep the bound of the inputs it is given (dft17_bound of them).
+constexpr int32_t kInverseBlocks = mul_bound(good_thomas_bound(3, 5, kQ));
+constexpr int32_t kInverseTwiddled = kInverseBlocks > lane_bound(kQ) ? kInverseBlocks : lane_bound(kQ);
+constexpr int32_t kFull17Inputs = kInverseTwiddled > kQ ? kInverseTwiddled : kQ;
+
 template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, Twiddled tw>
 SNTRUP_DFT void dft51(i16x16 *v) {
   i16x16 y[3][17];
   if constexpr (inputs == kVectors) {
-    for (int i = 0; i < 3; ++i) dft51_part17<t17, X, (1u << 17) - 1>(v, y[i], i);
+    static_assert(X <= kFull17Inputs && dft17_fits(t17, kFull17Inputs));
+    constexpr uint32_t all = (1u << 17) - 1;
+    for (int i = 0; i < 3; ++i) dft51_part17<kFull17Inputs, all>(v, y[i], i, kDft17Pairs<t17, all>);
   } else if constexpr (present17(kMirrored1, inputs) == present17(0, inputs)) {
+    static_assert(dft17_fits(t17, X));
+    constexpr uint32_t p0 = present17(0, inputs), p2 = present17(2, inputs);
     i16x16 mirrored[17];
-    dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
-    dft51_part17<t17, X, present17(0, inputs)>(v, mirrored, kMirrored1);
-    dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
+    dft51_part17<X, p0>(v, y[0], 0, kDft17Pairs<t17, p0>);
+    dft51_part17<X, p0>(v, mirrored, kMirrored1, kDft17Pairs<t17, p0>);
+    dft51_part17<X, p2>(v, y[2], 2, kDft17Pairs<t17, p2>);
     unroll<17>([&](auto k) { y[1][(17 - k) % 17] = mirrored[k]; });
   } else if constexpr (three_single_terms(present17(0, inputs)) && three_single_terms(present17(1, inputs)) &&
                        three_single_terms(present17(2, inputs))) {
@@ -653,9 +693,11 @@ SNTRUP_DFT void dft51(i16x16 *v) {
     dft17_three_terms<X>(v, kSparseTerms<t17, 2, inputs>, y[2]);
   } else {
     // Part 1 mirrored has other zero inputs than part 0: each part its own.
-    dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
-    dft51_part17<t17, X, present17(1, inputs)>(v, y[1], 1);
-    dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
+    static_assert(dft17_fits(t17, X));
+    constexpr uint32_t p0 = present17(0, inputs), p1 = present17(1, inputs), p2 = present17(2, inputs);
+    dft51_part17<X, p0>(v, y[0], 0, kDft17Pairs<t17, p0>);
+    dft51_part17<X, p1>(v, y[1], 1, kDft17Pairs<t17, p1>);
+    dft51_part17<X, p2>(v, y[2], 2, kDft17Pairs<t17, p2>);
   }
   dft51_part3<t3, dft17_bound(t17, X), tw>(y, v);
 }
@@ -702,9 +744,7 @@ constexpr LaneMatrix lane_matrix(Entry entry) {
         m.k[q][t][l] = pair32(mont(entry(2 * l + t, 2 * q)).z, mont(entry(2 * l + t, 2 * q + 1)).z);
   return m;
 }
-// |out| <= |sum| / 2^16 + (q+1)/2, |sum| <= 16 x (largest |M| = (q-1)/2).
-constexpr int64_t lane_sum(int32_t x) { return int64_t{16} * x * kMaxConstant; }
-constexpr int32_t lane_bound(int32_t x) { return int32_t((lane_sum(x) + 65535) / 65536) + (kQ + 1) / 2; }
+// |out| <= lane_bound(x) (with mul_bound above).
 // The vpermd indices that broadcast pair q, from memory (built in
 // registers, GCC spills them).
 struct PairIndices {
@@ -871,10 +911,9 @@ constexpr int32_t kForwardTailBound = lane_bound(dft51_bound(kForward17, kQ));
 // (one vector each, 16 int16 apart), uncentred: the scaled forward's tail
 // and the inverse's in one kernel, their matrices by reference (the same
 // products and loads as with the tables built in), so that the loop
-// between the jumps fetches one such body instead of two; the columns in a
-// loop, one body of the eight pair products instead of three.
+// between the jumps fetches one such body instead of two.
 SNTRUP_DFT_KERNEL void tail_lane_transforms(const int16_t *in, int16_t *out, const TailMatrices &tail) {
-  for (int j = 0; j < kTailColumns; ++j) store16(out + 16 * j, lane_transform(load16(in + 16 * j), tail.m[j]));
+  unroll<kTailColumns>([&](auto j) { store16(out + 16 * j, lane_transform(load16(in + 16 * j), tail.m[j])); });
 }
 // The scaled transform leaves its values uncentred: they feed Montgomery
 // products, which take any int16.  The plain one centres every slot after
@@ -912,10 +951,7 @@ void forward_any(int16_t *spectrum, const int16_t *a, int n) {
 // ---------------------------------------------------------------------------
 // Inverse.
 
-// The bounds through the inverse: values within q; the 51-point inputs
-// from the full blocks and from the last one's lane matrices.
-constexpr int32_t kInverseBlocks = mul_bound(good_thomas_bound(3, 5, kQ));
-constexpr int32_t kInverseTwiddled = kInverseBlocks > lane_bound(kQ) ? kInverseBlocks : lane_bound(kQ);
+// The bounds through the inverse (kInverseTwiddled, with dft51 above).
 static_assert(good_thomas_bound(3, 5, kQ) <= kInt16 && dft51_bound(kInverse17, kInverseTwiddled) <= kInt16);
 
 // The inverse 15-point transforms of one block: in + 16 r holds the value
