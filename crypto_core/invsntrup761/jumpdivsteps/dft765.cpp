@@ -228,9 +228,18 @@ SNTRUP_DFT void small_dft(const SmallConstants<N> &c, const i16x16 (&x)[N], i16x
     odd_dft<N, X>(c.t, x, y);
 }
 
+// The bound of output k of an odd n-point transform of inputs within x:
+// Winograd's y_0 is a plain sum or reduced, far below its other outputs,
+// so that the transforms after may take a cheaper form on it.
+constexpr int32_t odd_output_bound(int n, int32_t x, int k) {
+  if (k == 0 && by_winograd(n, x)) return winograd5_reduces_y0(x) ? kBarrett : 5 * x;
+  return odd_bound(n, x);
+}
+
 // The Good-Thomas transform of N1 N2 points in place on v[0..N1 N2 - 1]
 // (input n at v[n], output k at v[k]): the N2-point transforms, then the
-// N1-point ones, no twiddles between.
+// N1-point ones, no twiddles between; each of those planned for the bound
+// of its own inputs, output k2 of the first ones.
 template <int N1, int N2, int32_t X>
 SNTRUP_DFT void good_thomas(const SmallConstants<N1> &t1, const SmallConstants<N2> &t2, i16x16 *v) {
   i16x16 y[N1][N2];
@@ -245,14 +254,21 @@ SNTRUP_DFT void good_thomas(const SmallConstants<N1> &t1, const SmallConstants<N
   unroll<N2>([&](auto k2) {
     i16x16 x[N1], z[N1];
     unroll<N1>([&](auto i) { x[i] = y[i][k2]; });
-    small_dft<N1, odd_bound(N2, X)>(t1, x, z);
+    small_dft<N1, odd_output_bound(N2, X, value_of<decltype(k2)>)>(t1, x, z);
     unroll<N1>([&](auto k1) {
       constexpr int k = gt_output(N1, N2, value_of<decltype(k1)>, value_of<decltype(k2)>);
       v[k] = z[k1];
     });
   });
 }
-constexpr int32_t good_thomas_bound(int n1, int n2, int32_t x) { return odd_bound(n1, odd_bound(n2, x)); }
+constexpr int32_t good_thomas_bound(int n1, int n2, int32_t x) {
+  int32_t b = 0;
+  for (int k2 = 0; k2 < n2; ++k2) {
+    const int32_t y = odd_bound(n1, odd_output_bound(n2, x, k2));
+    b = y > b ? y : b;
+  }
+  return b;
+}
 
 // ---------------------------------------------------------------------------
 // The 17-point transform with exact 32-bit sums.
@@ -863,10 +879,13 @@ constexpr bool same_odd_plan(const OddPlan &a, const OddPlan &b) {
   return a.reduce_inputs == b.reduce_inputs && a.y0_direct == b.y0_direct && a.reduce_halves == b.reduce_halves;
 }
 constexpr bool same_block_plan(int32_t x, int32_t y) {
-  const int32_t x5 = odd_bound(5, x), y5 = odd_bound(5, y);
-  return by_winograd(5, x) == by_winograd(5, y) && winograd5_reduces_y0(x) == winograd5_reduces_y0(y) &&
-         same_odd_plan(odd_plan(5, x), odd_plan(5, y)) && by_halving(3, x5) == by_halving(3, y5) &&
-         same_odd_plan(odd_plan(3, x5), odd_plan(3, y5));
+  bool same = by_winograd(5, x) == by_winograd(5, y) && winograd5_reduces_y0(x) == winograd5_reduces_y0(y) &&
+              same_odd_plan(odd_plan(5, x), odd_plan(5, y));
+  for (int k2 = 0; k2 < 5; ++k2) {
+    const int32_t x5 = odd_output_bound(5, x, k2), y5 = odd_output_bound(5, y, k2);
+    same = same && by_halving(3, x5) == by_halving(3, y5) && same_odd_plan(odd_plan(3, x5), odd_plan(3, y5));
+  }
+  return same;
 }
 static_assert(same_block_plan(kForwardTwiddled, kBlockInputs) && same_block_plan(kQ, kBlockInputs));
 struct BlockConstants {
