@@ -84,6 +84,11 @@ constexpr int32_t kCentred = (kQ - 1) / 2;
 
 // A Montgomery product of a (|a| <= x) by a centred constant.
 constexpr int32_t mul_bound(int32_t x) { return modular::montgomery_bound(x, kMaxConstant, kQ); }
+// An output of a transform across the lanes of a vector (lane_transform),
+// 16 inputs within x: |out| <= |sum| / 2^16 + (q+1)/2, |sum| <= 16 x
+// (largest |M| = (q-1)/2).
+constexpr int64_t lane_sum(int32_t x) { return int64_t{16} * x * kMaxConstant; }
+constexpr int32_t lane_bound(int32_t x) { return int32_t((lane_sum(x) + 65535) / 65536) + (kQ + 1) / 2; }
 
 // ---------------------------------------------------------------------------
 // Odd transforms by Montgomery products (3 and 5 points).
@@ -223,9 +228,18 @@ SNTRUP_DFT void small_dft(const SmallConstants<N> &c, const i16x16 (&x)[N], i16x
     odd_dft<N, X>(c.t, x, y);
 }
 
+// The bound of output k of an odd n-point transform of inputs within x:
+// Winograd's y_0 is a plain sum or reduced, far below its other outputs,
+// so that the transforms after may take a cheaper form on it.
+constexpr int32_t odd_output_bound(int n, int32_t x, int k) {
+  if (k == 0 && by_winograd(n, x)) return winograd5_reduces_y0(x) ? kBarrett : 5 * x;
+  return odd_bound(n, x);
+}
+
 // The Good-Thomas transform of N1 N2 points in place on v[0..N1 N2 - 1]
 // (input n at v[n], output k at v[k]): the N2-point transforms, then the
-// N1-point ones, no twiddles between.
+// N1-point ones, no twiddles between; each of those planned for the bound
+// of its own inputs, output k2 of the first ones.
 template <int N1, int N2, int32_t X>
 SNTRUP_DFT void good_thomas(const SmallConstants<N1> &t1, const SmallConstants<N2> &t2, i16x16 *v) {
   i16x16 y[N1][N2];
@@ -240,14 +254,21 @@ SNTRUP_DFT void good_thomas(const SmallConstants<N1> &t1, const SmallConstants<N
   unroll<N2>([&](auto k2) {
     i16x16 x[N1], z[N1];
     unroll<N1>([&](auto i) { x[i] = y[i][k2]; });
-    small_dft<N1, odd_bound(N2, X)>(t1, x, z);
+    small_dft<N1, odd_output_bound(N2, X, value_of<decltype(k2)>)>(t1, x, z);
     unroll<N1>([&](auto k1) {
       constexpr int k = gt_output(N1, N2, value_of<decltype(k1)>, value_of<decltype(k2)>);
       v[k] = z[k1];
     });
   });
 }
-constexpr int32_t good_thomas_bound(int n1, int n2, int32_t x) { return odd_bound(n1, odd_bound(n2, x)); }
+constexpr int32_t good_thomas_bound(int n1, int n2, int32_t x) {
+  int32_t b = 0;
+  for (int k2 = 0; k2 < n2; ++k2) {
+    const int32_t y = odd_bound(n1, odd_output_bound(n2, x, k2));
+    b = y > b ? y : b;
+  }
+  return b;
+}
 
 // ---------------------------------------------------------------------------
 // The 17-point transform with exact 32-bit sums.
@@ -359,11 +380,39 @@ constexpr bool dft17_fits(const OddConstants<17> &t, int32_t x) {
   return 2 * x <= kInt16 && dft17_sum(t, x) <= kInt32 && dft17_bound(t, x) <= kInt16;
 }
 
+// The constants of a 17-point transform with the inputs `present`, as
+// dft17 takes them: pair p of output k holds the constants of terms 2p and
+// 2p + 1 (zero past the last term), A's (C) in a, B's (S, negated for an
+// x_-j term) in b.  By reference, so that transforms of one plan share one
+// body whatever their root.
+struct Dft17Pairs {
+  int32_t a[8][4], b[8][4];
+};
+constexpr Dft17Pairs dft17_pairs(const OddConstants<17> &t, uint32_t present) {
+  const Terms T = terms(17, present);
+  Dft17Pairs r{};
+  for (int k = 0; k < 8; ++k) {
+    const auto c = [&](int i) -> int16_t { return i < T.count ? t.c[k][T.j[i] - 1].z : 0; };
+    const auto sn = [&](int i) -> int16_t {
+      if (i >= T.count) return 0;
+      const int16_t z = t.s[k][T.j[i] - 1].z;
+      return T.kind[i] == 2 ? int16_t(-z) : z;
+    };
+    for (int p = 0; p < 4; ++p) {
+      r.a[k][p] = pair32(c(2 * p), c(2 * p + 1));
+      r.b[k][p] = pair32(sn(2 * p), sn(2 * p + 1));
+    }
+  }
+  return r;
+}
+template <const OddConstants<17> &t, uint32_t present>
+inline constexpr Dft17Pairs kDft17Pairs = dft17_pairs(t, present);
+
 // y[k] = sum_j x[j] r^(jk), x[j] = 0 for j outside present, inputs within
-// X; output lanes in the order sigma of the input lanes.
-template <const OddConstants<17> &t, int32_t X, uint32_t present>
-SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
-  static_assert(dft17_fits(t, X));
+// X (dft17_fits for the root of c, checked by the caller); output lanes in
+// the order sigma of the input lanes.
+template <int32_t X, uint32_t present>
+SNTRUP_DFT void dft17(const Dft17Pairs &c, const i16x16 (&x)[17], i16x16 (&y)[17]) {
   constexpr int N = 17, h = 8;
   static constexpr Terms T = terms(N, present);
   constexpr int pairs = (T.count + 1) / 2;
@@ -401,11 +450,9 @@ SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
       sh[p] = _mm256_unpackhi_epi16(s[2 * p].v, s[2 * p + 1].v);
     });
     unroll<h>([&](auto k) {
-      constexpr auto c = [](int i) -> int16_t { return i < T.count ? t.c[value_of<decltype(k)>][T.j[i] - 1].z : 0; };
       al[k] = ah[k] = _mm256_setzero_si256();
       unroll<pairs>([&](auto p) {
-        constexpr int i = 2 * value_of<decltype(p)>;
-        const __m256i cs = _mm256_set1_epi32(pair32(c(i), c(i + 1)));
+        const __m256i cs = _mm256_set1_epi32(c.a[k][p]);
         al[k] = _mm256_add_epi32(al[k], _mm256_madd_epi16(sl[p], cs));
         ah[k] = _mm256_add_epi32(ah[k], _mm256_madd_epi16(sh[p], cs));
       });
@@ -417,16 +464,9 @@ SNTRUP_DFT void dft17(const i16x16 (&x)[17], i16x16 (&y)[17]) {
     dh[p] = _mm256_unpackhi_epi16(d[2 * p].v, d[2 * p + 1].v);
   });
   unroll<h>([&](auto k) {
-    // S (d), negated for kind 2.
-    constexpr auto sn = [](int i) -> int16_t {
-      if (i >= T.count) return 0;
-      const int16_t z = t.s[value_of<decltype(k)>][T.j[i] - 1].z;
-      return T.kind[i] == 2 ? int16_t(-z) : z;
-    };
     __m256i bl = _mm256_setzero_si256(), bh = bl;
     unroll<pairs>([&](auto p) {
-      constexpr int i = 2 * value_of<decltype(p)>;
-      const __m256i cd = _mm256_set1_epi32(pair32(sn(i), sn(i + 1)));
+      const __m256i cd = _mm256_set1_epi32(c.b[k][p]);
       bl = _mm256_add_epi32(bl, _mm256_madd_epi16(dl[p], cd));
       bh = _mm256_add_epi32(bh, _mm256_madd_epi16(dh[p], cd));
     });
@@ -466,13 +506,15 @@ constexpr Parts parts() {
 inline constexpr Parts kParts = parts();
 constexpr int kMirrored1 = 3;
 
-// Part `row` of the 17-point transforms (the inputs of row of kParts).
-// With all 51 inputs present the three parts run the same code (the row at
-// run time: the code is shared, which keeps the transform small enough for
-// the decoded-instruction cache); the pruned parts differ in their zero
-// inputs.
-template <const OddConstants<17> &t17, int32_t X, uint32_t present>
-SNTRUP_DFT_KERNEL void dft51_part17(const i16x16 *v, i16x16 *y, int row) {
+// Part `row` of the 17-point transforms (the inputs of row of kParts), its
+// constants c.  With all 51 inputs present the three parts run the same
+// code (the row at run time: the code is shared, which keeps the transform
+// small enough for the decoded-instruction cache), and so do the forward
+// and the inverse transforms (their constants by reference, the plan for
+// the larger of their bounds, kFull17Inputs); the pruned parts differ in
+// their zero inputs.
+template <int32_t X, uint32_t present>
+SNTRUP_DFT_KERNEL void dft51_part17(const i16x16 *v, i16x16 *y, int row, const Dft17Pairs &c) {
   i16x16 x[17], z[17];
   unroll<17>([&](auto j) {
     if constexpr (present >> value_of<decltype(j)> & 1) {
@@ -481,7 +523,7 @@ SNTRUP_DFT_KERNEL void dft51_part17(const i16x16 *v, i16x16 *y, int row) {
       x[j] = zero16();
     }
   });
-  dft17<t17, X, present>(x, z);
+  dft17<X, present>(c, x, z);
   unroll<17>([&](auto k) { y[k] = z[k]; });
 }
 
@@ -564,7 +606,10 @@ constexpr int32_t sparse_bound(const SparseTerms &c, int32_t x) {
 
 // dft17 for the inputs of such a part, within X: y_0 the sum of the three
 // (3 X fits int16: no reduction before the last, as dft17 plans it), A_k
-// and B_k by two pair products each, reduced once each.
+// and B_k by two pair products each, reduced once each.  The outputs in a
+// loop (the constants come from the table anyway): a seventh of the
+// unrolled code for the loop between the jumps to fetch, four times a
+// transform.
 template <int32_t X>
 SNTRUP_DFT_KERNEL void dft17_three_terms(const i16x16 *v, const SparseTerms &c, i16x16 *y) {
   static_assert(3 * X <= kInt16);
@@ -572,7 +617,7 @@ SNTRUP_DFT_KERNEL void dft17_three_terms(const i16x16 *v, const SparseTerms &c, 
   y[0] = to_sigma(reduce(x0 + x1 + x2));
   const __m256i l0 = _mm256_unpacklo_epi16(x0.v, x1.v), h0 = _mm256_unpackhi_epi16(x0.v, x1.v);
   const __m256i l1 = _mm256_unpacklo_epi16(x2.v, zero.v), h1 = _mm256_unpackhi_epi16(x2.v, zero.v);
-  unroll<8>([&](auto k) {
+  for (int k = 0; k < 8; ++k) {
     const __m256i a0 = _mm256_set1_epi32(c.a[k][0]), a1 = _mm256_set1_epi32(c.a[k][1]);
     const __m256i b0 = _mm256_set1_epi32(c.b[k][0]), b1 = _mm256_set1_epi32(c.b[k][1]);
     const __m256i al = _mm256_add_epi32(_mm256_madd_epi16(l0, a0), _mm256_madd_epi16(l1, a1));
@@ -582,7 +627,7 @@ SNTRUP_DFT_KERNEL void dft17_three_terms(const i16x16 *v, const SparseTerms &c, 
     const i16x16 a = reduce32(al, ah), b = reduce32(bl, bh);
     y[k + 1] = a + b;
     y[16 - k] = a - b;
-  });
+  }
 }
 
 // The outputs c of the 3-point transform k2, c = k1 mod 3 and k2 mod 17.
@@ -628,16 +673,30 @@ SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
   }
 }
 
+// The bounds through the inverse (their inputs are the values, within q):
+// the 51-point inputs from the full blocks and from the last one's lane
+// matrices.  The whole 17-point transforms of both directions run the body
+// planned for the larger of their input bounds, kFull17Inputs, so that they
+// share it: its reductions of y_0 suit any smaller inputs, and its outputs
+// keep the bound of the inputs it is given (dft17_bound of them).
+constexpr int32_t kInverseBlocks = mul_bound(good_thomas_bound(3, 5, kQ));
+constexpr int32_t kInverseTwiddled = kInverseBlocks > lane_bound(kQ) ? kInverseBlocks : lane_bound(kQ);
+constexpr int32_t kFull17Inputs = kInverseTwiddled > kQ ? kInverseTwiddled : kQ;
+
 template <const OddConstants<17> &t17, const OddConstants<3> &t3, int32_t X, int inputs, Twiddled tw>
 SNTRUP_DFT void dft51(i16x16 *v) {
   i16x16 y[3][17];
   if constexpr (inputs == kVectors) {
-    for (int i = 0; i < 3; ++i) dft51_part17<t17, X, (1u << 17) - 1>(v, y[i], i);
+    static_assert(X <= kFull17Inputs && dft17_fits(t17, kFull17Inputs));
+    constexpr uint32_t all = (1u << 17) - 1;
+    for (int i = 0; i < 3; ++i) dft51_part17<kFull17Inputs, all>(v, y[i], i, kDft17Pairs<t17, all>);
   } else if constexpr (present17(kMirrored1, inputs) == present17(0, inputs)) {
+    static_assert(dft17_fits(t17, X));
+    constexpr uint32_t p0 = present17(0, inputs), p2 = present17(2, inputs);
     i16x16 mirrored[17];
-    dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
-    dft51_part17<t17, X, present17(0, inputs)>(v, mirrored, kMirrored1);
-    dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
+    dft51_part17<X, p0>(v, y[0], 0, kDft17Pairs<t17, p0>);
+    dft51_part17<X, p0>(v, mirrored, kMirrored1, kDft17Pairs<t17, p0>);
+    dft51_part17<X, p2>(v, y[2], 2, kDft17Pairs<t17, p2>);
     unroll<17>([&](auto k) { y[1][(17 - k) % 17] = mirrored[k]; });
   } else if constexpr (three_single_terms(present17(0, inputs)) && three_single_terms(present17(1, inputs)) &&
                        three_single_terms(present17(2, inputs))) {
@@ -650,9 +709,11 @@ SNTRUP_DFT void dft51(i16x16 *v) {
     dft17_three_terms<X>(v, kSparseTerms<t17, 2, inputs>, y[2]);
   } else {
     // Part 1 mirrored has other zero inputs than part 0: each part its own.
-    dft51_part17<t17, X, present17(0, inputs)>(v, y[0], 0);
-    dft51_part17<t17, X, present17(1, inputs)>(v, y[1], 1);
-    dft51_part17<t17, X, present17(2, inputs)>(v, y[2], 2);
+    static_assert(dft17_fits(t17, X));
+    constexpr uint32_t p0 = present17(0, inputs), p1 = present17(1, inputs), p2 = present17(2, inputs);
+    dft51_part17<X, p0>(v, y[0], 0, kDft17Pairs<t17, p0>);
+    dft51_part17<X, p1>(v, y[1], 1, kDft17Pairs<t17, p1>);
+    dft51_part17<X, p2>(v, y[2], 2, kDft17Pairs<t17, p2>);
   }
   dft51_part3<t3, dft17_bound(t17, X), tw>(y, v);
 }
@@ -699,9 +760,7 @@ constexpr LaneMatrix lane_matrix(Entry entry) {
         m.k[q][t][l] = pair32(mont(entry(2 * l + t, 2 * q)).z, mont(entry(2 * l + t, 2 * q + 1)).z);
   return m;
 }
-// |out| <= |sum| / 2^16 + (q+1)/2, |sum| <= 16 x (largest |M| = (q-1)/2).
-constexpr int64_t lane_sum(int32_t x) { return int64_t{16} * x * kMaxConstant; }
-constexpr int32_t lane_bound(int32_t x) { return int32_t((lane_sum(x) + 65535) / 65536) + (kQ + 1) / 2; }
+// |out| <= lane_bound(x) (with mul_bound above).
 // The vpermd indices that broadcast pair q, from memory (built in
 // registers, GCC spills them).
 struct PairIndices {
@@ -820,10 +879,13 @@ constexpr bool same_odd_plan(const OddPlan &a, const OddPlan &b) {
   return a.reduce_inputs == b.reduce_inputs && a.y0_direct == b.y0_direct && a.reduce_halves == b.reduce_halves;
 }
 constexpr bool same_block_plan(int32_t x, int32_t y) {
-  const int32_t x5 = odd_bound(5, x), y5 = odd_bound(5, y);
-  return by_winograd(5, x) == by_winograd(5, y) && winograd5_reduces_y0(x) == winograd5_reduces_y0(y) &&
-         same_odd_plan(odd_plan(5, x), odd_plan(5, y)) && by_halving(3, x5) == by_halving(3, y5) &&
-         same_odd_plan(odd_plan(3, x5), odd_plan(3, y5));
+  bool same = by_winograd(5, x) == by_winograd(5, y) && winograd5_reduces_y0(x) == winograd5_reduces_y0(y) &&
+              same_odd_plan(odd_plan(5, x), odd_plan(5, y));
+  for (int k2 = 0; k2 < 5; ++k2) {
+    const int32_t x5 = odd_output_bound(5, x, k2), y5 = odd_output_bound(5, y, k2);
+    same = same && by_halving(3, x5) == by_halving(3, y5) && same_odd_plan(odd_plan(3, x5), odd_plan(3, y5));
+  }
+  return same;
 }
 static_assert(same_block_plan(kForwardTwiddled, kBlockInputs) && same_block_plan(kQ, kBlockInputs));
 struct BlockConstants {
@@ -841,11 +903,11 @@ SNTRUP_DFT_KERNEL void block15(const int16_t *in, int16_t *out, const BlockConst
 }
 
 // A whole block of 16 columns (v: 16 vectors of the 51-point output, lanes
-// in the order sigma), centred if asked (else within kForwardBlocks), left
-// transposed (slots 256 b ..): out + 16 r holds X[c + 51 r] at lane c - 16
-// block; its row 15 is zero.
+// in the order sigma), within kForwardBlocks, left transposed (slots 256 b
+// ..): out + 16 r holds X[c + 51 r] at lane c - 16 block; its row 15 is
+// zero.  The plain transform centres the blocks after (centre_slots): one
+// body serves both transforms.
 constexpr int32_t kForwardBlocks = good_thomas_bound(3, 5, kForwardTwiddled);
-template <bool centred>
 SNTRUP_DFT_KERNEL void forward_full_block(const i16x16 *v, int16_t *out) {
   i16x16 x[16];
   unroll<16>([&](auto r) { x[r] = v[r]; });
@@ -856,22 +918,14 @@ SNTRUP_DFT_KERNEL void forward_full_block(const i16x16 *v, int16_t *out) {
     store16(u + 16 * l, x[p]);
   });
   block15(u, out, kForwardBlock);
-  if constexpr (centred) unroll<15>([&](auto r) { store16(out + 16 * r, centre(load16(out + 16 * r))); });
   store16(out + 16 * 15, zero16());
 }
 // The last block of three columns, one vector each (slots 768 ..): their
-// inputs are the untwiddled 51-point outputs; centred if asked, else within
-// kForwardTail.
+// inputs are the untwiddled 51-point outputs, their outputs within
+// kForwardTailBound (tail_lane_transforms below).
 constexpr int kTailColumns = kVectors - 16 * kFullBlocks;
 static_assert(lane_sum(dft51_bound(kForward17, kQ)) <= kInt32);
 constexpr int32_t kForwardTailBound = lane_bound(dft51_bound(kForward17, kQ));
-template <const TailMatrices &tail, bool centred>
-SNTRUP_DFT_KERNEL void forward_tail_block(const i16x16 *v, int16_t *out) {
-  unroll<kTailColumns>([&](auto j) {
-    const i16x16 y = lane_transform(v[j], tail.m[j]);
-    store16(out + 16 * j, centred ? centre(y) : y);
-  });
-}
 // The last block's lane matrices applied to the vectors at in, into out
 // (one vector each, 16 int16 apart), uncentred: the scaled forward's tail
 // and the inverse's in one kernel, their matrices by reference (the same
@@ -881,8 +935,13 @@ SNTRUP_DFT_KERNEL void tail_lane_transforms(const int16_t *in, int16_t *out, con
   unroll<kTailColumns>([&](auto j) { store16(out + 16 * j, lane_transform(load16(in + 16 * j), tail.m[j])); });
 }
 // The scaled transform leaves its values uncentred: they feed Montgomery
-// products, which take any int16.
+// products, which take any int16.  The plain one centres every slot after
+// (any int16 goes in), a rolled pass.
 static_assert(kForwardBlocks <= kScaledValues && kForwardTailBound <= kScaledValues);
+static_assert(kForwardBlocks <= kInt16 && kForwardTailBound <= kInt16);
+void centre_slots(int16_t *spectrum) {
+  for (int k = 0; k < kSpectrum; k += 16) store16(spectrum + k, centre(load16(spectrum + k)));
+}
 
 // The plain forward transform, or the scaled one (the values of 2^16 a):
 // the same steps with the twiddles and the last block's matrices times
@@ -892,12 +951,10 @@ void forward(int16_t *spectrum, const int16_t *a, int n) {
   i16x16 v[kVectors];
   load_vectors<inputs>(v, a, n);
   dft51<kForward17, kForward51_3, kQ, inputs, scaled ? Twiddled::kScaled : Twiddled::kPlain>(v);
-  for (int b = 0; b < kFullBlocks; ++b) forward_full_block<!scaled>(v + 16 * b, spectrum + 256 * b);
-  if constexpr (scaled)
-    tail_lane_transforms(reinterpret_cast<const int16_t *>(v + 16 * kFullBlocks), spectrum + kTailSlot,
-                         kScaledForwardTail);
-  else
-    forward_tail_block<kForwardTail, true>(v + 16 * kFullBlocks, spectrum + kTailSlot);
+  for (int b = 0; b < kFullBlocks; ++b) forward_full_block(v + 16 * b, spectrum + 256 * b);
+  tail_lane_transforms(reinterpret_cast<const int16_t *>(v + 16 * kFullBlocks), spectrum + kTailSlot,
+                       scaled ? kScaledForwardTail : kForwardTail);
+  if constexpr (!scaled) centre_slots(spectrum);
 }
 // The pruned form when the coefficients fit the first 18 vectors.
 template <bool scaled>
@@ -913,10 +970,7 @@ void forward_any(int16_t *spectrum, const int16_t *a, int n) {
 // ---------------------------------------------------------------------------
 // Inverse.
 
-// The bounds through the inverse: values within q; the 51-point inputs
-// from the full blocks and from the last one's lane matrices.
-constexpr int32_t kInverseBlocks = mul_bound(good_thomas_bound(3, 5, kQ));
-constexpr int32_t kInverseTwiddled = kInverseBlocks > lane_bound(kQ) ? kInverseBlocks : lane_bound(kQ);
+// The bounds through the inverse (kInverseTwiddled, with dft51 above).
 static_assert(good_thomas_bound(3, 5, kQ) <= kInt16 && dft51_bound(kInverse17, kInverseTwiddled) <= kInt16);
 
 // The inverse 15-point transforms of one block: in + 16 r holds the value
@@ -943,9 +997,9 @@ SNTRUP_DFT void inverse_tail_block(const int16_t *in, i16x16 *v) {
 }
 
 // The coefficients, centred; lane 15 of each store is overwritten by the
-// next, the last one's by zero.
+// next, the last one's by zero.  Rolled: it runs once a transform.
 SNTRUP_DFT_KERNEL void store_coefficients(int16_t *a, const i16x16 *v) {
-  unroll<kVectors>([&](auto c) { store16(a + kLanes * c, centre(v[c])); });
+  for (int c = 0; c < kVectors; ++c) store16(a + kLanes * c, centre(v[c]));
   a[kPoints] = a[kPoints + 1] = a[kPoints + 2] = 0;
 }
 
@@ -1016,19 +1070,34 @@ inline constexpr Residues kResidues = residues();
 
 // The 17 3-point transforms of the inputs v (within X) across the parts:
 // z[k1][j] = sum_i r^(i k1) v[(17 i + 3 j) mod 51] for the root r of t3,
-// by halving.  Unrolled: the input offsets become constants.
+// by halving.  A loop, its input offsets from a table (public): rolled,
+// the pass is a tenth of its unrolled size for the loop between the jumps
+// to fetch.  The offsets count int16, 16 a vector, so that each load takes
+// its index as it is (an address scaled by 2).
+struct PartOffsets {
+  uint16_t in[3][17];
+};
+constexpr PartOffsets part_offsets() {
+  PartOffsets t{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 17; ++j) t.in[i][j] = uint16_t(16 * kParts.in[i][j]);
+  return t;
+}
+inline constexpr PartOffsets kPartOffsets = part_offsets();
 template <const OddConstants<3> &t3, int32_t X>
 SNTRUP_DFT_KERNEL void window_part3(const i16x16 *v, i16x16 (*z)[17]) {
   static_assert(by_halving(3, X));
   static_assert(t3.c[0][0].z == mont(kQ - kHalf).z, "the cosine constant of a 3-point transform is -1/2");
-  unroll<17>([&](auto j) {
-    const i16x16 x0 = v[kParts.in[0][j]], x1 = v[kParts.in[1][j]], x2 = v[kParts.in[2][j]];
+  const int16_t *in = reinterpret_cast<const int16_t *>(v);
+  for (int j = 0; j < 17; ++j) {
+    const i16x16 x0 = load16(in + kPartOffsets.in[0][j]), x1 = load16(in + kPartOffsets.in[1][j]);
+    const i16x16 x2 = load16(in + kPartOffsets.in[2][j]);
     const i16x16 s = x1 + x2, d = x1 - x2;
     const i16x16 a = x0 - half(s), b = mul(d, t3.s[0][0]);
     z[0][j] = x0 + s;
     z[1][j] = a + b;
     z[2][j] = a - b;
-  });
+  }
 }
 
 // Rows of the 17-point transform of z (inputs within Z): y[o] = z_0 +
