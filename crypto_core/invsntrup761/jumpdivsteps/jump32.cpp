@@ -88,7 +88,7 @@ struct Multipliers {
 // lo(x 15631): exact, since x - c q = 0 modulo 2^16, and its high half is
 // hi(x) - hi(c q) (the low halves agree).  w = x 2^-16 modulo q, |w| <=
 // 2297.
-JUMPS_INLINE __m256i quotient(__m256i x, __m256i c) {
+[[maybe_unused]] JUMPS_INLINE __m256i quotient(__m256i x, __m256i c) {
   return _mm256_sub_epi16(_mm256_srai_epi16(x, 15), _mm256_mulhi_epi16(c, _mm256_set1_epi16(kQ)));
 }
 
@@ -109,7 +109,7 @@ JUMPS_INLINE __m256i combine(__m256i y, __m256i z, const Multipliers &m) {
 // 2^16 + |g0 z| / 2^16 + q (kLoopBound maps into itself, as for combine)
 // and, being below 2^15, is formed exactly in 16-bit arithmetic: five
 // products, the two high halves sharing one product by q, instead of six.
-JUMPS_INLINE __m256i combine_by_quotients(__m256i y, __m256i z, const Multipliers &m) {
+[[maybe_unused]] JUMPS_INLINE __m256i combine_by_quotients(__m256i y, __m256i z, const Multipliers &m) {
   const __m256i q = _mm256_set1_epi16(kQ);
   const __m256i lo = _mm256_sub_epi16(_mm256_mullo_epi16(y, m.f0w), _mm256_mullo_epi16(z, m.g0w));
   const __m256i hi = _mm256_sub_epi16(_mm256_mulhi_epi16(y, m.f0c), _mm256_mulhi_epi16(z, m.g0c));
@@ -129,15 +129,25 @@ JUMPS_INLINE __m256i combine_by_quotients(__m256i y, __m256i z, const Multiplier
   return _mm256_add_epi16(early, _mm256_mulhi_epi16(_mm256_mullo_epi16(zc, m.g0), q));
 }
 
-// Whether step_fg, before step 15, forms F's companion (combine_fg) or
-// multiplies G(0)'s (combine): the same values.  The first is the faster code from GCC (670
-// against 652 ticks a 32-step call on Zen 3), which otherwise folds the
+// Whether step_fg, where it does not combine by quotients, forms F's
+// companion (combine_fg) or multiplies G(0)'s (combine): the same values.
+// The first is the faster code from GCC (670 against 652 ticks a 32-step
+// call on Zen 3, before the quotients), which otherwise folds the
 // companion into the chain; clang schedules combine well by itself and
 // loses a little (606 against 612) to the two extra multiplies.
 #if defined(__clang__)
 constexpr bool kCompanionOffChain = false;
 #else
 constexpr bool kCompanionOffChain = true;
+#endif
+
+// Whether the steps from 15 on combine by quotients (see Loop): GCC's code
+// gains (633 against 645 ticks a call on Zen 3), clang's loses (741 against
+// 601: it keeps the carried multipliers on the stack).
+#if defined(__clang__)
+constexpr bool kLateQuotients = false;
+#else
+constexpr bool kLateQuotients = true;
 #endif
 
 // Multiplication of a top-row entry by x modulo x^32 - 1.
@@ -191,8 +201,8 @@ struct Matrix {
 // companion is formed again in each step, and -delta lives in a general
 // register, next to the signs, which keeps the decision chain's values out
 // of the stack.  From step 15 on (the wide layouts, where the step is bound
-// by its vector instructions rather than by its decision chain) every
-// product is formed by quotients (combine_by_quotients): F(0)'s companion
+// by its vector instructions rather than by its decision chain), under
+// kLateQuotients, every product is formed by quotients (combine_by_quotients): F(0)'s companion
 // and quotient are then carried, exchanged by the same blend as F(0), and
 // only G(0)'s are formed, which takes four instructions a step fewer (eight
 // instead of ten for each register of f and g, eight instead of nine for
@@ -376,13 +386,14 @@ JUMPS_INLINE int run(int delta, const int16_t *f, const int16_t *g, int16_t *out
   for (int i = 0; i < end_octets; ++i) step_matrix(o, step_fg<false>(l));
   Sixteens x = sixteens(o);
   for (int i = end_octets; i < end_sixteens; ++i) step_matrix(x, step_fg<false>(l));
-  // From here on by quotients (see Loop): F(0)'s companion and quotient.
-  l.f0c = _mm256_mullo_epi16(l.f0, _mm256_set1_epi16(kQinv));
-  l.f0w = quotient(l.f0, l.f0c);
+  if constexpr (kLateQuotients) {  // from here on by quotients (see Loop)
+    l.f0c = _mm256_mullo_epi16(l.f0, _mm256_set1_epi16(kQinv));
+    l.f0w = quotient(l.f0, l.f0c);
+  }
   TwentyFours t = twenty_fours(x);
-  for (int i = end_sixteens; i < end_twenty_fours; ++i) step_matrix(t, step_fg<true>(l));
+  for (int i = end_sixteens; i < end_twenty_fours; ++i) step_matrix(t, step_fg<kLateQuotients>(l));
   Matrix s = matrix(t);
-  for (int i = end_twenty_fours; i < n; ++i) step_matrix(s, step_fg<true>(l));
+  for (int i = end_twenty_fours; i < n; ++i) step_matrix(s, step_fg<kLateQuotients>(l));
   // The signs applied before the reduction: a slot that holds exactly 0 or
   // 1 (the wrapped x^32 of a jump without an exchange, whose sign_f stayed
   // +) keeps its value, as Barrett-7 does.
