@@ -143,7 +143,8 @@ constexpr bool kCompanionOffChain = true;
 
 // Whether the steps from 15 on combine by quotients (see Loop): GCC's code
 // gains (633 against 645 ticks a call on Zen 3), clang's loses (741 against
-// 601: it keeps the carried multipliers on the stack).
+// 601: its last loop then spills far more, 52 stack accesses a step against
+// 28, with 127 vector instructions against 106).
 #if defined(__clang__)
 constexpr bool kLateQuotients = false;
 #else
