@@ -203,15 +203,16 @@ struct Matrix {
 // register, next to the signs, which keeps the decision chain's values out
 // of the stack.  From step 15 on (the wide layouts, where the step is bound
 // by its vector instructions rather than by its decision chain), under
-// kLateQuotients, every product is formed by quotients (combine_by_quotients): F(0)'s companion
-// and quotient are then carried, exchanged by the same blend as F(0), and
-// only G(0)'s are formed, which takes four instructions a step fewer (eight
+// kLateQuotients, every product is formed by quotients
+// (combine_by_quotients): F(0)'s companion and quotient are then carried,
+// exchanged by the same blend as F(0), and only G(0)'s are formed.  That
+// takes four vector instructions a step fewer in the last layout (eight
 // instead of ten for each register of f and g, eight instead of nine for
-// each of the bottom row, three for G(0)'s quotient, two blends) at a
-// decision chain four multiplies long instead of three; in the narrow
-// layouts the longer chain would cost more than the instructions save
-// (measured on Zen 3: 633 against 645 ticks a 32-step call from step 15 on,
-// 647 from step 7 on, 645 from step 23 on).
+// each of the bottom row; three more for G(0)'s quotient, two blends, one
+// multiply less for F(0)'s companion), at a decision chain one multiply
+// longer; in the narrow layouts the longer chain costs more than the
+// instructions save (measured on Zen 3: 633 against 645 ticks a 32-step
+// call from step 15 on, 647 from step 7 on, 645 from step 23 on).
 struct Loop {
   Pair f, g;
   int32_t minus_delta;  // -delta, clamped (within +-(kClamp + 32))
