@@ -35,6 +35,7 @@ using namespace jumps;
 constexpr long kLoopBound = 5523;
 static_assert(2 * mont_bound(kLoopBound * kLoopBound) <= kLoopBound && kReduced <= kLoopBound);
 static_assert(2 * kQ > kLoopBound && kLoopBound < 32768);
+static_assert(2 * (kLoopBound * kLoopBound / 65536 + 1) + kQ <= kLoopBound);  // combine_by_quotients
 
 // -delta is kept as a 16-bit value (broadcast into the lanes for the
 // exchange test): delta is clamped to +-2^14 first (32 steps move it by at
@@ -76,11 +77,20 @@ JUMPS_INLINE __m256i opaque(__m256i x) {
   return x;
 }
 
-// The step's multipliers: F(0), G(0) in every lane and their companions
-// (times 15631).
+// The step's multipliers: F(0), G(0) in every lane, their companions
+// (times 15631) and, for combine_by_quotients, their quotients.
 struct Multipliers {
   __m256i f0, f0c, g0, g0c;
+  __m256i f0w, g0w;
 };
+
+// The Montgomery quotient w = (x - c q) / 2^16 of x and its companion c =
+// lo(x 15631): exact, since x - c q = 0 modulo 2^16, and its high half is
+// hi(x) - hi(c q) (the low halves agree).  w = x 2^-16 modulo q, |w| <=
+// 2297.
+[[maybe_unused]] JUMPS_INLINE __m256i quotient(__m256i x, __m256i c) {
+  return _mm256_sub_epi16(_mm256_srai_epi16(x, 15), _mm256_mulhi_epi16(c, _mm256_set1_epi16(kQ)));
+}
 
 // mont(f0, y) - mont(g0, z): the two high products less the high product of
 // each low half with q.  |result| <= 2 (|f0| |y| / 2^16 + 2296) (kLoopBound).
@@ -90,6 +100,20 @@ JUMPS_INLINE __m256i combine(__m256i y, __m256i z, const Multipliers &m) {
   const __m256i lo = _mm256_sub_epi16(_mm256_mulhi_epi16(_mm256_mullo_epi16(y, m.f0c), q),
                                       _mm256_mulhi_epi16(_mm256_mullo_epi16(z, m.g0c), q));
   return _mm256_sub_epi16(hi, lo);
+}
+
+// (f0 y - g0 z) 2^-16 modulo q as combine gives it, from the quotients
+// (y w_f0 + q hi(y c_f0)) - (z w_g0 + q hi(z c_g0)): with w 2^16 = x - c q,
+// y w + q hi(y c) = y x / 2^16 - q frac(y c / 2^16) lies in (y x/2^16 - q,
+// y x/2^16] and is y x 2^-16 modulo q, so the difference is within |f0 y| /
+// 2^16 + |g0 z| / 2^16 + q (kLoopBound maps into itself, as for combine)
+// and, being below 2^15, is formed exactly in 16-bit arithmetic: five
+// products, the two high halves sharing one product by q, instead of six.
+[[maybe_unused]] JUMPS_INLINE __m256i combine_by_quotients(__m256i y, __m256i z, const Multipliers &m) {
+  const __m256i q = _mm256_set1_epi16(kQ);
+  const __m256i lo = _mm256_sub_epi16(_mm256_mullo_epi16(y, m.f0w), _mm256_mullo_epi16(z, m.g0w));
+  const __m256i hi = _mm256_sub_epi16(_mm256_mulhi_epi16(y, m.f0c), _mm256_mulhi_epi16(z, m.g0c));
+  return _mm256_add_epi16(lo, _mm256_mullo_epi16(hi, q));
 }
 
 // The same value for f and g, on the decision chain: z's companion zc = z
@@ -105,15 +129,26 @@ JUMPS_INLINE __m256i combine(__m256i y, __m256i z, const Multipliers &m) {
   return _mm256_add_epi16(early, _mm256_mulhi_epi16(_mm256_mullo_epi16(zc, m.g0), q));
 }
 
-// Whether step_fg forms F's companion (combine_fg) or multiplies G(0)'s
-// (combine): the same values.  The first is the faster code from GCC (670
-// against 652 ticks a 32-step call on Zen 3), which otherwise folds the
+// Whether step_fg, where it does not combine by quotients, forms F's
+// companion (combine_fg) or multiplies G(0)'s (combine): the same values.
+// The first is the faster code from GCC (670 against 652 ticks a 32-step
+// call on Zen 3, before the quotients), which otherwise folds the
 // companion into the chain; clang schedules combine well by itself and
 // loses a little (606 against 612) to the two extra multiplies.
 #if defined(__clang__)
 constexpr bool kCompanionOffChain = false;
 #else
 constexpr bool kCompanionOffChain = true;
+#endif
+
+// Whether the steps from 15 on combine by quotients (see Loop): GCC's code
+// gains (633 against 645 ticks a call on Zen 3), clang's loses (741 against
+// 601: its last loop then spills far more, 52 stack accesses a step against
+// 28, with 127 vector instructions against 106).
+#if defined(__clang__)
+constexpr bool kLateQuotients = false;
+#else
+constexpr bool kLateQuotients = true;
 #endif
 
 // Multiplication of a top-row entry by x modulo x^32 - 1.
@@ -163,40 +198,71 @@ struct Matrix {
 // so only G(0) is broadcast in each step.
 //
 // Few vector registers are carried from step to step (sixteen on this
-// path, the matrix taking up to eight): F(0)'s companion is formed again in
-// each step and -delta lives in a general register, next to the signs,
-// which keeps the decision chain's values out of the stack.
+// path, the matrix taking up to eight): in the first fifteen steps F(0)'s
+// companion is formed again in each step, and -delta lives in a general
+// register, next to the signs, which keeps the decision chain's values out
+// of the stack.  From step 15 on (the wide layouts, where the step is bound
+// by its vector instructions rather than by its decision chain), under
+// kLateQuotients, every product is formed by quotients
+// (combine_by_quotients): F(0)'s companion and quotient are then carried,
+// exchanged by the same blend as F(0), and only G(0)'s are formed.  That
+// takes four vector instructions a step fewer in the last layout (eight
+// instead of ten for each register of f and g, eight instead of nine for
+// each of the bottom row; three more for G(0)'s quotient, two blends, one
+// multiply less for F(0)'s companion), at a decision chain one multiply
+// longer; in the narrow layouts the longer chain costs more than the
+// instructions save (measured on Zen 3: 633 against 645 ticks a 32-step
+// call from step 15 on, 647 from step 7 on, 645 from step 23 on).
 struct Loop {
   Pair f, g;
   int32_t minus_delta;  // -delta, clamped (within +-(kClamp + 32))
   __m256i f0;           // F(0) in every lane
+  __m256i f0c, f0w;     // its companion and quotient, from step 15 on
   // The signs as scalar masks (0 or -1), kept in general registers: the
   // exchange mask reaches them by one byte-sign extraction per step.
   int32_t sign_f, sign_g;
 };
 
 // The exchange and the multipliers of one step, with F and G updated.
+// Quotients: whether the step formed the multipliers' quotients, and so
+// combines by them (combine_by_quotients).
+template <bool Quotients>
 struct StepControl {
   __m256i swap;
   Multipliers m;
 };
+
+template <bool Quotients>
+JUMPS_INLINE __m256i combine_bottom(__m256i y, __m256i z, const StepControl<Quotients> &c) {
+  if constexpr (Quotients) return combine_by_quotients(y, z, c.m);
+  return combine(y, z, c.m);
+}
 
 // g(0) = 0 mod q exactly when |lo16(g(0) 15631)| <= 1: g(0) 15631 = k mod
 // 2^16 means g(0) = k q mod 2^16, and with |g(0)| <= kLoopBound < 2^15 only
 // k = 0, +-1 give such a value (0, +-q, the multiples of q in range); -2^15,
 // whose absolute value stays negative, would need g(0) = 2^15.  The
 // companion is formed for the products anyway, already in every lane.
-JUMPS_INLINE StepControl step_fg(Loop &s) {
+template <bool Quotients>
+JUMPS_INLINE StepControl<Quotients> step_fg(Loop &s) {
   const __m256i qinv = _mm256_set1_epi16(kQinv), one = _mm256_set1_epi16(1);
   const __m256i gb = lane0(s.g.a);
-  const Multipliers m{s.f0, _mm256_mullo_epi16(s.f0, qinv), gb, _mm256_mullo_epi16(gb, qinv)};
+  const __m256i g0c = _mm256_mullo_epi16(gb, qinv);
+  Multipliers m{s.f0, s.f0c, gb, g0c, s.f0w, _mm256_setzero_si256()};
+  if constexpr (Quotients)
+    m.g0w = quotient(gb, g0c);
+  else
+    m.f0c = _mm256_mullo_epi16(s.f0, qinv);
   const __m256i g_nonzero = _mm256_cmpgt_epi16(_mm256_abs_epi16(m.g0c), one);
   // All ones exactly when -delta < 0 and g(0) != 0 mod q (the test is the
   // same on G = +-g).
   const __m256i swap = _mm256_srai_epi16(_mm256_and_si256(g_nonzero, _mm256_set1_epi16(int16_t(s.minus_delta))), 15);
 
   __m256i ha, hb;
-  if constexpr (kCompanionOffChain) {
+  if constexpr (Quotients) {
+    ha = combine_by_quotients(s.g.a, s.f.a, m);
+    hb = combine_by_quotients(s.g.b, s.f.b, m);
+  } else if constexpr (kCompanionOffChain) {
     const __m256i fca = opaque(_mm256_mullo_epi16(s.f.a, qinv)), fcb = opaque(_mm256_mullo_epi16(s.f.b, qinv));
     ha = combine_fg(s.g.a, s.f.a, fca, m);
     hb = combine_fg(s.g.b, s.f.b, fcb, m);
@@ -206,6 +272,10 @@ JUMPS_INLINE StepControl step_fg(Loop &s) {
   }
   s.f = {blend(s.f.a, s.g.a, swap), blend(s.f.b, s.g.b, swap)};
   s.f0 = blend(m.f0, m.g0, swap);
+  if constexpr (Quotients) {
+    s.f0c = blend(m.f0c, m.g0c, swap);
+    s.f0w = blend(m.f0w, m.g0w, swap);
+  }
   const int32_t swapped = _mm256_movemask_epi8(swap);  // 0 or -1: every byte the same
   // -delta <- swap ? delta - 1 : -delta - 1, that is (-delta ^ swap) - (swap + 1).
   s.minus_delta = (s.minus_delta ^ swapped) - (swapped + 1);
@@ -218,9 +288,10 @@ JUMPS_INLINE StepControl step_fg(Loop &s) {
 }
 
 // The matrix part of a step in each layout.
-JUMPS_INLINE void step_matrix(Octets &x, const StepControl &c) {
+template <bool Q>
+JUMPS_INLINE void step_matrix(Octets &x, const StepControl<Q> &c) {
   const __m256i top = blend(x.top, x.bottom, c.swap);
-  x.bottom = combine(x.bottom, x.top, c.m);
+  x.bottom = combine_bottom(x.bottom, x.top, c);
   // Degree <= 6 before the rotation: coefficient 7 of each lane is zero.
   x.top = _mm256_bslli_epi128(top, 2);
 }
@@ -229,31 +300,34 @@ JUMPS_INLINE void step_matrix(Octets &x, const StepControl &c) {
 JUMPS_INLINE __m256i shift_up16(__m256i t) {
   return _mm256_alignr_epi8(t, _mm256_permute2x128_si256(t, t, 0x08), 14);
 }
-JUMPS_INLINE void step_matrix(Sixteens &x, const StepControl &c) {
+template <bool Q>
+JUMPS_INLINE void step_matrix(Sixteens &x, const StepControl<Q> &c) {
   const __m256i u = blend(x.u, x.q, c.swap), v = blend(x.v, x.r, c.swap);
-  x.q = combine(x.q, x.u, c.m);
-  x.r = combine(x.r, x.v, c.m);
+  x.q = combine_bottom(x.q, x.u, c);
+  x.r = combine_bottom(x.r, x.v, c);
   x.u = shift_up16(u);
   x.v = shift_up16(v);
 }
 // The rotation: coefficient 15 from the packed register to the high lane
 // of the first one, coefficient 7 into the packed one; coefficient 23 is
 // zero (degree <= 22 before the rotation).
-JUMPS_INLINE void step_matrix(TwentyFours &x, const StepControl &c) {
+template <bool Q>
+JUMPS_INLINE void step_matrix(TwentyFours &x, const StepControl<Q> &c) {
   const __m256i u = blend(x.u, x.q, c.swap), v = blend(x.v, x.r, c.swap);
   const __m256i top_b = blend(x.top_b, x.bottom_b, c.swap);
-  x.q = combine(x.q, x.u, c.m);
-  x.r = combine(x.r, x.v, c.m);
-  x.bottom_b = combine(x.bottom_b, x.top_b, c.m);
+  x.q = combine_bottom(x.q, x.u, c);
+  x.r = combine_bottom(x.r, x.v, c);
+  x.bottom_b = combine_bottom(x.bottom_b, x.top_b, c);
   x.u = _mm256_alignr_epi8(u, _mm256_permute2x128_si256(top_b, top_b, 0x08), 14);
   x.v = _mm256_alignr_epi8(v, _mm256_permute2x128_si256(top_b, top_b, 0x18), 14);
   x.top_b = _mm256_alignr_epi8(top_b, _mm256_permute2x128_si256(u, v, 0x20), 14);
 }
-JUMPS_INLINE void step_matrix(Matrix &x, const StepControl &c) {
+template <bool Q>
+JUMPS_INLINE void step_matrix(Matrix &x, const StepControl<Q> &c) {
   const Pair u{blend(x.u.a, x.q.a, c.swap), blend(x.u.b, x.q.b, c.swap)};
   const Pair v{blend(x.v.a, x.r.a, c.swap), blend(x.v.b, x.r.b, c.swap)};
-  x.q = {combine(x.q.a, x.u.a, c.m), combine(x.q.b, x.u.b, c.m)};
-  x.r = {combine(x.r.a, x.v.a, c.m), combine(x.r.b, x.v.b, c.m)};
+  x.q = {combine_bottom(x.q.a, x.u.a, c), combine_bottom(x.q.b, x.u.b, c)};
+  x.r = {combine_bottom(x.r.a, x.v.a, c), combine_bottom(x.r.b, x.v.b, c)};
   x.u = rotate_up(u);
   x.v = rotate_up(v);
 }
@@ -305,18 +379,23 @@ JUMPS_INLINE int run(int delta, const int16_t *f, const int16_t *g, int16_t *out
   l.g = reduced(load_pair(g));
   l.minus_delta = -clamped;
   l.f0 = lane0(l.f.a);
+  l.f0c = l.f0w = _mm256_setzero_si256();
   l.sign_f = l.sign_g = 0;
   // u = r = 1: coefficient 0 of u (low lane) and of r (high lane).
   Octets o{_mm256_setr_epi16(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
            _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0)};
   const int end_octets = n < 7 ? n : 7, end_sixteens = n < 15 ? n : 15, end_twenty_fours = n < 23 ? n : 23;
-  for (int i = 0; i < end_octets; ++i) step_matrix(o, step_fg(l));
+  for (int i = 0; i < end_octets; ++i) step_matrix(o, step_fg<false>(l));
   Sixteens x = sixteens(o);
-  for (int i = end_octets; i < end_sixteens; ++i) step_matrix(x, step_fg(l));
+  for (int i = end_octets; i < end_sixteens; ++i) step_matrix(x, step_fg<false>(l));
+  if constexpr (kLateQuotients) {  // from here on by quotients (see Loop)
+    l.f0c = _mm256_mullo_epi16(l.f0, _mm256_set1_epi16(kQinv));
+    l.f0w = quotient(l.f0, l.f0c);
+  }
   TwentyFours t = twenty_fours(x);
-  for (int i = end_sixteens; i < end_twenty_fours; ++i) step_matrix(t, step_fg(l));
+  for (int i = end_sixteens; i < end_twenty_fours; ++i) step_matrix(t, step_fg<kLateQuotients>(l));
   Matrix s = matrix(t);
-  for (int i = end_twenty_fours; i < n; ++i) step_matrix(s, step_fg(l));
+  for (int i = end_twenty_fours; i < n; ++i) step_matrix(s, step_fg<kLateQuotients>(l));
   // The signs applied before the reduction: a slot that holds exactly 0 or
   // 1 (the wrapped x^32 of a jump without an exchange, whose sign_f stayed
   // +) keeps its value, as Barrett-7 does.
