@@ -32,7 +32,8 @@ CRYPTO_CORE_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsn
 #define crypto_core_multsntrup761_avx_timingleaks_CONSTBYTES 0
 CRYPTO_CORE_DECLARE(crypto_core_multsntrup761_avx_timingleaks);
 /* The same product with 3 KB less stack: in is a buffer of 3072 bytes, aligned to 32, whose first 1522
-   hold the Rq operand; the product works in it and leaves it overwritten; out may be in */
+   hold the Rq operand; the product works in it and leaves it overwritten; out may be in, and key may lie
+   in the buffer beyond the operand (from byte 1522 on) */
 CRYPTO_EXTERN int crypto_core_multsntrup761_avx_timingleaks_consuming(unsigned char *out, unsigned char *in,
                                                                       const unsigned char *key, const unsigned char *c);
 CRYPTO_EXTERN int crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_consuming(unsigned char *out,

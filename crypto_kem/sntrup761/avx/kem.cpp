@@ -29,6 +29,11 @@ extern "C" int CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, consuming)(unsig
                                                                            const unsigned char *, const unsigned char *);
 constexpr auto &kEncProduct = CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, consuming);
 constexpr int kEncScratchBytes = 3072;  // 1536 int16: the consuming product's working space
+// The consuming product reads its key before it writes beyond the operand's
+// 1522 bytes: encapsulation's short r lives there, at an aligned place, and
+// takes no room of its own.
+constexpr int kEncShortAt = 2048;
+static_assert(kEncShortAt >= kRqBytes && kEncShortAt + kP + 7 <= kEncScratchBytes);
 #else
 CRYPTO_CORE_DECLARE(CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, lowstack));
 constexpr auto &kEncProduct = CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, lowstack);
@@ -66,12 +71,18 @@ template <class Random>
 int enc(unsigned char *c, unsigned char *k, const unsigned char *pk, Random &random) {
   // x holds every hash input: first 4 || pk (1159 bytes), then the
   // confirmation input, then 1 || r-hash || ciphertext (1072 bytes); and
-  // h*r inside Hide, where the product may take it as int16 storage.
+  // h*r inside Hide, where the product may take it as int16 storage.  r
+  // beyond them all where it lies in x (kEncShortAt).
   alignas(32) int16_t x_storage[kEncScratchBytes / 2];
   unsigned char *const x = reinterpret_cast<unsigned char *>(x_storage);
   static_assert(kEncScratchBytes >= 1 + kPublicKeyBytes && kEncScratchBytes >= kSessionInputBytes);
   unsigned char pkhash[kHashBytes];
+#ifdef SNTRUP_KEM_TIMINGLEAKS
+  unsigned char *const r = x + kEncShortAt;
+  static_assert(kEncShortAt >= 1 + kPublicKeyBytes && kEncShortAt >= kSessionInputBytes && kEncShortAt % 32 == 0);
+#else
   alignas(32) unsigned char r[kP + 7];
+#endif
   unsigned char rencoded[1 + kSmallBytes];
 
   x[0] = kHashPublicKey;
