@@ -606,7 +606,10 @@ static_assert(32 * kDWindows + 1 <= kProduct + kProductPad);
 //   c3[k] = D[k+2] + c3[k+2] from the top down, c1 = E - c3.
 // Since a[767] = 0, A(x) has degree <= 256 and U = (A(x) - a[0])/x fits in
 // 256 coefficients; Px = x^2 U V + x (a[0] V + b[0] U) + a[0] b[0].
-extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b) {
+// P0 and P1 go to p0 and p1, the caller's storage (its frame or scratch).
+namespace {
+[[gnu::always_inline]] inline void refined_product(unsigned char *out, const unsigned char *a, const unsigned char *b,
+                                                   Product &p0, Product &p1) {
   // The operands are read straight from a and b, all before out is written.
   // The values at 1 and -1 go straight into the pair layout; U and V are
   // kept, as the scalar multiples a[0] V and b[0] U read them again.
@@ -634,7 +637,7 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
   shifted(b, v);
   const v256 a0 = _mm256_set1_epi16(int16_t(a[0])), b0 = _mm256_set1_epi16(int16_t(b[0]));
 
-  Product p0, p1, pm1, uv;
+  Product pm1, uv;
   {
     // The pair layout of the operands lives only while the pair products
     // run; D below takes its place on the stack.
@@ -714,4 +717,20 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
     storeu(out + 2 * kPiece + i, add3(c1_high, at(c2, i)));
     storeu(out + 3 * kPiece + i, add3(at(c2, kPiece + i), c3_low));
   }
+}
+
+}  // namespace
+
+extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b) {
+  Product p0, p1;
+  refined_product(out, a, b, p0, p1);
+}
+
+// P0 and P1 in scratch, 2 * 608 bytes: they take no room on the stack.
+static_assert(2 * sizeof(Product) == 1216 && alignof(Product) == 32);
+extern "C" void mult3_768_refined_karatsuba3_scratch(unsigned char *out, const unsigned char *a, const unsigned char *b,
+                                                     unsigned char *scratch) {
+  Product &p0 = *::new (static_cast<void *>(scratch)) Product;
+  Product &p1 = *::new (static_cast<void *>(scratch + sizeof(Product))) Product;
+  refined_product(out, a, b, p0, p1);
 }

@@ -20,10 +20,11 @@ namespace {
 // consuming form of the big-by-small product in the timingleaks build,
 // which works in the buffer of h*r (kEncScratchBytes instead of kRqBytes)
 // in place of 3 KB of its own.
-// Decapsulation keeps the primitive for its two products: the smaller NTT
-// form would cost it 300-500 cycles each, far more than the wipe of the 2.5 KB
-// it would spare, and in the timingleaks build the larger buffer would lie
-// under the R3 product too, which reaches as deep as the Rq product.
+// Constbranchindex decapsulation keeps the primitive for its two products:
+// the smaller NTT form would cost it 300-500 cycles each, far more than the
+// wipe of the 2.5 KB it would spare.  Timingleaks decapsulation calls the
+// consuming forms of both its products in Rq and of its product in R3, all
+// in its buffer t of kEncScratchBytes.
 #ifdef SNTRUP_KEM_TIMINGLEAKS
 extern "C" int CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, consuming)(unsigned char *, unsigned char *,
                                                                            const unsigned char *, const unsigned char *);
@@ -34,10 +35,27 @@ constexpr int kEncScratchBytes = 3072;  // 1536 int16: the consuming product's w
 // takes no room of its own.
 constexpr int kEncShortAt = 2048;
 static_assert(kEncShortAt >= kRqBytes && kEncShortAt + kP + 7 <= kEncScratchBytes);
+extern "C" int CRYPTO_NAMESPACE_JOIN(crypto_core_mult3sntrup761, consuming)(unsigned char *, const unsigned char *,
+                                                                            unsigned char *, const unsigned char *);
+constexpr int kR3ConsumingBytes = 2752;  // the consuming R3 product's buffer
+static_assert(kR3ConsumingBytes <= kEncScratchBytes);
+
+// Decapsulation's products, each in its buffer t of kDecScratchBytes.
+constexpr int kDecScratchBytes = kEncScratchBytes;
+void dec_rq_product(unsigned char *t, const unsigned char *f) { kEncProduct(t, t, f, nullptr); }
+void dec_r3_product(unsigned char *w, unsigned char *t) {
+  CRYPTO_NAMESPACE_JOIN(crypto_core_mult3sntrup761, consuming)(w, w, t, nullptr);
+}
+constexpr auto &kDecHideProduct = kEncProduct;
 #else
 CRYPTO_CORE_DECLARE(CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, lowstack));
 constexpr auto &kEncProduct = CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, lowstack);
 constexpr int kEncScratchBytes = kRqBytes;
+
+constexpr int kDecScratchBytes = kRqBytes;
+void dec_rq_product(unsigned char *t, const unsigned char *f) { crypto_core_multsntrup761(t, t, f, nullptr); }
+void dec_r3_product(unsigned char *w, unsigned char *t) { crypto_core_mult3sntrup761(w, w, t, nullptr); }
+constexpr auto &kDecHideProduct = crypto_core_multsntrup761;
 #endif
 
 // Hide: the ciphertext of the short r under public key pk (with pkhash =
@@ -122,8 +140,10 @@ int dec(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
   // only what lives at once (the products below reach deep into the stack).
   // t: cpoly, cpoly*f, 3*cpoly*f; then ginv; h*r inside Hide; finally the
   // session-key input.
-  alignas(32) unsigned char t[kRqBytes];
-  static_assert(sizeof t >= kSessionInputBytes && sizeof t >= kP);
+  // The products work in t where this build has their consuming forms
+  // (kDecScratchBytes).
+  alignas(32) unsigned char t[kDecScratchBytes];
+  static_assert(sizeof t >= kSessionInputBytes && sizeof t >= kRqBytes);
   // w: f; then e, v and r in turn (the R3 product and the weight force work
   // in place); then the re-encryption c2, which Hide writes once the
   // product has read r for the last time.
@@ -134,18 +154,18 @@ int dec(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
   crypto_decode_761x1531(t, c);
   crypto_encode_761xint16(t, t);
   crypto_decode_761x3(w, sk + kSkF);
-  crypto_core_multsntrup761(t, t, w, nullptr);
+  dec_rq_product(t, w);
   crypto_decode_761xint16(t, t);
   crypto_encode_761xint16(t, t);
   crypto_core_scale3sntrup761(t, t, nullptr, nullptr);
   crypto_decode_761xint16(t, t);
   crypto_encode_761xfreeze3(w, t);
   crypto_decode_761x3(t, sk + kSkGinv);
-  crypto_core_mult3sntrup761(w, w, t, nullptr);
+  dec_r3_product(w, t);
   crypto_core_wforcesntrup761(w, w, nullptr, nullptr);
 
   unsigned char *const r = w, *const c2 = w;
-  Hide<crypto_core_multsntrup761>(t, c2, rencoded, r, sk + kSkPublicKey, sk + kSkPkHash);
+  Hide<kDecHideProduct>(t, c2, rencoded, r, sk + kSkPublicKey, sk + kSkPkHash);
 
   // mask: 0 when c2 equals c (accept), all ones otherwise (reject, use rho).
   const int mask = crypto_verify_1039(c, c2);
