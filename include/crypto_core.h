@@ -55,7 +55,8 @@ CRYPTO_CORE_DECLARE(crypto_core_invsntrup761_jumpdivsteps_constbranchindex);
 #define crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_CONSTBYTES 0
 CRYPTO_CORE_DECLARE(crypto_core_mult3sntrup761_avx2unsigned_constbranchindex);
 /* The same product with 2.7 KB less stack: key is a buffer of 2752 bytes, aligned to 32, whose first 761
-   hold the key; the product works in it and leaves it overwritten; out may be in */
+   hold the key; the product works in it and leaves it overwritten; out may be in, and in may lie in the
+   buffer from byte 1536 on */
 CRYPTO_EXTERN int crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_consuming(unsigned char *out,
                                                                                      const unsigned char *in,
                                                                                      unsigned char *key,

@@ -232,13 +232,23 @@ Array bytes_of(const Small &s) {
 
 // The consuming forms of the product work in the key's buffer of 2752
 // bytes: reached through a copy of the key into such a buffer, whose room
-// beyond the key holds garbage, with out apart or out = in.
+// beyond the key holds garbage, with out apart or out = in, and in apart or
+// copied into the buffer at InAt (from byte 1536 on, reaching beyond the
+// 2752 bytes from 1992 on).
 using ConsumingFn = int (*)(unsigned char *, const unsigned char *, unsigned char *, const unsigned char *);
-template <ConsumingFn F, bool OutIsIn>
+template <ConsumingFn F, bool OutIsIn, int InAt = 0>
 int through_key_buffer(unsigned char *out, const unsigned char *in, const unsigned char *key, const unsigned char *c) {
-  alignas(32) unsigned char buf[2752];
+  alignas(32) unsigned char buf[3104];
+  static_assert(InAt == 0 || (InAt >= 1536 && InAt + kP <= int(sizeof buf)));
   std::memset(buf, 0xA5, sizeof buf);
   std::memcpy(buf, key, kP);
+  if (InAt != 0) {
+    std::memcpy(buf + InAt, in, kP);
+    if (!OutIsIn) return F(out, buf + InAt, buf, c);
+    const int r = F(buf + InAt, buf + InAt, buf, c);
+    std::memcpy(out, buf + InAt, kP);
+    return r;
+  }
   if (!OutIsIn) return F(out, in, buf, c);
   std::memmove(out, in, kP);
   return F(out, out, buf, c);
@@ -247,10 +257,16 @@ const Instance kConsumingProducts[] = {
     {"consuming generic", through_key_buffer<crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_consuming, false>},
     {"consuming generic, out = in",
      through_key_buffer<crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_consuming, true>},
+    {"consuming generic, in the buffer at 1536",
+     through_key_buffer<crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_consuming, false, 1536>},
     {"consuming kem constbranchindex",
      through_key_buffer<crypto_kem_sntrup761_avx_constbranchindex_crypto_core_mult3sntrup761_consuming, false>},
+    {"consuming kem constbranchindex, in the buffer at 1991",
+     through_key_buffer<crypto_kem_sntrup761_avx_constbranchindex_crypto_core_mult3sntrup761_consuming, true, 1991>},
     {"consuming kem timingleaks, out = in",
      through_key_buffer<crypto_kem_sntrup761_avx_timingleaks_crypto_core_mult3sntrup761_consuming, true>},
+    {"consuming kem timingleaks, out = in in the buffer at 2048",
+     through_key_buffer<crypto_kem_sntrup761_avx_timingleaks_crypto_core_mult3sntrup761_consuming, true, 2048>},
 };
 
 // Every form of the product: the plain ones and the consuming ones.

@@ -106,7 +106,8 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
 // whose first 761 bytes hold the key: the key's coefficients take their own
 // place (each window is read before it is stored), in's the next 768 bytes,
 // the product both, and the kernel's two partial products the rest.  out
-// may be in.
+// may be in, and in may lie in the buffer from byte 1536 on (or reach
+// beyond it): in is read before anything from there on is written.
 extern "C" int CRYPTO_NAMESPACE(consuming)(unsigned char *out, const unsigned char *in, unsigned char *key,
                                            const unsigned char *) {
   uint8_t *const c = key, *const b = c, *const a = c + kPadded;

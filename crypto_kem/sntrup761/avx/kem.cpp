@@ -40,8 +40,17 @@ extern "C" int CRYPTO_NAMESPACE_JOIN(crypto_core_mult3sntrup761, consuming)(unsi
 constexpr int kR3ConsumingBytes = 2752;  // the consuming R3 product's buffer
 static_assert(kR3ConsumingBytes <= kEncScratchBytes);
 
-// Decapsulation's products, each in its buffer t of kDecScratchBytes.
-constexpr int kDecScratchBytes = kEncScratchBytes;
+// Decapsulation's products, each in its buffer t of kDecScratchBytes.  Its
+// small polynomials (f, e, v, r) and then the re-encryption c2 live in t
+// too, at kDecSmallAt: beyond the operand of each product in Rq, where they
+// read their key before they write; beyond the first 1536 bytes for the
+// product in R3, which reads in before it writes there; and beyond what
+// Hide writes at the start of t.  c2 and its confirmation hash end by byte
+// kDecSmallAt + kCiphertextBytes.
+constexpr int kDecSmallAt = kEncShortAt;
+constexpr int kDecScratchBytes = (kDecSmallAt + kCiphertextBytes + 31) / 32 * 32;
+static_assert(kDecScratchBytes == 3104 && kDecScratchBytes >= kEncScratchBytes);
+static_assert(kDecSmallAt >= 1536 && kDecSmallAt >= 1 + 2 * kHashBytes && kDecSmallAt >= kRqBytes);
 void dec_rq_product(unsigned char *t, const unsigned char *f) { kEncProduct(t, t, f, nullptr); }
 void dec_r3_product(unsigned char *w, unsigned char *t) {
   CRYPTO_NAMESPACE_JOIN(crypto_core_mult3sntrup761, consuming)(w, w, t, nullptr);
@@ -140,15 +149,20 @@ int dec(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
   // only what lives at once (the products below reach deep into the stack).
   // t: cpoly, cpoly*f, 3*cpoly*f; then ginv; h*r inside Hide; finally the
   // session-key input.
-  // The products work in t where this build has their consuming forms
-  // (kDecScratchBytes).
-  alignas(32) unsigned char t[kDecScratchBytes];
-  static_assert(sizeof t >= kSessionInputBytes && sizeof t >= kRqBytes);
   // w: f; then e, v and r in turn (the R3 product and the weight force work
   // in place); then the re-encryption c2, which Hide writes once the
-  // product has read r for the last time.
+  // product has read r for the last time.  The products work in t where
+  // this build has their consuming forms (kDecScratchBytes), and w lies in
+  // t there too.
+#ifdef SNTRUP_KEM_TIMINGLEAKS
+  alignas(32) unsigned char t[kDecScratchBytes];
+  unsigned char *const w = t + kDecSmallAt;
+#else
+  alignas(32) unsigned char t[kDecScratchBytes];
   alignas(32) unsigned char w[kCiphertextBytes];
   static_assert(sizeof w >= kP);
+#endif
+  static_assert(sizeof t >= kSessionInputBytes && sizeof t >= kRqBytes);
   unsigned char rencoded[1 + kSmallBytes];
 
   crypto_decode_761x1531(t, c);
