@@ -33,8 +33,11 @@ constexpr int kEncScratchBytes = 3072;  // 1536 int16: the consuming product's w
 // The consuming product reads its key before it writes beyond the operand's
 // 1522 bytes: encapsulation's short r lives there, at an aligned place, and
 // takes no room of its own.
-constexpr int kEncShortAt = 2048;
+// Short_random_in_words draws r's words in the same buffer and leaves r
+// there.
+constexpr int kEncShortAt = kShortInWordsAt;
 static_assert(kEncShortAt >= kRqBytes && kEncShortAt + kP + 7 <= kEncScratchBytes);
+static_assert(kEncScratchBytes == 4 * kSortedWords);
 extern "C" int CRYPTO_NAMESPACE_JOIN(crypto_core_mult3sntrup761, consuming)(unsigned char *, const unsigned char *,
                                                                             unsigned char *, const unsigned char *);
 constexpr int kR3ConsumingBytes = 2752;  // the consuming R3 product's buffer
@@ -115,7 +118,11 @@ int enc(unsigned char *c, unsigned char *k, const unsigned char *pk, Random &ran
   x[0] = kHashPublicKey;
   std::memcpy(x + 1, pk, kPublicKeyBytes);
   hash32(pkhash, x, 1 + kPublicKeyBytes);
+#ifdef SNTRUP_KEM_TIMINGLEAKS
+  Short_random_in_words(x, random);  // r = x + kEncShortAt
+#else
   Short_random(r, random);
+#endif
   Hide<kEncProduct>(x, c, rencoded, r, pk, pkhash);
   std::memcpy(x + 1 + kHashBytes, c, kCiphertextBytes);
   x[0] = kHashSession;
