@@ -47,8 +47,8 @@ inline constexpr Budgets kConstbranchindex{
 };
 inline constexpr Budgets kTimingleaks{
     .keypair = 34 * kKiB,
-    .enc = 21 * kKiB / 2,
-    .dec = 97 * kKiB / 8,
+    .enc = 71 * kKiB / 8,
+    .dec = 71 * kKiB / 8,
     .keypair_batch = 34 * kKiB,
 };
 
