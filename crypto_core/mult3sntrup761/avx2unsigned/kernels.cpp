@@ -285,15 +285,15 @@ template <int h, class PairSink>
   }
 }
 
-// The operands of the 256x256 pair kernel, 32 vectors in pair layout: the
-// lower halves (coefficients 0..127) of the first and of the second factors
-// side by side, then their upper halves, so that once the kernel has read
-// the upper halves they leave 16 contiguous vectors free.
+// The operands of the 256x256 pair kernel, 32 vectors in pair layout in two
+// places of 16: the lower halves (coefficients 0..127) of the first and of
+// the second factors side by side at low, their upper halves at high, so
+// that once the kernel has read the upper halves they leave 16 contiguous
+// vectors free.
 struct PairOperands {
-  alignas(32) v256 v[32];
+  v256 *low, *high;
   // Vectors 0..7 (upper = 0) or 8..15 (upper = 1) of factor f's pair layout.
-  v256 *half(int f, int upper) { return v + 16 * upper + 8 * f; }
-  const v256 *half(int f, int upper) const { return v + 16 * upper + 8 * f; }
+  v256 *half(int f, int upper) const { return (upper ? high : low) + 8 * f; }
 };
 
 // mult3x2_256x256_refined_karatsuba: the pair of 512-byte products of the
@@ -393,7 +393,8 @@ void products_of_pair(PairOperands &ops, Product &p, Product &q) {
 
 // p = p0 * p1 and q = q0 * q1, 256x256 each, by the pair kernel.
 void pair_products(const uint8_t *p0, const uint8_t *q0, const uint8_t *p1, const uint8_t *q1, Product &p, Product &q) {
-  PairOperands ops;
+  alignas(32) v256 buf[32];
+  PairOperands ops{buf, buf + 16};
   auto bytes_at = [](const uint8_t *x) { return [x](int i) { return loadu(x + i); }; };
   windows_to_pair(bytes_at(p0), bytes_at(q0), ops, 0);
   windows_to_pair(bytes_at(p1), bytes_at(q1), ops, 1);
@@ -637,18 +638,22 @@ namespace {
   shifted(b, v);
   const v256 a0 = _mm256_set1_epi16(int16_t(a[0])), b0 = _mm256_set1_epi16(int16_t(b[0]));
 
+  // The pair layouts of the operands take no room of their own: the first
+  // lies in P-1 and UV, not yet computed; the second in P-1 (its lower
+  // halves, which the pair kernel has consumed before it hands out any of
+  // P-1) and in D (below, not yet computed).
   Product pm1, uv;
-  {
-    // The pair layout of the operands lives only while the pair products
-    // run; D below takes its place on the stack.
-    PairOperands pair;
-    windows_to_pair(piece(a, 0), at_one(a), pair, 0);
-    windows_to_pair(piece(b, 0), at_one(b), pair, 1);
-    products_of_pair(pair, p0, p1);
-    windows_to_pair(at_minus_one(a), piece(u, 0), pair, 0);
-    windows_to_pair(at_minus_one(b), piece(v, 0), pair, 1);
-    products_of_pair(pair, pm1, uv);
-  }
+  alignas(32) v256 d[kDWindows + 1];
+  static_assert(kDWindows + 1 >= 16 && kProduct == 16 * 32);
+  auto vectors = [](Product &p) { return reinterpret_cast<v256 *>(p.c()); };
+  PairOperands first{vectors(pm1), vectors(uv)};
+  windows_to_pair(piece(a, 0), at_one(a), first, 0);
+  windows_to_pair(piece(b, 0), at_one(b), first, 1);
+  products_of_pair(first, p0, p1);
+  PairOperands second{vectors(pm1), d};
+  windows_to_pair(at_minus_one(a), piece(u, 0), second, 0);
+  windows_to_pair(at_minus_one(b), piece(v, 0), second, 1);
+  products_of_pair(second, pm1, uv);
   // Pinf is the last product, and single_product reads its operands before
   // it writes any of it: it goes to the upper part of out, which a and b may
   // share but nothing reads from then on.  Its 608 bytes there, aligned to
@@ -671,7 +676,6 @@ namespace {
   // in the step that stores window i of E and c2 (beyond coefficient 511
   // nothing is stored and the pads stay).
   Product &e = pm1, &c2 = p1;
-  alignas(32) v256 d[kDWindows + 1];  // in the place the pair layout had
   v256 c2_before = _mm256_setzero_si256();
   for (int w = 0; w < kDWindows; ++w) {
     int i = 32 * w;
