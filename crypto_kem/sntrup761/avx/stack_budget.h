@@ -48,7 +48,7 @@ inline constexpr Budgets kConstbranchindex{
 inline constexpr Budgets kTimingleaks{
     .keypair = 34 * kKiB,
     .enc = 71 * kKiB / 8,
-    .dec = 71 * kKiB / 8,
+    .dec = 70 * kKiB / 8,
     .keypair_batch = 34 * kKiB,
 };
 
