@@ -24,7 +24,7 @@ namespace {
 // the smaller NTT form would cost it 300-500 cycles each, far more than the
 // wipe of the 2.5 KB it would spare.  Timingleaks decapsulation calls the
 // consuming forms of both its products in Rq and of its product in R3, all
-// in its buffer t of kEncScratchBytes.
+// in its buffer t of kDecScratchBytes.
 #ifdef SNTRUP_KEM_TIMINGLEAKS
 extern "C" int CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, consuming)(unsigned char *, unsigned char *,
                                                                            const unsigned char *, const unsigned char *);
@@ -32,16 +32,13 @@ constexpr auto &kEncProduct = CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, c
 constexpr int kEncScratchBytes = 3072;  // 1536 int16: the consuming product's working space
 // The consuming product reads its key before it writes beyond the operand's
 // 1522 bytes: encapsulation's short r lives there, at an aligned place, and
-// takes no room of its own.
-// Short_random_in_words draws r's words in the same buffer and leaves r
-// there.
+// takes no room of its own (Short_random_in_words draws and sorts r's words
+// in the whole buffer and leaves r there).
 constexpr int kEncShortAt = kShortInWordsAt;
 static_assert(kEncShortAt >= kRqBytes && kEncShortAt + kP + 7 <= kEncScratchBytes);
 static_assert(kEncScratchBytes == 4 * kSortedWords);
 extern "C" int CRYPTO_NAMESPACE_JOIN(crypto_core_mult3sntrup761, consuming)(unsigned char *, const unsigned char *,
                                                                             unsigned char *, const unsigned char *);
-constexpr int kR3ConsumingBytes = 2752;  // the consuming R3 product's buffer
-static_assert(kR3ConsumingBytes <= kEncScratchBytes);
 
 // Decapsulation's products, each in its buffer t of kDecScratchBytes.  Its
 // small polynomials (f, e, v, r) and then the re-encryption c2 live in t
@@ -54,6 +51,8 @@ constexpr int kDecSmallAt = kEncShortAt;
 constexpr int kDecScratchBytes = (kDecSmallAt + kCiphertextBytes + 31) / 32 * 32;
 static_assert(kDecScratchBytes == 3104 && kDecScratchBytes >= kEncScratchBytes);
 static_assert(kDecSmallAt >= 1536 && kDecSmallAt >= 1 + 2 * kHashBytes && kDecSmallAt >= kRqBytes);
+constexpr int kR3ConsumingBytes = 2752;  // the consuming R3 product's buffer
+static_assert(kR3ConsumingBytes <= kDecScratchBytes);
 void dec_rq_product(unsigned char *t, const unsigned char *f) { kEncProduct(t, t, f, nullptr); }
 void dec_r3_product(unsigned char *w, unsigned char *t) {
   CRYPTO_NAMESPACE_JOIN(crypto_core_mult3sntrup761, consuming)(w, w, t, nullptr);
@@ -161,11 +160,10 @@ int dec(unsigned char *k, const unsigned char *c, const unsigned char *sk) {
   // product has read r for the last time.  The products work in t where
   // this build has their consuming forms (kDecScratchBytes), and w lies in
   // t there too.
-#ifdef SNTRUP_KEM_TIMINGLEAKS
   alignas(32) unsigned char t[kDecScratchBytes];
+#ifdef SNTRUP_KEM_TIMINGLEAKS
   unsigned char *const w = t + kDecSmallAt;
 #else
-  alignas(32) unsigned char t[kDecScratchBytes];
   alignas(32) unsigned char w[kCiphertextBytes];
   static_assert(sizeof w >= kP);
 #endif
