@@ -420,20 +420,21 @@ void pair_products(const uint8_t *p0, const uint8_t *q0, const uint8_t *p1, cons
   karatsuba_combine<1>(L, M, H, out);
 }
 
+// For single_product below: su_middle = (s0 + s1)(u0 + u1) from middle
+// (single64), and the pair s0*u0, s1*u1 in place of the quarters.  Not
+// inlined, for the same reason as the 128x128 pair product: its frame then
+// lies beside the caller's arrays only while it runs.
+[[gnu::noinline]] void middle_products(const v256 *middle, v256 *su_middle, v256 *quarters) {
+  single64(middle, middle + 2, su_middle);
+  mult3x2_64x64_inplace_karatsuba(quarters);
+}
+
 // out = a * b for one pair of 256-coefficient factors, by two Karatsuba
 // levels whose 64x64 products still come in pairs.  With a = h0 + h1*t,
 // t = x^128, the halves h0, h1 are laid out as a pair, so one 128x128 pair
 // product gives h0*g0 and h1*g1 (three 64x64 pair calls).  The middle product
 // (h0 + h1)(g0 + g1) = s*u splits again at x^64: one pair call gives s0*u0
 // and s1*u1, and the single 64x64 kernel gives (s0 + s1)(u0 + u1).
-// su_middle = (s0 + s1)(u0 + u1) from middle (single64), and the pair
-// s0*u0, s1*u1 in place of the quarters.  Not inlined, for the same reason
-// as the 128x128 pair product: its frame then lies beside the caller's
-// arrays only while it runs.
-[[gnu::noinline]] void middle_products(const v256 *middle, v256 *su_middle, v256 *quarters) {
-  single64(middle, middle + 2, su_middle);
-  mult3x2_64x64_inplace_karatsuba(quarters);
-}
 // Not inlined: its 1 KB of locals then take the stack only while it runs,
 // beside the pair products' frames rather than above them.  The halves'
 // vectors are reused as they die: the quarters take the halves' place, the

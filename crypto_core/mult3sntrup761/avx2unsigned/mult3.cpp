@@ -17,7 +17,8 @@ namespace {
 constexpr int kP = 761;
 constexpr int kPadded = 768;
 // The consuming form's buffer: the two factors (and the product over them),
-// then the refined kernel's scratch of two partial products.
+// then the refined kernel's scratch of two partial products (1216 bytes,
+// kernels.h).
 constexpr int kConsumingBytes = 2 * kPadded + 1216;
 static_assert(kConsumingBytes == 2752);
 
