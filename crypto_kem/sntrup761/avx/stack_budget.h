@@ -68,8 +68,8 @@ inline constexpr Budgets kConstbranchindex{
 };
 inline constexpr Budgets kTimingleaks{
     .keypair = 72 * kKiB,
-    .enc = 27 * kKiB,
-    .dec = 31 * kKiB,
+    .enc = 30 * kKiB,
+    .dec = 29 * kKiB,
     .keypair_batch = 256 * kKiB,
 };
 #endif
