@@ -31,7 +31,9 @@ void BIGxSMALL____asm_cyclic_FFT16_precompute(int16_t *out, const int16_t *in, c
 
 // dst = 4*2^-16 (src * g mod x^16 - 1), resp. 2*2^-16 (src * g mod x^16 + 1),
 // row j = coefficient j, 16 rows contiguous; in: |x| <= 4590; out within
-// 5762 (cyclic) and 8260 (negacyclic); dst may be src.
+// 5762 (cyclic) and 8260 (negacyclic); dst may be src, but must not overlap
+// g (the negacyclic kernel keeps its working values in dst's rows before it
+// reads g).
 void BIGxSMALL___asm_cyclic_FFT16(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c);
 void BIGxSMALL____asm_cyclic_FFT16(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c);
 void BIGxSMALL___asm_negacyclic_FFT16(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c);

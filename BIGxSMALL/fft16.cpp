@@ -128,19 +128,68 @@ constexpr int64_t kHalfTerm = bx::reduce_bound(kHalfSum) +
                               bx::mont_bound(bx::reduce_bound(bx::negacyclic_sum_bound(3, kSplitHalf, kSplitHalf)),
                                              bx::kMultiplier);
 static_assert(kHalfSum <= kInt32 && kHalfTerm <= kInt16);
+
+// The 32-bit sums are formed for the even elements first and for the odd
+// ones after them (the halves of bx::Pair and bx::Wide): one half's 4 + 9
+// operand vectors and a sum fit in the registers together, and only the
+// four combinations per t that the reduction takes wait for the other half.
+struct HalfSums {
+  __m256i low[4], high[4], p8[4], p12[3];  // P_t - P_8+t, P_4+t + P_12+t (P_7 for t = 3), P_8+t, P_12+t
+};
+template <bool Odd>
+BIGXSMALL_INLINE __m256i pair_half(i16x16 x, i16x16 y) {
+  return Odd ? _mm256_blend_epi16(_mm256_srli_epi32(x.v, 16), y.v, 0xAA)
+             : _mm256_blend_epi16(x.v, _mm256_slli_epi32(y.v, 16), 0xAA);
+}
+template <bool Odd>
+BIGXSMALL_INLINE HalfSums half_sums(const i16x16 a[8], const i16x16 b[8]) {
+  // ap[m] = (a_2m, a_2m+1), bp[t] = (b_t, b_t-1) for t = 0 .. 8, zero outside 0 .. 7.
+  __m256i ap[4], bp[9];
+  const i16x16 zero{_mm256_setzero_si256()};
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) ap[j] = pair_half<Odd>(a[2 * j], a[2 * j + 1]);
+  bp[0] = pair_half<Odd>(b[0], zero);
+#pragma GCC unroll 8
+  for (int t = 1; t < 8; ++t) bp[t] = pair_half<Odd>(b[t], b[t - 1]);
+  bp[8] = pair_half<Odd>(zero, b[7]);
+  __m256i p[15];
+#pragma GCC unroll 16
+  for (int k = 0; k < 15; ++k) {
+    __m256i sum = _mm256_setzero_si256();
+    bool first = true;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+      const int t = k - 2 * j;
+      if (t < 0 || t > 8) continue;
+      const __m256i prod = _mm256_madd_epi16(ap[j], bp[t]);
+      sum = first ? prod : _mm256_add_epi32(sum, prod);
+      first = false;
+    }
+    p[k] = sum;
+  }
+  HalfSums h;
+#pragma GCC unroll 4
+  for (int t = 0; t < 4; ++t) {
+    h.low[t] = _mm256_sub_epi32(p[t], p[8 + t]);
+    h.high[t] = t < 3 ? _mm256_add_epi32(p[4 + t], p[12 + t]) : p[7];
+    h.p8[t] = p[8 + t];
+    if (t < 3) h.p12[t] = p[12 + t];
+  }
+  return h;
+}
+
 template <int Sign>
 BIGXSMALL_INLINE void half_product(i16x16 r[8], const i16x16 a[8], const i16x16 b[8], const Constant &s,
                                    const bx::Modulus &m) {
-  bx::Wide p[15];
-  bx::full_product_sums<8>(p, a, b);
+  const HalfSums even = half_sums<false>(a, b), odd = half_sums<true>(a, b);
 #pragma GCC unroll 4
   for (int t = 0; t < 4; ++t) {
-    i16x16 low = bx::reduce(p[t] - p[8 + t], m);
-    i16x16 high = bx::reduce(t < 3 ? p[4 + t] + p[12 + t] : p[7], m);
-    const i16x16 c8 = bx::mont(bx::reduce(p[8 + t], m), s.w, s.wc, m);
+    i16x16 low = bx::reduce(bx::Wide{even.low[t], odd.low[t]}, m);
+    i16x16 high = bx::reduce(bx::Wide{even.high[t], odd.high[t]}, m);
+    const i16x16 c8 = bx::mont(bx::reduce(bx::Wide{even.p8[t], odd.p8[t]}, m), s.w, s.wc, m);
     high = Sign > 0 ? high + c8 : high - c8;
     if (t < 3) {
-      const i16x16 c12 = bx::mont(bx::reduce(p[12 + t], m), s.w, s.wc, m);
+      const i16x16 c12 = bx::mont(bx::reduce(bx::Wide{even.p12[t], odd.p12[t]}, m), s.w, s.wc, m);
       low = Sign > 0 ? low - c12 : low + c12;
     }
     r[t] = bx::barrett(low, m);
@@ -153,16 +202,48 @@ BIGXSMALL_INLINE void half_product(i16x16 r[8], const i16x16 a[8], const i16x16 
 constexpr int64_t kNegacyclicOut = 2 * kBarrettBound + bx::mont_bound(2 * kBarrettBound, bx::kMultiplier);
 static_assert(kNegacyclicOut == 8260 && kNegacyclicOut < 2 * bx::kQ);
 
+// The operands' halves and the first half product wait in dst's rows, not
+// in the frame: the rows of src have all been read once f is split (so dst
+// may be src), f's halves go to rows 0..7 (plus) and 8..15 (minus), and
+// the product modulo x^8 - s x^4 + 1 replaces f's minus half.
+// A compiler barrier: the rows stored before it are loaded again after it,
+// rather than kept in registers (and so in spill slots) across it.
+BIGXSMALL_INLINE void rows_barrier() { asm volatile("" ::: "memory"); }
+
+template <int Stride>
+BIGXSMALL_INLINE void store_rows8(int16_t *rows, const i16x16 v[8]) {
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) store16(rows + Stride * j, v[j]);
+}
+template <int Stride>
+BIGXSMALL_INLINE void load_rows8(i16x16 v[8], const int16_t *rows) {
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) v[j] = load16(rows + Stride * j);
+}
+
 template <int Stride>
 BIGXSMALL_INLINE void negacyclic_product(int16_t *dst, const int16_t *src, const int16_t *g, const int16_t *c) {
   const bx::Modulus m = bx::modulus(c);
   const i16x16 sv = load16(c + 48), siv = load16(c + 64);
   const Constant s{sv, sntrup::mullo(sv, m.qinv)}, s_inverse{siv, sntrup::mullo(siv, m.qinv)};
+  int16_t *const plus_rows = dst, *const minus_rows = dst + Stride * 8;
+  {
+    const Halves fh = split_halves<Stride>(src, s, m);
+    store_rows8<Stride>(plus_rows, fh.plus);
+    store_rows8<Stride>(minus_rows, fh.minus);
+  }
+  rows_barrier();
   const Halves gh = split_halves<Stride>(g, s, m);
-  const Halves fh = split_halves<Stride>(src, s, m);
-  i16x16 minus[8], plus[8];
-  half_product<1>(minus, fh.minus, gh.minus, s, m);
-  half_product<-1>(plus, fh.plus, gh.plus, s, m);
+  i16x16 minus[8], plus[8], f_half[8];
+  load_rows8<Stride>(f_half, minus_rows);
+  half_product<1>(minus, f_half, gh.minus, s, m);
+  store_rows8<Stride>(minus_rows, minus);
+  rows_barrier();
+  load_rows8<Stride>(f_half, plus_rows);
+  half_product<-1>(plus, f_half, gh.plus, s, m);
+  load_rows8<Stride>(minus, minus_rows);
+  // Step j reads rows 8 + j and 12 + j (minus j and j + 4) before it writes
+  // them; rows j and j + 4 are free.
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
     const i16x16 a12 = bx::mont(plus[j] - minus[j], s_inverse.w, s_inverse.wc, m);

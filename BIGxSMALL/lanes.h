@@ -170,32 +170,6 @@ BIGXSMALL_INLINE void negacyclic_product(i16x16 out[N], const i16x16 a[N], const
 }
 constexpr int64_t negacyclic_sum_bound(int n, int64_t a, int64_t b) { return n * a * b; }
 
-// The full product of two N-term polynomials as exact sums P_0 .. P_(2N-2).
-template <int N>
-BIGXSMALL_INLINE void full_product_sums(Wide out[2 * N - 1], const i16x16 a[N], const i16x16 b[N]) {
-  Pair ap[N / 2], bp[N + 1];
-  operand_pairs<N>(ap, a);
-  const i16x16 zero{_mm256_setzero_si256()};
-  // (b_t, b_(t-1)) for t = 0 .. N, zero outside 0 .. N-1.
-  bp[0] = pair(b[0], zero);
-#pragma GCC unroll 16
-  for (int t = 1; t < N; ++t) bp[t] = pair(b[t], b[t - 1]);
-  bp[N] = pair(zero, b[N - 1]);
-#pragma GCC unroll 16
-  for (int k = 0; k < 2 * N - 1; ++k) {
-    Wide s{_mm256_setzero_si256(), _mm256_setzero_si256()};
-    bool first = true;
-#pragma GCC unroll 8
-    for (int m = 0; m < N / 2; ++m) {
-      const int t = k - 2 * m;
-      if (t < 0 || t > N) continue;
-      s = first ? madd(ap[m], bp[t]) : s + madd(ap[m], bp[t]);
-      first = false;
-    }
-    out[k] = s;
-  }
-}
-
 // ----- Residues modulo the factors of x^16 - 1 -----
 
 // A length-16 polynomial as its residues modulo x^8 + 1 (r8), x^4 + 1 (r4),

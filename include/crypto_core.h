@@ -32,7 +32,8 @@ CRYPTO_CORE_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsn
 #define crypto_core_multsntrup761_avx_timingleaks_CONSTBYTES 0
 CRYPTO_CORE_DECLARE(crypto_core_multsntrup761_avx_timingleaks);
 /* The same product with 3 KB less stack: in is a buffer of 3072 bytes, aligned to 32, whose first 1522
-   hold the Rq operand; the product works in it and leaves it overwritten; out may be in */
+   hold the Rq operand; the product works in it and leaves it overwritten; out may be in, and key may lie
+   in the buffer beyond the operand (from byte 1522 on) */
 CRYPTO_EXTERN int crypto_core_multsntrup761_avx_timingleaks_consuming(unsigned char *out, unsigned char *in,
                                                                       const unsigned char *key, const unsigned char *c);
 CRYPTO_EXTERN int crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_consuming(unsigned char *out,
@@ -53,6 +54,13 @@ CRYPTO_CORE_DECLARE(crypto_core_invsntrup761_jumpdivsteps_constbranchindex);
 #define crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_KEYBYTES 761
 #define crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_CONSTBYTES 0
 CRYPTO_CORE_DECLARE(crypto_core_mult3sntrup761_avx2unsigned_constbranchindex);
+/* The same product with 2.7 KB less stack: key is a buffer of 2752 bytes, aligned to 32, whose first 761
+   hold the key; the product works in it and leaves it overwritten; out may be in, and in may lie in the
+   buffer from byte 1536 on */
+CRYPTO_EXTERN int crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_consuming(unsigned char *out,
+                                                                                     const unsigned char *in,
+                                                                                     unsigned char *key,
+                                                                                     const unsigned char *c);
 
 /* crypto_core_inv3sntrup761_avx_constbranchindex: 1/in in R3, then a flag byte: 0 invertible, 0xFF not */
 #define crypto_core_inv3sntrup761_avx_constbranchindex_OUTPUTBYTES 762
@@ -98,6 +106,8 @@ CRYPTO_CORE_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_invsnt
 #define crypto_kem_sntrup761_avx_constbranchindex_crypto_core_mult3sntrup761_KEYBYTES 761
 #define crypto_kem_sntrup761_avx_constbranchindex_crypto_core_mult3sntrup761_CONSTBYTES 0
 CRYPTO_CORE_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_mult3sntrup761);
+CRYPTO_EXTERN int crypto_kem_sntrup761_avx_constbranchindex_crypto_core_mult3sntrup761_consuming(unsigned char *out,
+    const unsigned char *in, unsigned char *key, const unsigned char *c);
 #define crypto_kem_sntrup761_avx_constbranchindex_crypto_core_inv3sntrup761_OUTPUTBYTES 762
 #define crypto_kem_sntrup761_avx_constbranchindex_crypto_core_inv3sntrup761_INPUTBYTES 761
 #define crypto_kem_sntrup761_avx_constbranchindex_crypto_core_inv3sntrup761_KEYBYTES 0
@@ -134,6 +144,8 @@ CRYPTO_CORE_DECLARE(crypto_kem_sntrup761_avx_timingleaks_crypto_core_invsntrup76
 #define crypto_kem_sntrup761_avx_timingleaks_crypto_core_mult3sntrup761_KEYBYTES 761
 #define crypto_kem_sntrup761_avx_timingleaks_crypto_core_mult3sntrup761_CONSTBYTES 0
 CRYPTO_CORE_DECLARE(crypto_kem_sntrup761_avx_timingleaks_crypto_core_mult3sntrup761);
+CRYPTO_EXTERN int crypto_kem_sntrup761_avx_timingleaks_crypto_core_mult3sntrup761_consuming(unsigned char *out,
+    const unsigned char *in, unsigned char *key, const unsigned char *c);
 #define crypto_kem_sntrup761_avx_timingleaks_crypto_core_inv3sntrup761_OUTPUTBYTES 762
 #define crypto_kem_sntrup761_avx_timingleaks_crypto_core_inv3sntrup761_INPUTBYTES 761
 #define crypto_kem_sntrup761_avx_timingleaks_crypto_core_inv3sntrup761_KEYBYTES 0
@@ -167,6 +179,10 @@ CRYPTO_CORE_DECLARE(crypto_kem_sntrup761_avx_timingleaks_crypto_core_wforcesntru
 CRYPTO_CORE_MULT3_KERNEL_DECLARE(crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_32x32);
 CRYPTO_CORE_MULT3_KERNEL_DECLARE(crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3);
 CRYPTO_CORE_MULT3_KERNEL_DECLARE(crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_karatsuba3);
+/* The refined 768 kernel with two of its partial products in scratch (1216 bytes, aligned to 32, overlapping
+   none of out, a and b) instead of its own stack frame. */
+CRYPTO_EXTERN void crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3_scratch(
+    unsigned char *out, const unsigned char *a, const unsigned char *b, unsigned char *scratch);
 
 /* The Rq-by-small product's 512-point transforms, in place on n consecutive
    polynomials of 512 int16, and its cyclic products modulo one prime (the

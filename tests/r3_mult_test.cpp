@@ -31,6 +31,13 @@ using Instance = instances::Instance<CoreFn>;
 const Instance kProducts[] =
     SNTRUP_ALL_INSTANCES(crypto_core_mult3sntrup761_avx2unsigned_constbranchindex, core_mult3sntrup761);
 
+// The refined kernel's scratch form, with a scratch of garbage of its own.
+void refined_with_scratch(unsigned char *out, const unsigned char *a, const unsigned char *b) {
+  alignas(32) unsigned char scratch[1216];
+  std::memset(scratch, 0xA5, sizeof scratch);
+  crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3_scratch(out, a, b, scratch);
+}
+
 using KernelFn = void (*)(unsigned char *, const unsigned char *, const unsigned char *);
 struct Kernel {
   const char *name;
@@ -43,6 +50,7 @@ const Kernel kKernels[] = {
     {"mult3_768_refined_karatsuba3", crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3,
      768, true},
     {"mult3_768_karatsuba3", crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_karatsuba3, 768, false},
+    {"mult3_768_refined_karatsuba3_scratch", refined_with_scratch, 768, true},
 };
 
 std::mt19937_64 &rng() {
@@ -166,21 +174,27 @@ TEST(R3Kernels, UnalignedArrays) {
 // out, placed by out's alignment: every offset modulo 32, with the factors
 // apart and with both laid out in out (where that part overlaps b).
 TEST(R3Kernels, RefinedKernelAtEveryAlignmentOfOut) {
-  const Kernel &refined = kKernels[1];
-  ASSERT_TRUE(refined.top_must_be_zero && refined.n == 768);
-  Bytes a = random_factor(refined.n, true), b = random_factor(refined.n, true);
-  const Bytes expected = schoolbook(a, b);
-  Bytes buf(2 * refined.n + 32);
-  for (int offset = 0; offset < 32; ++offset) {
-    SCOPED_TRACE("offset " + std::to_string(offset));
-    unsigned char *out = buf.data() + offset;
-    std::fill(buf.begin(), buf.end(), 0x55);
-    refined.fn(out, a.data(), b.data());
-    EXPECT_EQ(Bytes(out, out + 2 * refined.n), expected) << "factors apart";
-    std::copy(a.begin(), a.end(), out);
-    std::copy(b.begin(), b.end(), out + refined.n);
-    refined.fn(out, out, out + refined.n);
-    EXPECT_EQ(Bytes(out, out + 2 * refined.n), expected) << "factors in out";
+  for (const Kernel *refined : {&kKernels[1], &kKernels[3]}) {
+    SCOPED_TRACE(refined->name);
+    ASSERT_TRUE(refined->top_must_be_zero && refined->n == 768);
+    Bytes a = random_factor(refined->n, true), b = random_factor(refined->n, true);
+    const Bytes expected = schoolbook(a, b);
+    Bytes buf(2 * refined->n + 32);
+    for (int offset = 0; offset < 32; ++offset) {
+      SCOPED_TRACE("offset " + std::to_string(offset));
+      unsigned char *out = buf.data() + offset;
+      std::fill(buf.begin(), buf.end(), 0x55);
+      refined->fn(out, a.data(), b.data());
+      EXPECT_EQ(Bytes(out, out + 2 * refined->n), expected) << "factors apart";
+      std::copy(a.begin(), a.end(), out);
+      std::copy(b.begin(), b.end(), out + refined->n);
+      refined->fn(out, out, out + refined->n);
+      EXPECT_EQ(Bytes(out, out + 2 * refined->n), expected) << "factors in out";
+      std::copy(b.begin(), b.end(), out);
+      std::copy(a.begin(), a.end(), out + refined->n);
+      refined->fn(out, out + refined->n, out);
+      EXPECT_EQ(Bytes(out, out + 2 * refined->n), expected) << "factors in out, swapped";
+    }
   }
 }
 
@@ -216,6 +230,52 @@ Array bytes_of(const Small &s) {
   return a;
 }
 
+// The consuming forms of the product work in the key's buffer of 2752
+// bytes: reached through a copy of the key into such a buffer, whose room
+// beyond the key holds garbage, with out apart or out = in, and in apart or
+// copied into the buffer at InAt (from byte 1536 on, reaching beyond the
+// 2752 bytes from 1992 on).
+using ConsumingFn = int (*)(unsigned char *, const unsigned char *, unsigned char *, const unsigned char *);
+template <ConsumingFn F, bool OutIsIn, int InAt = 0>
+int through_key_buffer(unsigned char *out, const unsigned char *in, const unsigned char *key, const unsigned char *c) {
+  alignas(32) unsigned char buf[3104];
+  static_assert(InAt == 0 || (InAt >= 1536 && InAt + kP <= int(sizeof buf)));
+  std::memset(buf, 0xA5, sizeof buf);
+  std::memcpy(buf, key, kP);
+  if (InAt != 0) {
+    std::memcpy(buf + InAt, in, kP);
+    if (!OutIsIn) return F(out, buf + InAt, buf, c);
+    const int r = F(buf + InAt, buf + InAt, buf, c);
+    std::memcpy(out, buf + InAt, kP);
+    return r;
+  }
+  if (!OutIsIn) return F(out, in, buf, c);
+  std::memmove(out, in, kP);
+  return F(out, out, buf, c);
+}
+const Instance kConsumingProducts[] = {
+    {"consuming generic", through_key_buffer<crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_consuming, false>},
+    {"consuming generic, out = in",
+     through_key_buffer<crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_consuming, true>},
+    {"consuming generic, in the buffer at 1536",
+     through_key_buffer<crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_consuming, false, 1536>},
+    {"consuming kem constbranchindex",
+     through_key_buffer<crypto_kem_sntrup761_avx_constbranchindex_crypto_core_mult3sntrup761_consuming, false>},
+    {"consuming kem constbranchindex, in the buffer at 1991",
+     through_key_buffer<crypto_kem_sntrup761_avx_constbranchindex_crypto_core_mult3sntrup761_consuming, true, 1991>},
+    {"consuming kem timingleaks, out = in",
+     through_key_buffer<crypto_kem_sntrup761_avx_timingleaks_crypto_core_mult3sntrup761_consuming, true>},
+    {"consuming kem timingleaks, out = in in the buffer at 2048",
+     through_key_buffer<crypto_kem_sntrup761_avx_timingleaks_crypto_core_mult3sntrup761_consuming, true, 2048>},
+};
+
+// Every form of the product: the plain ones and the consuming ones.
+std::vector<Instance> all_products() {
+  std::vector<Instance> all(std::begin(kProducts), std::end(kProducts));
+  all.insert(all.end(), std::begin(kConsumingProducts), std::end(kConsumingProducts));
+  return all;
+}
+
 Array product(CoreFn fn, const Array &in, const Array &key) {
   Array out;
   out.fill(0x77);
@@ -232,7 +292,7 @@ Array monomial(int e) {
 }
 
 TEST(R3Product, MatchesReference) {
-  for (const auto &[name, fn] : kProducts) {
+  for (const auto &[name, fn] : all_products()) {
     SCOPED_TRACE(name);
     for (int trial = 0; trial < 20; ++trial) {
       Array in = random_ternary<Array>(rng()), key = random_ternary<Array>(rng());
@@ -247,7 +307,7 @@ TEST(R3Product, MatchesReference) {
 
 // Every byte is read through its two low bits: 2 and 0xFE act as 0, 3 as -1.
 TEST(R3Product, ReadsTwoLowBitsOfEveryByte) {
-  for (const auto &[name, fn] : kProducts) {
+  for (const auto &[name, fn] : all_products()) {
     SCOPED_TRACE(name);
     for (int trial = 0; trial < 5; ++trial) {
       Array in, key;
@@ -264,7 +324,7 @@ TEST(R3Product, ReadsTwoLowBitsOfEveryByte) {
 }
 
 TEST(R3Product, KnownProducts) {
-  for (const auto &[name, fn] : kProducts) {
+  for (const auto &[name, fn] : all_products()) {
     SCOPED_TRACE(name);
     Array key = random_ternary<Array>(rng());
     EXPECT_EQ(product(fn, monomial(0), key), key) << "1 * key";

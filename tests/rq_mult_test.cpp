@@ -48,13 +48,16 @@ const Modulus kModuli[] = {
 // The consuming form of the big-by-small product works in the input's own
 // buffer of 3072 bytes: reached through a copy of in into such a buffer,
 // whose room beyond the operand holds garbage, with out apart or out the
-// buffer itself.
+// buffer itself, and with the key apart or copied into that room at
+// KeyAt (from just past the operand to the buffer's last 761 bytes).
 using ConsumingFn = int (*)(unsigned char *, unsigned char *, const unsigned char *, const unsigned char *);
-template <ConsumingFn F, bool OutIsTheBuffer>
+template <ConsumingFn F, bool OutIsTheBuffer, int KeyAt = 0>
 int through_buffer(unsigned char *out, const unsigned char *in, const unsigned char *key, const unsigned char *c) {
   alignas(32) unsigned char buf[3072];
+  static_assert(KeyAt == 0 || (KeyAt >= 2 * kP && KeyAt + kP <= int(sizeof buf)));
   std::memset(buf, 0xA5, sizeof buf);
   std::memcpy(buf, in, 2 * kP);
+  if (KeyAt != 0) key = static_cast<const unsigned char *>(std::memcpy(buf + KeyAt, key, kP));
   if (!OutIsTheBuffer) return F(out, buf, key, c);
   const int r = F(buf, buf, key, c);
   std::memcpy(out, buf, 2 * kP);
@@ -90,6 +93,14 @@ const Product kProducts[] = {
      through_buffer<crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_consuming, false>},
     {"big-by-small consuming kem timingleaks, out the buffer",
      through_buffer<crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_consuming, true>},
+    {"big-by-small consuming generic, key in the buffer at 1522",
+     through_buffer<crypto_core_multsntrup761_avx_timingleaks_consuming, false, 2 * kP>},
+    {"big-by-small consuming generic, key in the buffer at 1537, out the buffer",
+     through_buffer<crypto_core_multsntrup761_avx_timingleaks_consuming, true, 2 * kP + 15>},
+    {"big-by-small consuming kem timingleaks, key in the buffer at 2048",
+     through_buffer<crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_consuming, false, 2048>},
+    {"big-by-small consuming kem timingleaks, key at the buffer's end, out the buffer",
+     through_buffer<crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_consuming, true, 3072 - kP>},
 };
 
 std::mt19937_64 &rng() {

@@ -31,6 +31,28 @@ CT_CASE(r3_mult) {
   }
 }
 
+// The consuming forms, in the key's 2752-byte buffer: both factors secret,
+// out apart and out = in.
+CT_CASE(r3_mult_consuming) {
+  using ConsumingFn = int (*)(unsigned char *, const unsigned char *, unsigned char *, const unsigned char *);
+  const ConsumingFn forms[] = {crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_consuming,
+                               crypto_kem_sntrup761_avx_constbranchindex_crypto_core_mult3sntrup761_consuming,
+                               crypto_kem_sntrup761_avx_timingleaks_crypto_core_mult3sntrup761_consuming};
+  alignas(32) unsigned char buf[2752];
+  for (ConsumingFn mult : forms) {
+    auto in = ct::secret_bytes(761);
+    unsigned char out[761];
+    ct::fill_random(buf, 761);
+    ct::secret(buf, 761);
+    mult(out, in.data(), buf, nullptr);
+    ct::declassify(out, sizeof out);
+    ct::fill_random(buf, 761);
+    ct::secret(buf, 761);
+    mult(in.data(), in.data(), buf, nullptr);  // in place
+    ct::declassify(in.data(), in.size());
+  }
+}
+
 CT_CASE(r3_kernels) {
   unsigned char a[768], b[768], out[1536];
   secret_coefficients(a, 32, 32);
@@ -40,6 +62,11 @@ CT_CASE(r3_kernels) {
   secret_coefficients(a, 768, 767);
   secret_coefficients(b, 768, 767);
   crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3(out, a, b);
+  ct::declassify(out, sizeof out);
+  alignas(32) unsigned char scratch[1216];
+  secret_coefficients(a, 768, 767);
+  secret_coefficients(b, 768, 767);
+  crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3_scratch(out, a, b, scratch);
   ct::declassify(out, sizeof out);
   secret_coefficients(a, 768, 768);
   secret_coefficients(b, 768, 768);

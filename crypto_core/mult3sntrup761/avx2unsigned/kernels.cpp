@@ -184,6 +184,12 @@ template <int n>
 [[gnu::always_inline]] inline void half_sum(const v256 *a, v256 *out) {
   for (int i = 0; i < n; ++i) out[i] = add3(a[i], a[n + i]);
 }
+// low[0..n-1] += high[0..n-1], reduced: a Karatsuba operand sum in place of
+// the lower half.
+template <int n>
+[[gnu::always_inline]] inline void half_sum_into(v256 *low, const v256 *high) {
+  for (int i = 0; i < n; ++i) low[i] = add3(low[i], high[i]);
+}
 
 // Keeps the compiler from hoisting the loads and operand sums of the next
 // product above the current one, which only multiplies the live vectors
@@ -279,20 +285,37 @@ template <int h, class PairSink>
   }
 }
 
-// mult3x2_256x256_refined_karatsuba: in buf[0..15] the pair of 256-coefficient
-// first factors and buf[16..31] the second factors; out the pair of 512-byte
-// products, 32 vectors handed to sink two at a time (karatsuba_combine_pairs).
-// Two Karatsuba levels 256 -> 128 -> 64: nine 64x64 products, on the
-// quarters q0..q3 and r0..r3 and their sums.
+// The operands of the 256x256 pair kernel, 32 vectors in pair layout in two
+// places of 16: the lower halves (coefficients 0..127) of the first and of
+// the second factors side by side at low, their upper halves at high, so
+// that once the kernel has read the upper halves they leave 16 contiguous
+// vectors free.
+struct PairOperands {
+  v256 *low, *high;
+  // Vectors 0..7 (upper = 0) or 8..15 (upper = 1) of factor f's pair layout.
+  v256 *half(int f, int upper) const { return (upper ? high : low) + 8 * f; }
+};
+
+// mult3x2_256x256_refined_karatsuba: the pair of 512-byte products of the
+// pair of 256-coefficient factors in ops, 32 vectors handed to sink two at a
+// time (karatsuba_combine_pairs).  Two Karatsuba levels 256 -> 128 -> 64:
+// nine 64x64 products, on the quarters q0..q3 and r0..r3 and their sums.
+// The operands serve as working space: the sums of the halves take the
+// lower halves' place once L has read them, and M the upper halves' once H
+// has, so that only L and H take the frame.
 template <class PairSink>
-[[gnu::always_inline]] inline void mult3x2_256x256_refined_karatsuba(const v256 *buf, PairSink sink) {
-  alignas(32) v256 sa[8], sb[8], L[16], M[16], H[16];
-  const v256 *a = buf, *b = buf + 16;
-  half_sum<8>(a, sa);
-  half_sum<8>(b, sb);
-  karatsuba128x2(a, b, L);
-  karatsuba128x2(a + 8, b + 8, H);
-  karatsuba128x2(sa, sb, M);
+[[gnu::always_inline]] inline void mult3x2_256x256_refined_karatsuba(PairOperands &ops, PairSink sink) {
+  alignas(32) v256 L[16], H[16];
+  v256 *const a_low = ops.half(0, 0), *const b_low = ops.half(1, 0);
+  karatsuba128x2(a_low, b_low, L);
+  schedule_barrier();
+  half_sum_into<8>(a_low, ops.half(0, 1));
+  half_sum_into<8>(b_low, ops.half(1, 1));
+  schedule_barrier();
+  karatsuba128x2(ops.half(0, 1), ops.half(1, 1), H);
+  schedule_barrier();
+  v256 *const M = ops.half(0, 1);  // the upper halves, 16 contiguous vectors, read by now
+  karatsuba128x2(a_low, b_low, M);
   karatsuba_combine_pairs<8>(L, M, H, sink);
 }
 
@@ -343,23 +366,24 @@ void clear_pads(Product &p) {
   _mm256_store_si256(reinterpret_cast<v256 *>(p.b + kPad + kProduct + 32), zero);
 }
 
-// v[0..15] = the pair of 256-coefficient polynomials whose 32-byte windows
-// at byte i are p(i) and q(i): operands formed on the fly go straight into
-// the pair layout.
+// Factor f (0 or 1) of ops = the pair of 256-coefficient polynomials whose
+// 32-byte windows at byte i are p(i) and q(i): operands formed on the fly
+// go straight into the pair layout.
 template <class P, class Q>
-[[gnu::always_inline]] inline void windows_to_pair(P p, Q q, v256 *v) {
+[[gnu::always_inline]] inline void windows_to_pair(P p, Q q, PairOperands &ops, int f) {
   for (int i = 0; i < kPiece / 32; ++i) {
     v256 x = p(32 * i), y = q(32 * i);
-    v[2 * i] = _mm256_permute2x128_si256(x, y, 0x20);
-    v[2 * i + 1] = _mm256_permute2x128_si256(x, y, 0x31);
+    v256 *const v = ops.half(f, i >= kPiece / 64) + 2 * (i % (kPiece / 64));
+    v[0] = _mm256_permute2x128_si256(x, y, 0x20);
+    v[1] = _mm256_permute2x128_si256(x, y, 0x31);
   }
 }
 
-// p and q = the pair of 256x256 products of the pair of first factors in
-// buf[0..15] and second factors in buf[16..31].
-void products_of_pair(const v256 *buf, Product &p, Product &q) {
+// p and q = the pair of 256x256 products of the pair of first factors
+// (factor 0 of ops) and of second factors (factor 1), which it consumes.
+void products_of_pair(PairOperands &ops, Product &p, Product &q) {
   // Vectors k and k + 1 of the pair layout hold 32 coefficients of p and of q.
-  mult3x2_256x256_refined_karatsuba(buf, [&](int k, v256 x, v256 y) {
+  mult3x2_256x256_refined_karatsuba(ops, [&](int k, v256 x, v256 y) {
     storeu(p.c() + 16 * k, _mm256_permute2x128_si256(x, y, 0x20));
     storeu(q.c() + 16 * k, _mm256_permute2x128_si256(x, y, 0x31));
   });
@@ -370,9 +394,11 @@ void products_of_pair(const v256 *buf, Product &p, Product &q) {
 // p = p0 * p1 and q = q0 * q1, 256x256 each, by the pair kernel.
 void pair_products(const uint8_t *p0, const uint8_t *q0, const uint8_t *p1, const uint8_t *q1, Product &p, Product &q) {
   alignas(32) v256 buf[32];
-  to_pair<kPiece>(p0, q0, buf);
-  to_pair<kPiece>(p1, q1, buf + 16);
-  products_of_pair(buf, p, q);
+  PairOperands ops{buf, buf + 16};
+  auto bytes_at = [](const uint8_t *x) { return [x](int i) { return loadu(x + i); }; };
+  windows_to_pair(bytes_at(p0), bytes_at(q0), ops, 0);
+  windows_to_pair(bytes_at(p1), bytes_at(q1), ops, 1);
+  products_of_pair(ops, p, q);
 }
 
 // out[0..3] = m[0..1] * w[0..1]: one 64x64 product of contiguous factors
@@ -394,42 +420,64 @@ void pair_products(const uint8_t *p0, const uint8_t *q0, const uint8_t *p1, cons
   karatsuba_combine<1>(L, M, H, out);
 }
 
+// For single_product below: su_middle = (s0 + s1)(u0 + u1) from middle
+// (single64), and the pair s0*u0, s1*u1 in place of the quarters.  Not
+// inlined, for the same reason as the 128x128 pair product: its frame then
+// lies beside the caller's arrays only while it runs.
+[[gnu::noinline]] void middle_products(const v256 *middle, v256 *su_middle, v256 *quarters) {
+  single64(middle, middle + 2, su_middle);
+  mult3x2_64x64_inplace_karatsuba(quarters);
+}
+
 // out = a * b for one pair of 256-coefficient factors, by two Karatsuba
 // levels whose 64x64 products still come in pairs.  With a = h0 + h1*t,
 // t = x^128, the halves h0, h1 are laid out as a pair, so one 128x128 pair
 // product gives h0*g0 and h1*g1 (three 64x64 pair calls).  The middle product
 // (h0 + h1)(g0 + g1) = s*u splits again at x^64: one pair call gives s0*u0
 // and s1*u1, and the single 64x64 kernel gives (s0 + s1)(u0 + u1).
-// Not inlined: its 1.8 KB of locals then take the stack only while it runs,
-// beside the pair products' frames rather than above them.
+// Not inlined: its 1 KB of locals then take the stack only while it runs,
+// beside the pair products' frames rather than above them.  The halves'
+// vectors are reused as they die: the quarters take the halves' place, the
+// sums and the middle product the place of the second factor's halves.
 [[gnu::noinline]] void single_product(const uint8_t *a, const uint8_t *b, Product &out) {
-  alignas(32) v256 halves_a[8], halves_b[8], low_high[16], quarters[8], middle[4];
+  alignas(32) v256 halves[16], low_high[16];
+  v256 *const halves_a = halves, *const halves_b = halves + 8;
   to_pair<kPiece / 2>(a, a + kPiece / 2, halves_a);
   to_pair<kPiece / 2>(b, b + kPiece / 2, halves_b);
   karatsuba128x2(halves_a, halves_b, low_high);
+  // The halves are read back from memory: kept in registers across the
+  // call, they would take spill slots of their own beside the array.
+  schedule_barrier();
 
   // Chunk i of s is the sum of the two halves of halves_a[i]; quarters[k]
-  // holds s[16k..16k+15] and s[64+16k..64+16k+15], the pair (s0, s1).
-  // middle[2f..2f+1] holds s0 + s1 of factor f, contiguous.
-  const v256 *factors[2] = {halves_a, halves_b};
-  for (int f = 0; f < 2; ++f) {
+  // holds s[16k..16k+15] and s[64+16k..64+16k+15], the pair (s0, s1), for
+  // factor 0 in quarters[0..3] and factor 1 in quarters[4..7]: quarter k of
+  // factor f reads its halves' vectors k and k + 4, which nothing stored
+  // before it has overwritten (factor 1's quarters land on factor 0's
+  // halves 4..7, read by then).  middle[2f..2f+1] holds s0 + s1 of factor
+  // f, contiguous, over factor 1's halves, read by then too.
+  v256 *const quarters = halves, *const middle = halves + 8, *const su_middle = halves + 12;
+  for (int f = 0; f < 2; ++f)
     for (int k = 0; k < 4; ++k) {
-      v256 x = factors[f][k], y = factors[f][k + 4];
+      v256 x = halves[8 * f + k], y = halves[8 * f + k + 4];
       quarters[4 * f + k] = add3(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31));
     }
+  for (int f = 0; f < 2; ++f)
     for (int k = 0; k < 2; ++k) {
       v256 x = quarters[4 * f + 2 * k], y = quarters[4 * f + 2 * k + 1];
       middle[2 * f + k] = add3(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31));
     }
-  }
-  // Both combinations run in place on the products unpacked from the pairs:
-  // s0*u0 and s1*u1 into su, h0*g0 and h1*g1 into out.
-  alignas(32) v256 su_middle[4], su[8];
-  single64(middle, middle + 2, su_middle);
-  mult3x2_64x64_inplace_karatsuba(quarters);
+  // h0*g0 and h1*g1 go to out first, which frees low_high for s0*u0 and
+  // s1*u1 (su); both combinations then run in place.  The barriers keep each
+  // step's results in the arrays rather than in spill slots of their own.
+  schedule_barrier();
+  middle_products(middle, su_middle, quarters);
+  from_pair<kPiece>(low_high, out.c(), out.c() + kPiece);
+  schedule_barrier();
+  v256 *const su = low_high;
   from_pair<2 * 64>(quarters, reinterpret_cast<uint8_t *>(su), reinterpret_cast<uint8_t *>(su + 4));
   karatsuba_combine_inplace<2>(su_middle, su);
-  from_pair<kPiece>(low_high, out.c(), out.c() + kPiece);
+  schedule_barrier();
   karatsuba_combine_inplace<4>(su, reinterpret_cast<v256 *>(out.c()));
   clear_pads(out);
 }
@@ -560,7 +608,10 @@ static_assert(32 * kDWindows + 1 <= kProduct + kProductPad);
 //   c3[k] = D[k+2] + c3[k+2] from the top down, c1 = E - c3.
 // Since a[767] = 0, A(x) has degree <= 256 and U = (A(x) - a[0])/x fits in
 // 256 coefficients; Px = x^2 U V + x (a[0] V + b[0] U) + a[0] b[0].
-extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b) {
+// P0 and P1 go to p0 and p1, the caller's storage (its frame or scratch).
+namespace {
+[[gnu::always_inline]] inline void refined_product(unsigned char *out, const unsigned char *a, const unsigned char *b,
+                                                   Product &p0, Product &p1) {
   // The operands are read straight from a and b, all before out is written.
   // The values at 1 and -1 go straight into the pair layout; U and V are
   // kept, as the scalar multiples a[0] V and b[0] U read them again.
@@ -588,18 +639,22 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
   shifted(b, v);
   const v256 a0 = _mm256_set1_epi16(int16_t(a[0])), b0 = _mm256_set1_epi16(int16_t(b[0]));
 
-  Product p0, p1, pm1, uv;
-  {
-    // The pair layout of the operands lives only while the pair products
-    // run; D below takes its place on the stack.
-    alignas(32) v256 pair[32];
-    windows_to_pair(piece(a, 0), at_one(a), pair);
-    windows_to_pair(piece(b, 0), at_one(b), pair + 16);
-    products_of_pair(pair, p0, p1);
-    windows_to_pair(at_minus_one(a), piece(u, 0), pair);
-    windows_to_pair(at_minus_one(b), piece(v, 0), pair + 16);
-    products_of_pair(pair, pm1, uv);
-  }
+  // The pair layouts of the operands take no room of their own: the first
+  // lies in P-1 and UV, not yet computed; the second in P-1 (its lower
+  // halves, which the pair kernel has consumed before it hands out any of
+  // P-1) and in D (below, not yet computed).
+  Product pm1, uv;
+  alignas(32) v256 d[kDWindows + 1];
+  static_assert(kDWindows + 1 >= 16 && kProduct == 16 * 32);
+  auto vectors = [](Product &p) { return reinterpret_cast<v256 *>(p.c()); };
+  PairOperands first{vectors(pm1), vectors(uv)};
+  windows_to_pair(piece(a, 0), at_one(a), first, 0);
+  windows_to_pair(piece(b, 0), at_one(b), first, 1);
+  products_of_pair(first, p0, p1);
+  PairOperands second{vectors(pm1), d};
+  windows_to_pair(at_minus_one(a), piece(u, 0), second, 0);
+  windows_to_pair(at_minus_one(b), piece(v, 0), second, 1);
+  products_of_pair(second, pm1, uv);
   // Pinf is the last product, and single_product reads its operands before
   // it writes any of it: it goes to the upper part of out, which a and b may
   // share but nothing reads from then on.  Its 608 bytes there, aligned to
@@ -622,7 +677,6 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
   // in the step that stores window i of E and c2 (beyond coefficient 511
   // nothing is stored and the pads stay).
   Product &e = pm1, &c2 = p1;
-  alignas(32) v256 d[kDWindows + 1];  // in the place the pair layout had
   v256 c2_before = _mm256_setzero_si256();
   for (int w = 0; w < kDWindows; ++w) {
     int i = 32 * w;
@@ -668,4 +722,20 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
     storeu(out + 2 * kPiece + i, add3(c1_high, at(c2, i)));
     storeu(out + 3 * kPiece + i, add3(at(c2, kPiece + i), c3_low));
   }
+}
+
+}  // namespace
+
+extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b) {
+  Product p0, p1;
+  refined_product(out, a, b, p0, p1);
+}
+
+// P0 and P1 in scratch, 2 * 608 bytes: they take no room on the stack.
+static_assert(2 * sizeof(Product) == 1216 && alignof(Product) == 32);
+extern "C" void mult3_768_refined_karatsuba3_scratch(unsigned char *out, const unsigned char *a, const unsigned char *b,
+                                                     unsigned char *scratch) {
+  Product &p0 = *::new (static_cast<void *>(scratch)) Product;
+  Product &p1 = *::new (static_cast<void *>(scratch + sizeof(Product))) Product;
+  refined_product(out, a, b, p0, p1);
 }

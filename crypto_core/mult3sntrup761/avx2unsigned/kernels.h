@@ -9,6 +9,7 @@
 
 #define mult3_32x32 CRYPTO_NAMESPACE(mult3_32x32)
 #define mult3_768_refined_karatsuba3 CRYPTO_NAMESPACE(mult3_768_refined_karatsuba3)
+#define mult3_768_refined_karatsuba3_scratch CRYPTO_NAMESPACE(mult3_768_refined_karatsuba3_scratch)
 #define mult3_768_karatsuba3 CRYPTO_NAMESPACE(mult3_768_karatsuba3)
 
 extern "C" {
@@ -18,6 +19,10 @@ void mult3_32x32(unsigned char *out, const unsigned char *a, const unsigned char
 // out may be a or b, or overlap both: the factors are read before out is
 // written.  Unaligned arrays are fine.
 void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b);
+// The same with two of its partial products in scratch (1216 bytes, aligned
+// to 32, overlapping none of out, a and b) instead of its own frame.
+void mult3_768_refined_karatsuba3_scratch(unsigned char *out, const unsigned char *a, const unsigned char *b,
+                                          unsigned char *scratch);
 // out[0..1535] = a[0..767] * b[0..767] for any factors; out may be a (or b).
 void mult3_768_karatsuba3(unsigned char *out, const unsigned char *a, const unsigned char *b);
 }

@@ -48,18 +48,19 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
 
 // The 761 int16 of in's Rq bytes (their little-endian image, read in place)
 // in a buffer of 1536 int16, aligned to 32, which then serves as f; out may
-// be that buffer.
+// be that buffer, and key may lie in it beyond the operand (from byte 1522
+// on): the key is read before anything there is written.
 extern "C" int CRYPTO_NAMESPACE(consuming)(unsigned char *out, unsigned char *in, const unsigned char *key,
                                            const unsigned char *) {
   int16_t *const f = reinterpret_cast<int16_t *>(in);
   alignas(32) int16_t g[kOperand];
-  std::memset(f + bx::kRingP, 0, (kOperand - bx::kRingP) * sizeof f[0]);
   std::memset(g + bx::kRingPadded, 0, (kOperand - bx::kRingPadded) * sizeof g[0]);
+  sntrup::small_from_key<0>(g, key);
+  std::memset(f + bx::kRingP, 0, (kOperand - bx::kRingP) * sizeof f[0]);
   const bx::Modulus m = bx::modulus();
   const sntrup::i16x16 half_up = sntrup::broadcast16(int16_t((bx::kQ + 1) / 2));
   for (int i = 0; i < bx::kRingPadded; i += 16)
     sntrup::store16(f + i, sntrup::freeze_centred(sntrup::load16(f + i), m.v, m.q, half_up));
-  sntrup::small_from_key<0>(g, key);
 
   BIGxSMALL_mulcore_consuming(f, f, g);
   bx::reduce_ring<true>(f);

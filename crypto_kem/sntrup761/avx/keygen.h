@@ -120,20 +120,22 @@ inline __m256i tag_words(__m256i words, int first) {
   return _mm256_or_si256(_mm256_blendv_epi8(zero, nonzero, signed_lanes), pad_lanes);
 }
 
-// The 32 words c[0..3] (each -1, 0 or 1) as 32 bytes at out.
-inline void narrow_32(unsigned char *out, const __m256i c[4]) {
+// The 32 words c[0..3] (each -1, 0 or 1) as 32 bytes.
+inline __m256i narrowed_32(const __m256i c[4]) {
   // The packs interleave 128-bit halves; the permutation puts the 4-byte groups back in order.
   __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(c[0], c[1]), _mm256_packs_epi32(c[2], c[3]));
-  store(out, _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+  return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
+inline void narrow_32(unsigned char *out, const __m256i c[4]) { store(out, narrowed_32(c)); }
 
-// Coefficients (tag - 1) of the 32 sorted words at L, as 32 bytes at out.
-inline void untag_32(unsigned char *out, const uint32_t *L) {
+// Coefficients (tag - 1) of the 32 sorted words at L, as 32 bytes (at out).
+inline __m256i untagged_32(const uint32_t *L) {
   const __m256i three = _mm256_set1_epi32(3), one = _mm256_set1_epi32(1);
   __m256i c[4];
   for (int k = 0; k < 4; ++k) c[k] = _mm256_sub_epi32(_mm256_and_si256(load(L + 8 * k), three), one);
-  narrow_32(out, c);
+  return narrowed_32(c);
 }
+inline void untag_32(unsigned char *out, const uint32_t *L) { store(out, untagged_32(L)); }
 
 // Ternary coefficients ((L & (2^30 - 1)) * 3 >> 30) - 1 of the 32 random
 // words at L, as 32 bytes at out.  3 * (2^30 - 1) < 2^32: the product is
@@ -174,6 +176,41 @@ template <class Random>
   crypto_sort_uint32(L, kSortedWords);
   words_to_coefficients<untag_32>(out, L);
   sntrup::wipe(L, sizeof L);  // the positions and signs of out
+}
+
+// The 761 coefficients from the sorted words at L (768) into the words' own
+// buffer, kShortInWordsAt bytes up, each group of 32 words read before any
+// store reaches it.  Group i (words i..i+31) stores bytes 2048 + i.., that
+// is words 512 + i/4 .. 519 + i/4: the three top groups (729, 704, 672),
+// whose stores reach words 672..702, are all read first; from group 640 down
+// each stores into words of the groups above it (512 + i/4 >= i + 32 for
+// i <= 640), read by then.  A fixed order: nothing depends on the words.
+inline constexpr int kShortInWordsAt = 2048;
+inline void untag_into_words(uint32_t *L) {
+  static_assert(kShortInWordsAt == 4 * 512 && kP - 32 == 729 && kSortedWords * 4 >= kShortInWordsAt + kP);
+  unsigned char *const out = reinterpret_cast<unsigned char *>(L) + kShortInWordsAt;
+  const __m256i last = untagged_32(L + kP - 32), g704 = untagged_32(L + 704), g672 = untagged_32(L + 672);
+  store(out + 672, g672);
+  store(out + 704, g704);
+  store(out + kP - 32, last);  // rewrites 729..735 with the same bytes
+  static_assert(512 + 640 / 4 >= 640 + 32);
+  for (int i = 640; i >= 0; i -= 32) store(out + i, untagged_32(L + i));
+}
+
+// Short_random with its words in the caller's buffer of 3072 bytes (aligned
+// to 32), the polynomial into that buffer at kShortInWordsAt.  The words
+// left around it are not wiped here: the caller overwrites the buffer (and
+// the entry point's stack wipe clears it in the end).  The same single draw
+// as Short_random.
+template <class Random>
+void Short_random_in_words(unsigned char *words, Random &random) {
+  uint32_t *const L = reinterpret_cast<uint32_t *>(words);
+  random.draw(words, kRandomBytes);
+  crypto_decode_761xint32(L, words);
+  for (int i = kP; i < kSortedWords; ++i) L[i] = 0xFFFFFFFF;
+  for (int i = 0; i < kSortedWords; i += 8) store(L + i, tag_words(load(L + i), i));
+  crypto_sort_uint32(L, kSortedWords);
+  untag_into_words(L);
 }
 
 // g: a uniform ternary draw (3044 random bytes read as 761 words) into g

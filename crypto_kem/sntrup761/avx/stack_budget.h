@@ -37,7 +37,7 @@ struct Budgets {
 // reciprocal takes most of key generation's, the products in Rq and R3 most
 // of encapsulation's and decapsulation's.  Every byte of a budget costs its
 // entry point a store at the end (about 40 bytes a cycle), so they are kept
-// tight: encapsulation's and decapsulation's are 1-1.3 % of their time
+// tight: encapsulation's and decapsulation's are 0.9-1.3 % of their time
 // (README).
 inline constexpr Budgets kConstbranchindex{
     .keypair = 34 * kKiB,
@@ -47,8 +47,8 @@ inline constexpr Budgets kConstbranchindex{
 };
 inline constexpr Budgets kTimingleaks{
     .keypair = 34 * kKiB,
-    .enc = 21 * kKiB / 2,
-    .dec = 97 * kKiB / 8,
+    .enc = 71 * kKiB / 8,
+    .dec = 70 * kKiB / 8,
     .keypair_batch = 34 * kKiB,
 };
 
@@ -68,8 +68,8 @@ inline constexpr Budgets kConstbranchindex{
 };
 inline constexpr Budgets kTimingleaks{
     .keypair = 72 * kKiB,
-    .enc = 27 * kKiB,
-    .dec = 31 * kKiB,
+    .enc = 30 * kKiB,
+    .dec = 29 * kKiB,
     .keypair_batch = 256 * kKiB,
 };
 #endif
