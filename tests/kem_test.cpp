@@ -261,6 +261,43 @@ TEST(Kem, FlippedBitsAreRejectedWithTheRhoKey) {
   }
 }
 
+// A damaged secret key whose f or ginv holds a 2-bit field 3: the field
+// decodes to 2, which the products read as 0.  Over a coefficient 0 the key
+// still decapsulates its ciphertexts; over a nonzero one it rejects them.
+// Both namespaces agree with the model either way.
+TEST(Kem, SecretKeyFieldThreeActsAsZero) {
+  const KeyPair &kp = keypair(0);
+  Encapsulation e = enc(kp.pk);
+  struct Case {
+    const char *field;
+    size_t offset;
+    int8_t coefficient;  // the one whose field becomes 3
+    bool accepted;
+  };
+  const Case cases[] = {{"f", reference::kSkF, 0, true},
+                        {"f", reference::kSkF, 1, false},
+                        {"ginv", reference::kSkGinv, 0, true},
+                        {"ginv", reference::kSkGinv, -1, false}};
+  for (const Case &t : cases) {
+    reference::SmallBytes bytes;
+    std::copy_n(kp.sk.begin() + t.offset, bytes.size(), bytes.begin());
+    const reference::Small a = reference::decode_761x3(bytes);
+    const auto at = std::find(a.begin(), a.end(), t.coefficient);
+    ASSERT_NE(at, a.end());
+    const size_t i = size_t(at - a.begin());
+    SecretKey damaged = kp.sk;
+    damaged[t.offset + i / 4] |= uint8_t(3 << (2 * (i % 4)));
+    SessionKey model_k;
+    reference::dec(model_k, e.c, damaged);
+    EXPECT_EQ(model_k == e.k, t.accepted) << t.field << " " << int(t.coefficient);
+    for (auto fn : {crypto_kem_sntrup761_avx_constbranchindex_dec, crypto_kem_sntrup761_avx_timingleaks_dec}) {
+      SessionKey k;
+      ASSERT_EQ(fn(k.data(), e.c.data(), damaged.data()), 0);
+      EXPECT_EQ(k, model_k) << t.field << " " << int(t.coefficient);
+    }
+  }
+}
+
 TEST(Kem, RejectionKeysAreStableAndDependOnRhoOnly) {
   const KeyPair &kp = keypair(2);
   Encapsulation e = enc(kp.pk);

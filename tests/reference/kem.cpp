@@ -136,7 +136,8 @@ void dec(SessionKey &k, const Ciphertext &c, const SecretKey &sk) {
   SmallBytes f_bytes, ginv_bytes;
   std::copy_n(sk.begin() + kSkF, kSmallBytes, f_bytes.begin());
   std::copy_n(sk.begin() + kSkGinv, kSmallBytes, ginv_bytes.begin());
-  Small f = decode_761x3(f_bytes), ginv = decode_761x3(ginv_bytes);
+  // A damaged key may hold fields 3, which decode to 2: the products read them as 0.
+  Small f = as_product_factor(decode_761x3(f_bytes)), ginv = as_product_factor(decode_761x3(ginv_bytes));
   Rq cpoly = decode_761x1531(Bytes(c.begin(), c.begin() + kRoundedBytes));
   Rq three_f_c{};
   Rq f_c = rq_mult_small(cpoly, f);

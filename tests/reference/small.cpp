@@ -17,6 +17,15 @@ Small decode_761x3(const SmallBytes &s) {
   return a;
 }
 
+Small as_product_factor(const Small &a) {
+  Small b{};
+  for (int i = 0; i < kP; ++i) {
+    const unsigned low = uint8_t(a[i]) & 3;
+    b[i] = int8_t(low == 1 ? 1 : low == 3 ? -1 : 0);
+  }
+  return b;
+}
+
 int8_t mod3(int x) {
   int r = ((x % 3) + 3) % 3;  // 0, 1, 2
   return int8_t(r == 2 ? -1 : r);

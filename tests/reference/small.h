@@ -26,6 +26,11 @@ SmallBytes encode_761x3(const Small &a);
 // of byte 190.
 Small decode_761x3(const SmallBytes &s);
 
+// The coefficients the ring products take from a Small761: each byte by its
+// two low bits, 00 -> 0, 01 -> 1, 10 -> 0, 11 -> -1.  A field 3 of the 761x3
+// format decodes to 2, which the products therefore take as 0.
+Small as_product_factor(const Small &a);
+
 // The representative of x modulo 3 in -1..1.
 int8_t mod3(int x);
 
