@@ -78,6 +78,16 @@ void kem_dec() {
   rejected = accepted;
   rejected[1030] ^= 1;
   write("kem_dec", "rejected-confirmation", rejected);
+  // A damaged key: the first zero coefficient of ginv stored as the field 3,
+  // which the products read as 0 (the ciphertext still decapsulates).
+  Bytes damaged = accepted;
+  const size_t ginv = c.size() + reference::kSkGinv;
+  for (size_t i = 0; i < size_t(reference::kP); ++i)
+    if (((damaged[ginv + i / 4] >> (2 * (i % 4))) & 3) == 1) {
+      damaged[ginv + i / 4] |= uint8_t(3 << (2 * (i % 4)));
+      break;
+    }
+  write("kem_dec", "damaged-ginv", damaged);
   write("kem_dec", "zero", Bytes(c.size() + sk.size(), 0));
   seeded_public_key = pk;
 }
