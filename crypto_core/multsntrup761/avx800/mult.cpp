@@ -190,7 +190,7 @@ void natural_order(int16_t *area, i16x16 vq, i16x16 q) {
     for (int s = 0; s < 3; ++s) r[s] = sntrup::barrett(load16(area + kBlock * s + k), vq, q);
     for (int m = 0; m < 3; ++m)
       store16(h + k + kBlock * m,
-              sntrup::select(mask.m[(2 + m) % 3], sntrup::select(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
+              sntrup::good::choose(mask.m[(2 + m) % 3], sntrup::good::choose(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
   }
   h[0] = int16_t(h[0] - h[760]);
 }
@@ -260,7 +260,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
     // are those of residue s - 2m = s + m at k.
     for (int m = 0; m < 3; ++m)
       store16(h + k + kBlock * m,
-              sntrup::select(mask.m[(2 + m) % 3], sntrup::select(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
+              sntrup::good::choose(mask.m[(2 + m) % 3], sntrup::good::choose(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
   }
 
   // x^761 = x + 1: r_j = h_j + h_(j+760) + h_(j+761), except r_0 = h_0 + h_761;
