@@ -21,8 +21,8 @@ namespace {
 // which works in the buffer of h*r (kEncScratchBytes instead of kRqBytes)
 // in place of 3 KB of its own.
 // Decapsulation keeps the primitive for its two products: the smaller NTT
-// form would cost it 300-500 cycles each, far more than the wipe of the 2.5 KB
-// it would spare, and in the timingleaks build the larger buffer would lie
+// form would cost it about 220 cycles each, far more than the wipe of the
+// 3 KB it would spare (about 75 cycles), and in the timingleaks build the larger buffer would lie
 // under the R3 product too, which reaches as deep as the Rq product.
 #ifdef SNTRUP_KEM_TIMINGLEAKS
 extern "C" int CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, consuming)(unsigned char *, unsigned char *,
