@@ -231,10 +231,10 @@ template <int s, class Low>
                                                         RotatingMasks mask, const int16_t *qd, const Modulus &m) {
   i16x16 u[4], d[4];
   for (int i = 0; i < 4; ++i, mask.next()) {
-    i16x16 low = sntrup::good::choose(mask.m[(s + 1) % 3], low0(i), load16(col + 64 * (i + 4)));
+    i16x16 low = sntrup::select(mask.m[(s + 1) % 3], low0(i), load16(col + 64 * (i + 4)));
     i16x16 high = load16(col + 64 * i);
-    u[i] = sntrup::good::choose(mask.m[(s + 2) % 3], low, high);
-    d[i] = sntrup::good::choose(mask.m[(s + 2) % 3], low, sntrup::broadcast16(0) - high);
+    u[i] = sntrup::select(mask.m[(s + 2) % 3], low, high);
+    d[i] = sntrup::select(mask.m[(s + 2) % 3], low, sntrup::broadcast16(0) - high);
   }
   forward_columns_after_layer1(block, g, u, d, qd, m);
 }
