@@ -8,30 +8,25 @@
 // by 512-point transforms and six products per evaluation point.
 //
 // Two layouts of the same product.  The primitive keeps the whole product
-// modulo 7681 while the one modulo 10753 runs (nine blocks of 512), and
-// combines the two residues directly into residues modulo 4591, then
+// modulo 7681 while the one modulo 10753 runs (nine blocks of 512, each
+// prime's operands, the key decoded once and stored twice, inside its own
+// six), and combines the two residues directly into residues modulo 4591, then
 // reduces modulo x^761 - x - 1.  The low-stack form (_lowstack) works in six
 // blocks, one prime at a time: each prime's product is reduced modulo
 // x^761 - x - 1 on its own (the reduction is linear, and the reduced
 // integers stay far inside the range of the two primes), the residue
 // modulo 7681 waits in out while the product modulo 10753 runs, and the
-// operands are loaded again for it; 3-4 % slower, 6 KB of stack instead
-// of 10.5 KB.  Both work in place (out == in, or out == key).
+// operands are loaded again for it; about 3 % slower, 6 KB of stack
+// instead of 9 KB.  Both work in place (out == in, or out == key).
 #include <cstdint>
-#include <cstring>
 
 #include "common/crypto_namespace.h"
 #include "common/modular.h"
 #include "common/small_key.h"
 #include "common/vector16.h"
 #include "crypto_core.h"
-#include "crypto_decode.h"
-#include "crypto_encode.h"
 #include "ntt512.h"
 #include "residue_masks.h"
-
-CRYPTO_DECODE_DECLARE(crypto_decode_761xint16);
-CRYPTO_ENCODE_DECLARE(crypto_encode_761xint16);
 
 namespace {
 
@@ -162,17 +157,21 @@ static_assert(kG + kPadded == kArea);
 constexpr int kWhole = kP / 16 * 16, kLast = kP - 16;
 static_assert(kWhole == 752 && kLast == 745);
 
-// The operands of the cyclic products into the area: in (any int16)
-// Barrett-reduced modulo 4591, so |f| <= 2881 as the transforms need (the
-// representative does not matter, the output is frozen), zero at 761..767;
-// key bytes by their two low bits, times 2^7.
+// The operands of the cyclic products into the area, once for each of
+// Copies primes, the c-th at area + kFull * c + kF (f) and + kG (g): in (any
+// int16) Barrett-reduced modulo 4591, so |f| <= 2881 as the transforms need
+// (the representative does not matter, the output is frozen), zero at
+// 761..767; key bytes by their two low bits, times 2^7.
+template <int Copies>
 void load_operands(int16_t *area, const unsigned char *in, const unsigned char *key) {
-  int16_t *const f = area + kF;
+  const auto store = [area](int at, i16x16 v) {
+    for (int c = 0; c < Copies; ++c) store16(area + kFull * c + at, v);
+  };
   const i16x16 q = sntrup::broadcast16(int16_t(kQ)), vq = sntrup::broadcast16(modular::barrett_factor(kQ));
-  for (int i = 0; i < kWhole; i += 16) store16(f + i, sntrup::barrett(load16(in + 2 * i), vq, q));
-  store16(f + kWhole, sntrup::broadcast16(0));
-  store16(f + kLast, sntrup::barrett(load16(in + 2 * kLast), vq, q));
-  sntrup::small_from_key<kKeyShift>(area + kG, key);
+  for (int i = 0; i < kWhole; i += 16) store(kF + i, sntrup::barrett(load16(in + 2 * i), vq, q));
+  store(kF + kWhole, sntrup::broadcast16(0));
+  store(kF + kLast, sntrup::barrett(load16(in + 2 * kLast), vq, q));
+  sntrup::for_each_small16(key, [&store](int k, __m256i c) { store(kG + k, i16x16{_mm256_slli_epi16(c, kKeyShift)}); });
 }
 
 // A cyclic product modulo one prime, in Good's blocks at area[0..1535],
@@ -190,7 +189,7 @@ void natural_order(int16_t *area, i16x16 vq, i16x16 q) {
     for (int s = 0; s < 3; ++s) r[s] = sntrup::barrett(load16(area + kBlock * s + k), vq, q);
     for (int m = 0; m < 3; ++m)
       store16(h + k + kBlock * m,
-              sntrup::select(mask.m[(2 + m) % 3], sntrup::select(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
+              sntrup::good::choose(mask.m[(2 + m) % 3], sntrup::good::choose(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
   }
   h[0] = int16_t(h[0] - h[760]);
 }
@@ -204,35 +203,22 @@ void natural_order(int16_t *area, i16x16 vq, i16x16 q) {
 
 extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, const unsigned char *key,
                                    const unsigned char *) {
-  alignas(32) int16_t g[kPadded];
   // The product modulo 7681 in Good's blocks at area[0..1535], modulo
-  // 10753 at area[1536..3071]; each prime works on six blocks from its start.
+  // 10753 at area[1536..3071]; each prime works on six blocks from its
+  // start, with its operands in its second half, where its transforms
+  // overwrite them only after reading them: those of 10753 at
+  // area[3072..4607], beyond what the product modulo 7681 touches.
   alignas(32) int16_t area[9 * kBlock];
+  static_assert(kFull + kArea == 9 * kBlock);
   // The combined product, in place of the residues modulo 7681: position k
   // of h's three blocks is written only after position k of all six
   // residue blocks has been read.
   int16_t *const h = area;
-  // The reduced input, once for each prime in the half of its working
-  // space that holds the key's transforms, which overwrite it only after
-  // the input's are done: f7681 lies beyond what the product modulo 7681
-  // touches, f10753 beyond area[0..1535].
-  int16_t *const f7681 = area + kFull, *const f10753 = area + 2 * kFull;
-  static_assert(2 * kFull + kPadded <= 9 * kBlock);
+  const i16x16 q = sntrup::broadcast16(int16_t(kQ));
 
-  std::memset(f7681 + 752, 0, 16 * sizeof f7681[0]);
-  crypto_decode_761xint16(f7681, in);
-  // Any int16 is accepted: reduced first, so |f| <= 2881 as the transforms
-  // need; the representative does not matter, the output is frozen.
-  const i16x16 q = sntrup::broadcast16(int16_t(kQ)), vq = sntrup::broadcast16(modular::barrett_factor(kQ));
-  for (int i = 0; i < kPadded; i += 16) {
-    const i16x16 r = sntrup::barrett(load16(f7681 + i), vq, q);
-    store16(f7681 + i, r);
-    store16(f10753 + i, r);
-  }
-  sntrup::small_from_key<kKeyShift>(g, key);  // key bytes by their two low bits, times 2^7
-
-  CRYPTO_NAMESPACE(cyclic_product_7681)(area, f7681, g);
-  CRYPTO_NAMESPACE(cyclic_product_10753)(area + kFull, f10753, g);
+  load_operands<2>(area, in, key);
+  CRYPTO_NAMESPACE(cyclic_product_in_area_7681)(area, area + kF);
+  CRYPTO_NAMESPACE(cyclic_product_in_area_10753)(area + kFull, area + kFull + kF);
 
   // Recombination: with A = h mod 10753 and B = h mod 7681,
   //   A1 = Barrett(A) = h mod 10753 (|A1| <= 5800),
@@ -260,17 +246,16 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
     // are those of residue s - 2m = s + m at k.
     for (int m = 0; m < 3; ++m)
       store16(h + k + kBlock * m,
-              sntrup::select(mask.m[(2 + m) % 3], sntrup::select(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
+              sntrup::good::choose(mask.m[(2 + m) % 3], sntrup::good::choose(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
   }
 
   // x^761 = x + 1: r_j = h_j + h_(j+760) + h_(j+761), except r_0 = h_0 + h_761;
   // h_1521.. are zero and one step suffices since deg h <= 1520.  The sums
-  // stay below 3 * 8143 < 2^15.
-  // The result goes to g, dead by now.
+  // stay below 3 * 8143 < 2^15.  They go straight to out: in and key have
+  // been read for the last time.
   h[0] = int16_t(h[0] - h[760]);
-  for (int j = 0; j < kPadded; j += 16)
-    store16(g + j, freeze(load16(h + j) + load16(h + j + 760) + load16(h + j + 761)));
-  crypto_encode_761xint16(out, g);
+  for (int j = 0; j < kWhole; j += 16) store16(out + 2 * j, freeze(folded(h, j)));
+  store16(out + 2 * kLast, freeze(folded(h, kLast)));
   return 0;
 }
 
@@ -282,13 +267,13 @@ extern "C" int CRYPTO_NAMESPACE(lowstack)(unsigned char *out, const unsigned cha
   const i16x16 q1 = opaque_broadcast16(int16_t(kQ1)), q2 = sntrup::broadcast16(int16_t(kQ2));
   const i16x16 v1 = sntrup::broadcast16(modular::barrett_factor(kQ1));
 
-  load_operands(area, in, key);
+  load_operands<1>(area, in, key);
   CRYPTO_NAMESPACE(cyclic_product_in_area_7681)(area, area + kF);
   natural_order(area, v1, q1);
   // The operands again (the product consumed them); then the residue r
   // modulo 7681, Barrett-reduced, waits in out: in and key have been read
   // for the last time.
-  load_operands(area, in, key);
+  load_operands<1>(area, in, key);
   for (int j = 0; j < kWhole; j += 16) store16(out + 2 * j, sntrup::barrett(folded(h, j), v1, q1));
   store16(out + 2 * kLast, sntrup::barrett(folded(h, kLast), v1, q1));
 

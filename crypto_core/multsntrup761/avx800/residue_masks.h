@@ -27,6 +27,17 @@ inline constexpr ResidueMasks kResidueMasks = make_residue_masks();
 static_assert(kResidueMasks.m[0][0][3] == -1 && kResidueMasks.m[1][2][1] == -1 && kResidueMasks.m[2][0][1] == -1 &&
               kResidueMasks.m[2][2][0] == -1 && kResidueMasks.m[0][1][0] == 0);
 
+// b in the lanes a residue mask sets, a elsewhere: select() written as the
+// blend itself.  GCC rewrites the blend intrinsic as a choice by the sign of
+// each byte and, not knowing the mask's bytes come in equal pairs, computes
+// that sign again with a comparison before every blend (in the reordering
+// loops, a third more vector instructions than the blends themselves).
+[[gnu::always_inline]] inline i16x16 choose(i16x16 mask, i16x16 a, i16x16 b) {
+  i16x16 r;
+  asm("vpblendvb %[m], %[b], %[a], %[r]" : [r] "=x"(r.v) : [a] "x"(a.v), [b] "x"(b.v), [m] "x"(mask.v));
+  return r;
+}
+
 // The three masks of a vector, m[k] selecting its lanes of residue k,
 // starting with the vector at element 0.  Since 16 = 1 (mod 3), lane l of
 // the next vector has the residue lane l + 1 has here: next() rotates.

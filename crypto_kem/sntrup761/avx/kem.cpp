@@ -21,10 +21,10 @@ namespace {
 // which works in the buffer of h*r (kEncScratchBytes instead of kRqBytes)
 // in place of 3 KB of its own.
 // Constbranchindex decapsulation keeps the primitive for its two products:
-// the smaller NTT form would cost it 300-500 cycles each, far more than the
-// wipe of the 2.5 KB it would spare.  Timingleaks decapsulation calls the
-// consuming forms of both its products in Rq and of its product in R3, all
-// in its buffer t of kDecScratchBytes.
+// the smaller NTT form would cost it about 220 cycles each, far more than
+// the wipe of the 3 KB it would spare (about 75 cycles).  Timingleaks
+// decapsulation calls the consuming forms of both its products in Rq and of
+// its product in R3, all in its buffer t of kDecScratchBytes.
 #ifdef SNTRUP_KEM_TIMINGLEAKS
 extern "C" int CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, consuming)(unsigned char *, unsigned char *,
                                                                            const unsigned char *, const unsigned char *);

@@ -37,12 +37,12 @@ struct Budgets {
 // reciprocal takes most of key generation's, the products in Rq and R3 most
 // of encapsulation's and decapsulation's.  Every byte of a budget costs its
 // entry point a store at the end (about 40 bytes a cycle), so they are kept
-// tight: encapsulation's and decapsulation's are 0.9-1.3 % of their time
+// tight: encapsulation's and decapsulation's are 0.9-1.15 % of their time
 // (README).
 inline constexpr Budgets kConstbranchindex{
     .keypair = 34 * kKiB,
     .enc = 79 * kKiB / 8,
-    .dec = 115 * kKiB / 8,
+    .dec = 13 * kKiB,
     .keypair_batch = 34 * kKiB,
 };
 inline constexpr Budgets kTimingleaks{
