@@ -41,7 +41,7 @@ struct Budgets {
 // (README).
 inline constexpr Budgets kConstbranchindex{
     .keypair = 34 * kKiB,
-    .enc = 79 * kKiB / 8,
+    .enc = 78 * kKiB / 8,
     .dec = 13 * kKiB,
     .keypair_batch = 34 * kKiB,
 };
