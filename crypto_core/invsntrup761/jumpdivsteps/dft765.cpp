@@ -657,10 +657,9 @@ SNTRUP_DFT_KERNEL void dft51_part3(const i16x16 (*y)[17], i16x16 *v) {
   static_assert(by_halving(3, X));
   static_assert(t3.c[0][0].z == mont(kQ - kHalf).z, "the cosine constant of a 3-point transform is -1/2");
   for (int k2 = 0; k2 < 17; ++k2) {
-    const i16x16 x0 = y[0][k2], x1 = y[1][k2], x2 = y[2][k2];
-    const i16x16 s = x1 + x2, d = x1 - x2;
-    const i16x16 a = x0 - half(s), b = mul(d, t3.s[0][0]);
-    const i16x16 z[3] = {x0 + s, a + b, a - b};
+    const i16x16 x[3] = {y[0][k2], y[1][k2], y[2][k2]};
+    i16x16 z[3];
+    halving3<X>(t3, x, z);
     for (int k1 = 0; k1 < 3; ++k1) {
       const int c = kColumns.c[k2][k1];
       if constexpr (tw != Twiddled::kNo) {
@@ -1090,13 +1089,13 @@ SNTRUP_DFT_KERNEL void window_part3(const i16x16 *v, i16x16 (*z)[17]) {
   static_assert(t3.c[0][0].z == mont(kQ - kHalf).z, "the cosine constant of a 3-point transform is -1/2");
   const int16_t *in = reinterpret_cast<const int16_t *>(v);
   for (int j = 0; j < 17; ++j) {
-    const i16x16 x0 = load16(in + kPartOffsets.in[0][j]), x1 = load16(in + kPartOffsets.in[1][j]);
-    const i16x16 x2 = load16(in + kPartOffsets.in[2][j]);
-    const i16x16 s = x1 + x2, d = x1 - x2;
-    const i16x16 a = x0 - half(s), b = mul(d, t3.s[0][0]);
-    z[0][j] = x0 + s;
-    z[1][j] = a + b;
-    z[2][j] = a - b;
+    const i16x16 x[3] = {load16(in + kPartOffsets.in[0][j]), load16(in + kPartOffsets.in[1][j]),
+                         load16(in + kPartOffsets.in[2][j])};
+    i16x16 y[3];
+    halving3<X>(t3, x, y);
+    z[0][j] = y[0];
+    z[1][j] = y[1];
+    z[2][j] = y[2];
   }
 }
 

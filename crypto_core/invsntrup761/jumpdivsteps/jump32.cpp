@@ -91,6 +91,8 @@ struct Multipliers {
 [[maybe_unused]] JUMPS_INLINE __m256i quotient(__m256i x, __m256i c) {
   return _mm256_sub_epi16(_mm256_srai_epi16(x, 15), _mm256_mulhi_epi16(c, _mm256_set1_epi16(kQ)));
 }
+// |w| <= (|x| + |c| q) / 2^16 for any int16 x and c.
+static_assert((32768 + 32768L * kQ) / 65536 <= 2297);
 
 // mont(f0, y) - mont(g0, z): the two high products less the high product of
 // each low half with q.  |result| <= 2 (|f0| |y| / 2^16 + 2296) (kLoopBound).
