@@ -181,7 +181,6 @@ void pointwise(int16_t *x, const int16_t *y) {
   }
 }
 
-
 // The side modulo x^765 + 1: m = M/2 untwisted, zero at 765..767, from a
 // (768 int16, |.| <= 4591 at 0..760) and the key b; s and t are scratch
 // spectra.  a is only read.
