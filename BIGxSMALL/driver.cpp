@@ -29,6 +29,9 @@ constexpr int kColumnGroups = 6;  // 96 columns, 16 per transform call
 // at 512 t + 16 + 32 j.  Each transposition thus reads and writes the same
 // 16 vectors, and no buffer besides the operand's own is needed.
 constexpr int kTileStart = 512, kOddBlocks = 16;
+// Tile t's 16 rows of 32 (its even and odd tiles interleaved) are exactly
+// the row buffer's elements 512 t .. 512 t + 511, and the tiles fill it.
+static_assert(16 * 32 == kTileStart && 2 * kOddBlocks == 32 && kTileGroups * kTileStart == kRowBuffer);
 
 // rows = the tiles of the operand x (1536 int16), which may be rows itself:
 // each 17-point transform reads its 16 columns of every row before it

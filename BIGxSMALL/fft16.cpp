@@ -136,10 +136,11 @@ static_assert(kHalfSum <= kInt32 && kHalfTerm <= kInt16);
 struct HalfSums {
   __m256i low[4], high[4], p8[4], p12[3];  // P_t - P_8+t, P_4+t + P_12+t (P_7 for t = 3), P_8+t, P_12+t
 };
+// One half of bx::pair (the other is never formed once this is inlined).
 template <bool Odd>
 BIGXSMALL_INLINE __m256i pair_half(i16x16 x, i16x16 y) {
-  return Odd ? _mm256_blend_epi16(_mm256_srli_epi32(x.v, 16), y.v, 0xAA)
-             : _mm256_blend_epi16(x.v, _mm256_slli_epi32(y.v, 16), 0xAA);
+  const bx::Pair p = bx::pair(x, y);
+  return Odd ? p.odd : p.even;
 }
 template <bool Odd>
 BIGXSMALL_INLINE HalfSums half_sums(const i16x16 a[8], const i16x16 b[8]) {

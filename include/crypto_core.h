@@ -31,9 +31,10 @@ CRYPTO_CORE_DECLARE(crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsn
 #define crypto_core_multsntrup761_avx_timingleaks_KEYBYTES 761
 #define crypto_core_multsntrup761_avx_timingleaks_CONSTBYTES 0
 CRYPTO_CORE_DECLARE(crypto_core_multsntrup761_avx_timingleaks);
-/* The same product with 3 KB less stack: in is a buffer of 3072 bytes, aligned to 32, whose first 1522
-   hold the Rq operand; the product works in it and leaves it overwritten; out may be in, and key may lie
-   in the buffer beyond the operand (from byte 1522 on) */
+/* The same product with 3 KB less stack: in is a buffer of CRYPTO_CORE_MULTSNTRUP761_CONSUMING_BYTES
+   (3072 = 1536 int16), aligned to 32, whose first 1522 hold the Rq operand; the product works in it and
+   leaves it overwritten; out may be in, and key may lie in the buffer beyond the operand (from byte 1522 on) */
+#define CRYPTO_CORE_MULTSNTRUP761_CONSUMING_BYTES 3072
 CRYPTO_EXTERN int crypto_core_multsntrup761_avx_timingleaks_consuming(unsigned char *out, unsigned char *in,
                                                                       const unsigned char *key, const unsigned char *c);
 CRYPTO_EXTERN int crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761_consuming(unsigned char *out,
@@ -54,9 +55,11 @@ CRYPTO_CORE_DECLARE(crypto_core_invsntrup761_jumpdivsteps_constbranchindex);
 #define crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_KEYBYTES 761
 #define crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_CONSTBYTES 0
 CRYPTO_CORE_DECLARE(crypto_core_mult3sntrup761_avx2unsigned_constbranchindex);
-/* The same product with 2.7 KB less stack: key is a buffer of 2752 bytes, aligned to 32, whose first 761
+/* The same product with 2.7 KB less stack: key is a buffer of CRYPTO_CORE_MULT3SNTRUP761_CONSUMING_BYTES
+   (2752 = the two 768-byte factors, then the refined kernel's scratch below), aligned to 32, whose first 761
    hold the key; the product works in it and leaves it overwritten; out may be in, and in may lie in the
    buffer from byte 1536 on */
+#define CRYPTO_CORE_MULT3SNTRUP761_CONSUMING_BYTES 2752
 CRYPTO_EXTERN int crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_consuming(unsigned char *out,
                                                                                      const unsigned char *in,
                                                                                      unsigned char *key,
@@ -179,8 +182,9 @@ CRYPTO_CORE_DECLARE(crypto_kem_sntrup761_avx_timingleaks_crypto_core_wforcesntru
 CRYPTO_CORE_MULT3_KERNEL_DECLARE(crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_32x32);
 CRYPTO_CORE_MULT3_KERNEL_DECLARE(crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3);
 CRYPTO_CORE_MULT3_KERNEL_DECLARE(crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_karatsuba3);
-/* The refined 768 kernel with two of its partial products in scratch (1216 bytes, aligned to 32, overlapping
-   none of out, a and b) instead of its own stack frame. */
+/* The refined 768 kernel with two of its partial products in scratch (CRYPTO_CORE_MULT3_768_SCRATCH_BYTES,
+   aligned to 32, overlapping none of out, a and b) instead of its own stack frame. */
+#define CRYPTO_CORE_MULT3_768_SCRATCH_BYTES 1216
 CRYPTO_EXTERN void crypto_core_mult3sntrup761_avx2unsigned_constbranchindex_mult3_768_refined_karatsuba3_scratch(
     unsigned char *out, const unsigned char *a, const unsigned char *b, unsigned char *scratch);
 

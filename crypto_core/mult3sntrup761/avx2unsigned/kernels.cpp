@@ -18,6 +18,7 @@
 #include <new>
 
 #include "byte_tables.h"
+#include "crypto_core.h"
 
 namespace {
 
@@ -732,7 +733,7 @@ extern "C" void mult3_768_refined_karatsuba3(unsigned char *out, const unsigned 
 }
 
 // P0 and P1 in scratch, 2 * 608 bytes: they take no room on the stack.
-static_assert(2 * sizeof(Product) == 1216 && alignof(Product) == 32);
+static_assert(2 * sizeof(Product) == CRYPTO_CORE_MULT3_768_SCRATCH_BYTES && alignof(Product) == 32);
 extern "C" void mult3_768_refined_karatsuba3_scratch(unsigned char *out, const unsigned char *a, const unsigned char *b,
                                                      unsigned char *scratch) {
   Product &p0 = *::new (static_cast<void *>(scratch)) Product;

@@ -17,10 +17,9 @@ namespace {
 constexpr int kP = 761;
 constexpr int kPadded = 768;
 // The consuming form's buffer: the two factors (and the product over them),
-// then the refined kernel's scratch of two partial products (1216 bytes,
-// kernels.h).
-constexpr int kConsumingBytes = 2 * kPadded + 1216;
-static_assert(kConsumingBytes == 2752);
+// then the refined kernel's scratch of two partial products (kernels.h).
+constexpr int kConsumingBytes = 2 * kPadded + CRYPTO_CORE_MULT3_768_SCRATCH_BYTES;
+static_assert(kConsumingBytes == CRYPTO_CORE_MULT3SNTRUP761_CONSUMING_BYTES);
 
 using sntrup::mult3::ByteTable;
 using sntrup::mult3::kFromByteOne;

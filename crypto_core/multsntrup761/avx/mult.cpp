@@ -23,6 +23,22 @@ namespace {
 
 namespace bx = sntrup::bigxsmall;
 constexpr int kOperand = 1536, kZeroFrom = 752;
+// The consuming form's buffer is one operand of int16.
+static_assert(kOperand * 2 == CRYPTO_CORE_MULTSNTRUP761_CONSUMING_BYTES);
+
+// f[0..767] frozen to -2295..2295 as the product needs, from any int16.
+[[gnu::always_inline]] inline void freeze_operand(int16_t *f) {
+  const bx::Modulus m = bx::modulus();
+  const sntrup::i16x16 half_up = sntrup::broadcast16(int16_t((bx::kQ + 1) / 2));
+  for (int i = 0; i < bx::kRingPadded; i += 16)
+    sntrup::store16(f + i, sntrup::freeze_centred(sntrup::load16(f + i), m.v, m.q, half_up));
+}
+
+// g = the key's coefficients, zero from 761 to kOperand - 1.
+[[gnu::always_inline]] inline void key_operand(int16_t *g, const unsigned char *key) {
+  std::memset(g + bx::kRingPadded, 0, (kOperand - bx::kRingPadded) * sizeof g[0]);
+  sntrup::small_from_key<0>(g, key);
+}
 
 }  // namespace
 
@@ -31,14 +47,9 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
   alignas(32) int16_t f[kOperand];
   alignas(32) int16_t g[kOperand];
   std::memset(f + kZeroFrom, 0, (kOperand - kZeroFrom) * sizeof f[0]);
-  std::memset(g + bx::kRingPadded, 0, (kOperand - bx::kRingPadded) * sizeof g[0]);
   crypto_decode_761xint16(f, in);
-  // Any int16 is accepted: frozen to -2295..2295 as the product needs.
-  const bx::Modulus m = bx::modulus();
-  const sntrup::i16x16 half_up = sntrup::broadcast16(int16_t((bx::kQ + 1) / 2));
-  for (int i = 0; i < bx::kRingPadded; i += 16)
-    sntrup::store16(f + i, sntrup::freeze_centred(sntrup::load16(f + i), m.v, m.q, half_up));
-  sntrup::small_from_key<0>(g, key);
+  freeze_operand(f);  // any int16 is accepted
+  key_operand(g, key);
 
   BIGxSMALL_mulcore_consuming(f, f, g);  // f and g are not needed after it
   bx::reduce_ring<true>(f);
@@ -54,13 +65,9 @@ extern "C" int CRYPTO_NAMESPACE(consuming)(unsigned char *out, unsigned char *in
                                            const unsigned char *) {
   int16_t *const f = reinterpret_cast<int16_t *>(in);
   alignas(32) int16_t g[kOperand];
-  std::memset(g + bx::kRingPadded, 0, (kOperand - bx::kRingPadded) * sizeof g[0]);
-  sntrup::small_from_key<0>(g, key);
+  key_operand(g, key);  // before f's zeros, which may overwrite the key
   std::memset(f + bx::kRingP, 0, (kOperand - bx::kRingP) * sizeof f[0]);
-  const bx::Modulus m = bx::modulus();
-  const sntrup::i16x16 half_up = sntrup::broadcast16(int16_t((bx::kQ + 1) / 2));
-  for (int i = 0; i < bx::kRingPadded; i += 16)
-    sntrup::store16(f + i, sntrup::freeze_centred(sntrup::load16(f + i), m.v, m.q, half_up));
+  freeze_operand(f);
 
   BIGxSMALL_mulcore_consuming(f, f, g);
   bx::reduce_ring<true>(f);

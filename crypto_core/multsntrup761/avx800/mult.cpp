@@ -174,6 +174,17 @@ void load_operands(int16_t *area, const unsigned char *in, const unsigned char *
   sntrup::for_each_small16(key, [&store](int k, __m256i c) { store(kG + k, i16x16{_mm256_slli_epi16(c, kKeyShift)}); });
 }
 
+// The vectors at k, k + 512 and k + 1024 of the natural order (h + k on),
+// from r[s], the vectors at position k of Good's blocks s = 0, 1, 2 (mask
+// at k): element k + 512 m has the residue of k plus 2m, so its lanes of
+// residue s are those of residue s - 2m = s + m at k.
+[[gnu::always_inline]] inline void store_natural(int16_t *h, const sntrup::good::RotatingMasks &mask,
+                                                 const i16x16 r[3]) {
+  for (int m = 0; m < 3; ++m)
+    store16(h + kBlock * m,
+            sntrup::good::choose(mask.m[(2 + m) % 3], sntrup::good::choose(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
+}
+
 // A cyclic product modulo one prime, in Good's blocks at area[0..1535],
 // Barrett-reduced (factor vq) in the natural order, in place: the three
 // blocks' vectors at k are read before the three results of k go to
@@ -187,9 +198,7 @@ void natural_order(int16_t *area, i16x16 vq, i16x16 q) {
   for (int k = 0; k < kBlock; k += 16, mask.next()) {
     i16x16 r[3];
     for (int s = 0; s < 3; ++s) r[s] = sntrup::barrett(load16(area + kBlock * s + k), vq, q);
-    for (int m = 0; m < 3; ++m)
-      store16(h + k + kBlock * m,
-              sntrup::good::choose(mask.m[(2 + m) % 3], sntrup::good::choose(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
+    store_natural(h + k, mask, r);
   }
   h[0] = int16_t(h[0] - h[760]);
 }
@@ -242,11 +251,7 @@ extern "C" int CRYPTO_NAMESPACETOP(unsigned char *out, const unsigned char *in, 
       i16x16 v = mul_const(u, kInvQ2, q1);
       r[s] = a1 + mul_const(v, kQ2ModQ, q);
     }
-    // Element k + 512 m has the residue of k plus 2m: its lanes of residue s
-    // are those of residue s - 2m = s + m at k.
-    for (int m = 0; m < 3; ++m)
-      store16(h + k + kBlock * m,
-              sntrup::good::choose(mask.m[(2 + m) % 3], sntrup::good::choose(mask.m[(1 + m) % 3], r[0], r[1]), r[2]));
+    store_natural(h + k, mask, r);
   }
 
   // x^761 = x + 1: r_j = h_j + h_(j+760) + h_(j+761), except r_0 = h_0 + h_761;

@@ -29,7 +29,7 @@ namespace {
 extern "C" int CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, consuming)(unsigned char *, unsigned char *,
                                                                            const unsigned char *, const unsigned char *);
 constexpr auto &kEncProduct = CRYPTO_NAMESPACE_JOIN(crypto_core_multsntrup761, consuming);
-constexpr int kEncScratchBytes = 3072;  // 1536 int16: the consuming product's working space
+constexpr int kEncScratchBytes = CRYPTO_CORE_MULTSNTRUP761_CONSUMING_BYTES;  // the consuming product's working space
 // The consuming product reads its key before it writes beyond the operand's
 // 1522 bytes: encapsulation's short r lives there, at an aligned place, and
 // takes no room of its own (Short_random_in_words draws and sorts r's words
@@ -51,7 +51,7 @@ constexpr int kDecSmallAt = kEncShortAt;
 constexpr int kDecScratchBytes = (kDecSmallAt + kCiphertextBytes + 31) / 32 * 32;
 static_assert(kDecScratchBytes == 3104 && kDecScratchBytes >= kEncScratchBytes);
 static_assert(kDecSmallAt >= 1536 && kDecSmallAt >= 1 + 2 * kHashBytes && kDecSmallAt >= kRqBytes);
-constexpr int kR3ConsumingBytes = 2752;  // the consuming R3 product's buffer
+constexpr int kR3ConsumingBytes = CRYPTO_CORE_MULT3SNTRUP761_CONSUMING_BYTES;  // the consuming R3 product's buffer
 static_assert(kR3ConsumingBytes <= kDecScratchBytes);
 void dec_rq_product(unsigned char *t, const unsigned char *f) { kEncProduct(t, t, f, nullptr); }
 void dec_r3_product(unsigned char *w, unsigned char *t) {
