@@ -156,11 +156,12 @@ SPEED_GROUP(kem_keypair_steps) {
     crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_times_small765(h, h, small);
     speed::keep(h[0]);
   });
+  const auto fused = [] {
+    crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765(h, small, small);
+    speed::keep(h[0]);
+  };
   s.peer("crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765 (vs in turn)",
-         "crypto_kem_sntrup761_avx_constbranchindex reciprocal, then rq_times_small765", [] {
-           crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765(h, small, small);
-           speed::keep(h[0]);
-         });
+         "crypto_kem_sntrup761_avx_constbranchindex reciprocal, then rq_times_small765", fused);
   // The same h through the reciprocal's bytes and the NTT product.
   s.measure("crypto_kem_sntrup761_avx_constbranchindex reciprocal, then the NTT product", [] {
     unsigned char *const bytes = reinterpret_cast<unsigned char *>(h);
@@ -169,10 +170,7 @@ SPEED_GROUP(kem_keypair_steps) {
     speed::keep(h[0]);
   });
   s.peer("crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765 (vs NTT product)",
-         "crypto_kem_sntrup761_avx_constbranchindex reciprocal, then the NTT product", [] {
-           crypto_kem_sntrup761_avx_constbranchindex_crypto_core_multsntrup761_rq_recip3_times_small765(h, small, small);
-           speed::keep(h[0]);
-         });
+         "crypto_kem_sntrup761_avx_constbranchindex reciprocal, then the NTT product", fused);
   // The timingleaks build's own product, which its key generation keeps
   // (faster there than the 765-point product, whose row is above).
   s.measure("crypto_kem_sntrup761_avx_timingleaks_crypto_core_multsntrup761", [] {

@@ -80,9 +80,6 @@ SNTRUP_V16 i16x16 freeze_centred(i16x16 a, i16x16 v, i16x16 q, i16x16 half_up) {
 // relied on, modular::barrett2_range).
 SNTRUP_V16 i16x16 barrett2(i16x16 a, i16x16 m, i16x16 s, i16x16 q) { return a - mullo(mulhrs(mulhi(a, m), s), q); }
 
-// Half exchanges: [lanes 0-7 of a | lanes 0-7 of b] and [lanes 8-15 of a |
-// lanes 8-15 of b].  Applied to a pair of vectors, the two swap the pair's
-// index bit with lane bit 3.
 // The 16 int16 at p, last first: the lanes exchanged, then the words of
 // each lane reversed.
 SNTRUP_V16 i16x16 load16_reversed(const int16_t *p) {
@@ -92,6 +89,9 @@ SNTRUP_V16 i16x16 load16_reversed(const int16_t *p) {
   return {_mm256_shuffle_epi8(_mm256_permute2x128_si256(x, x, 0x01), reverse)};
 }
 
+// Half exchanges: [lanes 0-7 of a | lanes 0-7 of b] and [lanes 8-15 of a |
+// lanes 8-15 of b].  Applied to a pair of vectors, the two swap the pair's
+// index bit with lane bit 3.
 SNTRUP_V16 i16x16 low_halves(i16x16 a, i16x16 b) { return {_mm256_permute2x128_si256(a.v, b.v, 0x20)}; }
 SNTRUP_V16 i16x16 high_halves(i16x16 a, i16x16 b) { return {_mm256_permute2x128_si256(a.v, b.v, 0x31)}; }
 

@@ -34,14 +34,11 @@ using Generator = int (*)(unsigned char *, unsigned char *, const unsigned char 
 using Chain = void (*)(unsigned char *r, unsigned long long count, unsigned char *tail, unsigned char *newkey,
                        const unsigned char *key);
 
-// The chain of a one-output generator: its calls in turn.
+// The chain of a one-output generator: its calls in turn.  The walk below
+// always passes a tail, so there is at least one call to write new key.
 template <Generator generate>
 inline void chain_of(unsigned char *r, unsigned long long count, unsigned char *tail, unsigned char *newkey,
                      const unsigned char *key) {
-  if (count == 0 && tail == nullptr) {
-    if (newkey != key) std::memmove(newkey, key, kKeyBytes);
-    return;
-  }
   const unsigned char *k = key;
   for (unsigned long long i = 0; i < count; ++i, k = newkey) generate(r + kBufferBytes * i, newkey, k);
   if (tail != nullptr) generate(tail, newkey, k);

@@ -310,8 +310,7 @@ TEST(KemBatch, InvertibilityTestAgreesWithTheReciprocal) {
     SCOPED_TRACE(name);
     std::vector<uint8_t> g(768, 0);
     std::copy(bytes.begin(), bytes.end(), g.begin());
-    reference::Small model;
-    for (int i = 0; i < reference::kP; ++i) model[i] = int8_t((g[i] & 3) == 1 ? 1 : (g[i] & 3) == 3 ? -1 : 0);
+    const reference::Small model = reference::as_product_factor(g.data());
     const uint8_t expected = reference::r3_recip(model).has_value() ? 0 : 0xFF;
     uint8_t reciprocal[762];
     crypto_core_inv3sntrup761_avx_constbranchindex(reciprocal, g.data(), nullptr, nullptr);

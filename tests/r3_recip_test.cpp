@@ -81,16 +81,6 @@ Small one() {
   return a;
 }
 
-// The input read as the core reads it: 00 -> 0, 01 -> 1, 10 -> 0, 11 -> -1.
-Small as_ternary(const Small &a) {
-  Small t;
-  for (int i = 0; i < kP; ++i) {
-    const int bits = a[i] & 3;
-    t[i] = int8_t(bits == 1 ? 1 : bits == 3 ? -1 : 0);
-  }
-  return t;
-}
-
 TEST(R3Reciprocal, KnownValues) {
   struct Case {
     const char *name;
@@ -139,7 +129,7 @@ TEST(R3Reciprocal, InvertibleInputsAgreeWithModels) {
   for (size_t n = 0; n < inputs.size(); ++n) {
     SCOPED_TRACE("input " + std::to_string(n));
     const Small in = inputs[n];
-    const Small t = as_ternary(in);
+    const Small t = reference::as_product_factor(in);  // as the core reads it
     const auto inverse = reference::r3_recip(t);
     ASSERT_TRUE(inverse.has_value()) << "a fixture input is not invertible";
     ASSERT_EQ(reference::r3_mult(t, *inverse), one());

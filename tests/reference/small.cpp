@@ -17,14 +17,14 @@ Small decode_761x3(const SmallBytes &s) {
   return a;
 }
 
-Small as_product_factor(const Small &a) {
+Small as_product_factor(const uint8_t *bytes) {
+  constexpr int8_t by_low_bits[4] = {0, 1, 0, -1};
   Small b{};
-  for (int i = 0; i < kP; ++i) {
-    const unsigned low = uint8_t(a[i]) & 3;
-    b[i] = int8_t(low == 1 ? 1 : low == 3 ? -1 : 0);
-  }
+  for (int i = 0; i < kP; ++i) b[i] = by_low_bits[bytes[i] & 3];
   return b;
 }
+
+Small as_product_factor(const Small &a) { return as_product_factor(reinterpret_cast<const uint8_t *>(a.data())); }
 
 int8_t mod3(int x) {
   int r = ((x % 3) + 3) % 3;  // 0, 1, 2

@@ -26,9 +26,11 @@ SmallBytes encode_761x3(const Small &a);
 // of byte 190.
 Small decode_761x3(const SmallBytes &s);
 
-// The coefficients the ring products take from a Small761: each byte by its
-// two low bits, 00 -> 0, 01 -> 1, 10 -> 0, 11 -> -1.  A field 3 of the 761x3
-// format decodes to 2, which the products therefore take as 0.
+// The coefficients the ring products and the R3 reciprocal take from the 761
+// bytes of a Small761: each byte by its two low bits, 00 -> 0, 01 -> 1,
+// 10 -> 0, 11 -> -1.  A field 3 of the 761x3 format decodes to 2, which they
+// therefore take as 0.
+Small as_product_factor(const uint8_t *bytes);
 Small as_product_factor(const Small &a);
 
 // The representative of x modulo 3 in -1..1.

@@ -10,8 +10,10 @@
 #include "crypto_rng.h"
 #include "crypto_stream.h"
 
+namespace {
 // The chain of the stream bound to this instance.
-#define stream_keychain CRYPTO_NAMESPACE_JOIN(crypto_stream_aes256ctr, keychain)
+constexpr auto &stream_keychain = CRYPTO_NAMESPACE_JOIN(crypto_stream_aes256ctr, keychain);
+}  // namespace
 
 // newkey may be the same buffer as key: the chain reads the key before it
 // writes anything.

@@ -93,7 +93,7 @@ int path() {
 // (valgrind); a test hook, not part of the primitive.
 extern "C" void CRYPTO_NAMESPACE(use_aesni_only)(void) { __atomic_store_n(&chosen_path, kAesni, __ATOMIC_RELAXED); }
 
-// count outputs of the key chain (aes256.h) from key into out, out + 736,
+// count outputs of the key chain (keychain.h) from key into out, out + 736,
 // ...; when tail is not null, one more output into tail; the key after the
 // last output into newkey, which may be the key's own buffer (the key is read
 // before anything is written).  The same bytes as that many runs of the

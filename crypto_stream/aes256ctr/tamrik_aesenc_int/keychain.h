@@ -26,7 +26,9 @@
 namespace keychain {
 
 constexpr int kStreamBlocks = kStreamBytes / aes256::kBlockBytes;  // 48
-static_assert(kStreamBlocks == 48);
+// Block j's counter is the big-endian number j: below 256, it is the block's
+// last byte alone, which is how the widths form the counter blocks.
+static_assert(kStreamBlocks == 48 && kStreamBlocks <= 256);
 
 // The round keys of one schedule, each in every lane.
 template <class W>
