@@ -217,12 +217,8 @@ TEST(R3Kernels, RefinedKernelNeedsTopCoefficientZero) {
 
 using Array = std::array<unsigned char, kP>;
 
-// A byte as the R3 product reads it: by its two low bits, 01 -> 1, 11 -> -1.
-Small as_read(const Array &a) {
-  Small s;
-  for (int i = 0; i < kP; ++i) s[i] = int8_t((a[i] & 3) == 1 ? 1 : (a[i] & 3) == 3 ? -1 : 0);
-  return s;
-}
+// The bytes as the R3 product reads them (by their two low bits).
+Small as_read(const Array &a) { return reference::as_product_factor(a.data()); }
 
 Array bytes_of(const Small &s) {
   Array a;

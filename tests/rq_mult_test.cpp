@@ -344,13 +344,8 @@ Rq from_bytes(const Bytes &b) {
   return a;
 }
 
-// A key byte by its two low bits: 00 -> 0, 01 -> 1, 10 -> 0, 11 -> -1.
-Small key_value(const Bytes &key) {
-  Small s;
-  const int8_t by_low_bits[4] = {0, 1, 0, -1};
-  for (int i = 0; i < kP; ++i) s[i] = by_low_bits[key[i] & 3];
-  return s;
-}
+// The key bytes as the products read them (by their two low bits).
+Small key_value(const Bytes &key) { return reference::as_product_factor(key.data()); }
 
 Rq expected(const std::vector<int16_t> &in, const Bytes &key) {
   Rq a;
