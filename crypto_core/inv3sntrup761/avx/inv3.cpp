@@ -201,13 +201,19 @@ INV3_INLINE void lane0_masks(__m256i nz, __m256i sign, __m256i &nz_mask, __m256i
 // The part of a shift by x that is not a renaming: the vector that wraps
 // around moves its lanes up one place (lanes 3,0,1,2), and the old lane 3,
 // now lane 0, one bit up.
+using LaneWords = std::array<uint64_t, kLanes>;
+constexpr LaneWords kWrapUpShifts = {1, 0, 0, 0};
+INV3_INLINE __m256i load_lanes(const LaneWords &w) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(w.data()));
+}
 INV3_INLINE __m256i wrap_up(__m256i x) {
-  return _mm256_sllv_epi64(_mm256_permute4x64_epi64(x, 0x93), _mm256_setr_epi64x(1, 0, 0, 0));
+  return _mm256_sllv_epi64(_mm256_permute4x64_epi64(x, 0x93), load_lanes(kWrapUpShifts));
 }
 // The same for a division by x: lanes down (1,2,3,0), the old lane 0, now
 // lane 3, one bit down; its bit 0 is coefficient 0, zero when g is divided.
+constexpr LaneWords kWrapDownShifts = {0, 0, 0, 1};
 INV3_INLINE __m256i wrap_down(__m256i x) {
-  return _mm256_srlv_epi64(_mm256_permute4x64_epi64(x, 0x39), _mm256_setr_epi64x(0, 0, 0, 1));
+  return _mm256_srlv_epi64(_mm256_permute4x64_epi64(x, 0x39), load_lanes(kWrapDownShifts));
 }
 
 // a - m*b coefficient-wise modulo 3, on planes whose sign is free where
@@ -431,14 +437,14 @@ consteval bool state_layout_as_emitted() {
 // every lane (the lane-0 masks test it), all ones (complements) and the
 // lane shifts of wrap_up and wrap_down.
 struct KernelConstants {
-  uint64_t one[kLanes], all_ones[kLanes], wrap_up[kLanes], wrap_down[kLanes];
+  LaneWords one, all_ones, wrap_up, wrap_down;
 };
 static_assert(offsetof(KernelConstants, one) == inv3::kernel::kOne &&
               offsetof(KernelConstants, all_ones) == inv3::kernel::kAllOnes &&
               offsetof(KernelConstants, wrap_up) == inv3::kernel::kWrapUp &&
               offsetof(KernelConstants, wrap_down) == inv3::kernel::kWrapDown);
 alignas(32) constexpr KernelConstants kKernelConstants = {
-    {1, 1, 1, 1}, {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}}, {1, 0, 0, 0}, {0, 0, 0, 1}};
+    {1, 1, 1, 1}, {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}}, kWrapUpShifts, kWrapDownShifts};
 
 // The stretch's groups of steps as one loop with hand-allocated registers
 // (step_kernels.h, generated): the same steps as divstep_group, the state
