@@ -25,17 +25,13 @@ it runs (the others keep the compiled steps, where those are quicker).
 Constant time: no branch but the loop count, every address fixed.
 """
 
+import math
 import sys
 
 STRETCHES = [(255, 3, 1), (252, 3, 2), (507, 3, 3), (252, 2, 3), (255, 1, 3)]
 
 # Offsets into the constant table passed as %[k] (four 64-bit lanes each).
 K_ONE, K_ALL_ONES, K_WRAP_UP, K_WRAP_DOWN = 0, 32, 64, 96
-
-
-def lcm(a, b):
-    from math import gcd
-    return a * b // gcd(a, b)
 
 
 class Kernel:
@@ -91,9 +87,6 @@ class Kernel:
     def op(self, text):
         self.lines.append(text)
 
-    def g0s(self):
-        return self.G0S
-
     @staticmethod
     def xmm(ymm):
         return ymm.replace('ymm', 'xmm')
@@ -112,7 +105,7 @@ class Kernel:
         # m_neg enters late (t = (a.nz ^ b.sign) ^ u): one operation of
         # the chain from one step's g[0] to the next.
         op('vpxor {}, {}, {}'.format(T, A, T1))
-        op('vpxor {}, {}, {}'.format(S, self.g0s(), T2))  # u
+        op('vpxor {}, {}, {}'.format(S, self.G0S, T2))  # u
         op('vpxor {}, {}, {}'.format(T2, T1, T1))  # t
         if b_sign in self.reg:
             op('vpblendvb {}, {}, {}, {}'.format(self.NSW, T, T2, T))
@@ -228,7 +221,7 @@ class Kernel:
         op('vmovdqa {}, {}'.format(self.mem(self.off_g0_nz), self.MNZ))
         op('vmovdqa {}, {}'.format(self.mem(self.off_g0_sign), self.G0S))
         op('1:')
-        for phase in range(lcm(self.fw, self.vw)):
+        for phase in range(math.lcm(self.fw, self.vw)):
             self.step(phase)
         op('decl %[n]')
         op('jnz 1b')
@@ -247,8 +240,11 @@ def main():
     out.write('// -delta, %[n] the number of groups, %[a] and %[b] scratch words.\n')
     out.write('#ifndef SNTRUP_CRYPTO_CORE_INV3SNTRUP761_AVX_STEP_KERNELS_H\n')
     out.write('#define SNTRUP_CRYPTO_CORE_INV3SNTRUP761_AVX_STEP_KERNELS_H\n\n')
-    out.write('// Constant table offsets: {} bit 0 of every lane, {} all ones, {} and {} the shifts of\n'
-              '// the wrap up and of the wrap down.\n'.format(K_ONE, K_ALL_ONES, K_WRAP_UP, K_WRAP_DOWN))
+    # The offsets as constants, so that the table's layout is checked where it is built.
+    out.write('// The constant table\'s offsets: bit 0 of every lane, all ones, and the lane shifts\n'
+              '// of the wrap up and of the wrap down.\n')
+    out.write('namespace inv3::kernel {{\nconstexpr int kOne = {}, kAllOnes = {}, kWrapUp = {}, kWrapDown = {};\n}}\n'
+              .format(K_ONE, K_ALL_ONES, K_WRAP_UP, K_WRAP_DOWN))
     done = set()
     for _, fw, vw in STRETCHES:
         if (fw, vw) in done:

@@ -201,13 +201,19 @@ INV3_INLINE void lane0_masks(__m256i nz, __m256i sign, __m256i &nz_mask, __m256i
 // The part of a shift by x that is not a renaming: the vector that wraps
 // around moves its lanes up one place (lanes 3,0,1,2), and the old lane 3,
 // now lane 0, one bit up.
+using LaneWords = std::array<uint64_t, kLanes>;
+constexpr LaneWords kWrapUpShifts = {1, 0, 0, 0};
+INV3_INLINE __m256i load_lanes(const LaneWords &w) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(w.data()));
+}
 INV3_INLINE __m256i wrap_up(__m256i x) {
-  return _mm256_sllv_epi64(_mm256_permute4x64_epi64(x, 0x93), _mm256_setr_epi64x(1, 0, 0, 0));
+  return _mm256_sllv_epi64(_mm256_permute4x64_epi64(x, 0x93), load_lanes(kWrapUpShifts));
 }
 // The same for a division by x: lanes down (1,2,3,0), the old lane 0, now
 // lane 3, one bit down; its bit 0 is coefficient 0, zero when g is divided.
+constexpr LaneWords kWrapDownShifts = {0, 0, 0, 1};
 INV3_INLINE __m256i wrap_down(__m256i x) {
-  return _mm256_srlv_epi64(_mm256_permute4x64_epi64(x, 0x39), _mm256_setr_epi64x(0, 0, 0, 1));
+  return _mm256_srlv_epi64(_mm256_permute4x64_epi64(x, 0x39), load_lanes(kWrapDownShifts));
 }
 
 // a - m*b coefficient-wise modulo 3, on planes whose sign is free where
@@ -430,21 +436,28 @@ consteval bool state_layout_as_emitted() {
 // The step kernels' constants, at the offsets the emitter names: bit 0 of
 // every lane (the lane-0 masks test it), all ones (complements) and the
 // lane shifts of wrap_up and wrap_down.
-alignas(32) constexpr uint64_t kKernelConstants[16] = {1, 1, 1, 1, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0},
-                                                       1, 0, 0, 0, 0, 0, 0, 1};
+struct KernelConstants {
+  LaneWords one, all_ones, wrap_up, wrap_down;
+};
+static_assert(offsetof(KernelConstants, one) == inv3::kernel::kOne &&
+              offsetof(KernelConstants, all_ones) == inv3::kernel::kAllOnes &&
+              offsetof(KernelConstants, wrap_up) == inv3::kernel::kWrapUp &&
+              offsetof(KernelConstants, wrap_down) == inv3::kernel::kWrapDown);
+alignas(32) constexpr KernelConstants kKernelConstants = {
+    {1, 1, 1, 1}, {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}}, kWrapUpShifts, kWrapDownShifts};
 
 // The stretch's groups of steps as one loop with hand-allocated registers
 // (step_kernels.h, generated): the same steps as divstep_group, the state
 // in memory on entry and exit.
-#define INV3_RUN_KERNEL(kernel)                                                                             \
-  do {                                                                                                      \
-    int64_t scratch_a, scratch_b;                                                                           \
-    int groups = kStretches[n].steps / group;                                                               \
-    asm volatile(kernel                                                                                     \
-                 : [md] "+r"(s.minus_delta), [n] "+r"(groups), [a] "=&r"(scratch_a), [b] "=&r"(scratch_b)   \
-                 : [s] "r"(&s), [k] "r"(kKernelConstants)                                                   \
+#define INV3_RUN_KERNEL(kernel, state, group_count)                                                                \
+  do {                                                                                                             \
+    int64_t scratch_a, scratch_b;                                                                                  \
+    int count = (group_count);                                                                                     \
+    asm volatile(kernel                                                                                            \
+                 : [md] "+r"((state).minus_delta), [n] "+r"(count), [a] "=&r"(scratch_a), [b] "=&r"(scratch_b)     \
+                 : [s] "r"(&(state)), [k] "r"(&kKernelConstants)                                                   \
                  : "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", \
-                   "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");                                   \
+                   "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");                                          \
   } while (0)
 
 // Where the kernel beats the compiled divstep_group (speed tool, pinned):
@@ -457,6 +470,7 @@ INV3_INLINE void run_stretch(State<kStretches[n].fg_width, kStretches[n].vr_widt
   constexpr int fg_width = kStretches[n].fg_width, vr_width = kStretches[n].vr_width;
   constexpr int group = lcm_of_widths(fg_width, vr_width);
   static_assert(kStretches[n].steps % group == 0 && state_layout_as_emitted<fg_width, vr_width>());
+  constexpr int groups = kStretches[n].steps / group;
   if constexpr (kStretchUsesKernel[n]) {
     // The kernels keep f and v multiplied by f[0], a common factor +-1 of
     // the pair (allowed: see State), which makes f[0] = 1 and m = g[0];
@@ -465,18 +479,19 @@ INV3_INLINE void run_stretch(State<kStretches[n].fg_width, kStretches[n].vr_widt
     for (int b = 0; b < vr_width; ++b) s.v.sign[b] = xor_(s.v.sign[b], s.f0_sign);
     s.f0_sign = _mm256_setzero_si256();
     if constexpr (fg_width == 3 && vr_width == 1) {
-      INV3_RUN_KERNEL(INV3_STEP_KERNEL_3_1);
+      INV3_RUN_KERNEL(INV3_STEP_KERNEL_3_1, s, groups);
     } else if constexpr (fg_width == 3 && vr_width == 2) {
-      INV3_RUN_KERNEL(INV3_STEP_KERNEL_3_2);
+      INV3_RUN_KERNEL(INV3_STEP_KERNEL_3_2, s, groups);
     } else if constexpr (fg_width == 3 && vr_width == 3) {
-      INV3_RUN_KERNEL(INV3_STEP_KERNEL_3_3);
+      INV3_RUN_KERNEL(INV3_STEP_KERNEL_3_3, s, groups);
     } else if constexpr (fg_width == 2 && vr_width == 3) {
-      INV3_RUN_KERNEL(INV3_STEP_KERNEL_2_3);
+      INV3_RUN_KERNEL(INV3_STEP_KERNEL_2_3, s, groups);
     } else {
-      INV3_RUN_KERNEL(INV3_STEP_KERNEL_1_3);
+      static_assert(fg_width == 1 && vr_width == 3, "a kernel for every stretch's widths");
+      INV3_RUN_KERNEL(INV3_STEP_KERNEL_1_3, s, groups);
     }
   } else {
-    for (int i = 0; i < kStretches[n].steps / group; ++i) divstep_group(s, std::make_integer_sequence<int, group>());
+    for (int i = 0; i < groups; ++i) divstep_group(s, std::make_integer_sequence<int, group>());
   }
 }
 

@@ -5,8 +5,11 @@
 #ifndef SNTRUP_CRYPTO_CORE_INV3SNTRUP761_AVX_STEP_KERNELS_H
 #define SNTRUP_CRYPTO_CORE_INV3SNTRUP761_AVX_STEP_KERNELS_H
 
-// Constant table offsets: 0 bit 0 of every lane, 32 all ones, 64 and 96 the shifts of
-// the wrap up and of the wrap down.
+// The constant table's offsets: bit 0 of every lane, all ones, and the lane shifts
+// of the wrap up and of the wrap down.
+namespace inv3::kernel {
+constexpr int kOne = 0, kAllOnes = 32, kWrapUp = 64, kWrapDown = 96;
+}
 
 #define INV3_STEP_KERNEL_3_1 \
   "vmovdqa 192(%[s]), %%ymm0\n\t" \
